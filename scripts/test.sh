@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a PostgreSQL server on loopback and
+# runs every test (SQLite and PostgreSQL backends, windows offscreen).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/deps.sh"
+bash "$root/scripts/build.sh"
+eval "$(bash "$root/scripts/pg.sh" start)"
+trap 'bash "$root/scripts/pg.sh" stop' EXIT
+export QT_QPA_PLATFORM=offscreen
+cd "${HS_BUILD_DIR:-$root/build}"
+ctest --output-on-failure --parallel 2 --timeout 900
