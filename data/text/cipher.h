@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace hs {
 
 // The cipher of stored values: AES-256-ECB over the GBK bytes of a text, the
@@ -13,6 +15,9 @@ class Cipher
 {
 public:
     explicit Cipher(const QString &keyText);
+    ~Cipher();
+    Cipher(const Cipher &other);
+    Cipher &operator=(const Cipher &other);
 
     QString EnCrypt(const QString &plain) const;
 
@@ -24,9 +29,17 @@ public:
 
     // Raw forms on GBK bytes, for callers that already hold bytes.
     QByteArray encryptBytes(const QByteArray &plain) const;
+    // Deciphers whole 16-byte blocks; false (and nothing written) when the
+    // length is not a multiple of 16. Zero fill is left in place.
+    bool decryptBytes(const QByteArray &cipher, QByteArray *plain) const;
 
 private:
+    // OpenSSL contexts with the key schedule, made once per object; one
+    // object may be used from several threads (calls are serialised).
+    class Engine;
+
     QByteArray m_key; // 32 bytes
+    std::unique_ptr<Engine> m_engine;
 };
 
 } // namespace hs

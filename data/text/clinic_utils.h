@@ -5,6 +5,13 @@
 
 namespace hs {
 
+// The program's own date and time formats. It does not follow the desktop's
+// locale: dates are shown and read as year-month-day with "-", times on the
+// 24-hour clock, the way the databases hand them out.
+inline constexpr char kShortDateFormat[] = "yyyy-MM-dd";
+inline constexpr char kLongTimeFormat[] = "hh:mm:ss";
+inline constexpr char kDateSeparator = '-';
+
 // True when the text holds one of the 35 characters user input may not contain.
 bool ChkChr(const QString &text);
 
@@ -18,7 +25,10 @@ QString GetOutpatNum(const QString &shopId, const QDateTime &now);
 QString CalaAge(int ageAtRegistration, const QString &regDate, const QDate &today);
 
 // Reads a date text as the database gives it; an unreadable text gives the
-// zero date-time (1899-12-30 00:00).
+// zero date-time (1899-12-30 00:00). Read: "yyyy-MM-dd", "yyyy/MM/dd" (month
+// and day may have one digit), each optionally followed by " hh:mm[:ss[.zzz]]"
+// or ISO "Thh:mm[:ss[.zzz]]" with an optional "Z" or "+hh:mm" (converted to
+// local time).
 QDateTime ConverDate(const QString &text);
 QDateTime zeroDateTime();
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+
+#include <span>
 
 namespace hs {
 
@@ -8,5 +11,14 @@ namespace hs {
 // initial (or defaultText when neither table knows it); others stay as they are.
 QString GetHZPYStr(const QString &text, const QString &defaultText);
 QString GetHZPY(QChar ch, const QString &defaultText);
+
+// The second table: characters outside the GB2312 level-1 ranges, one row per
+// initial in the order A B C D E F G H J K L M N O P Q R S T W X Y Z.
+struct PinyinRow
+{
+    char letter;
+    QStringView chars;
+};
+std::span<const PinyinRow> pinyinSecondTable();
 
 } // namespace hs
