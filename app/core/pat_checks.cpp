@@ -1,0 +1,74 @@
+#include "app/core/pat_checks.h"
+
+#include "data/text/clinic_utils.h"
+
+namespace hs {
+
+static bool allDigits(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+QString ChkPatInfo(PatInput &in)
+{
+    if (ChkChr(in.name))
+        return QStringLiteral("姓名中有符号");
+    const qsizetype nameLen = in.name.trimmed().size();
+    if (nameLen < 2 || nameLen > 12)
+        return QStringLiteral("姓名不正确");
+    if (in.gender != QStringLiteral("男") && in.gender != QStringLiteral("女"))
+        return QStringLiteral("性别填写错误");
+    const qsizetype telLen = in.tel.trimmed().size();
+    if (telLen != 7 && telLen != 8 && telLen != 11)
+        return QStringLiteral("电话号码为7位、8位或11位");
+    if (ChkChr(in.tel))
+        return QStringLiteral("电话中有符号");
+    if (in.age.isEmpty())
+        in.age = QStringLiteral("0");
+    if (ChkChr(in.age))
+        return QStringLiteral("年龄中有符号");
+    // Digits only: a sign would let a negative age through.
+    if (!allDigits(in.age.trimmed()) || in.age.trimmed().size() > 9)
+        return QStringLiteral("年龄只能填写数字");
+    if (in.age.trimmed().toInt() >= 101)
+        return QStringLiteral("年龄不能大于100岁");
+    if (ChkChr(in.address))
+        return QStringLiteral("地址中有符号");
+    if (in.address.trimmed().size() >= 31)
+        return QStringLiteral("地址不能超过30个字");
+    return {};
+}
+
+QString GuessGender(const QString &name)
+{
+    for (const char16_t *w : {u"先生", u"爷", u"爹"}) {
+        if (name.contains(QString::fromUtf16(w)))
+            return QStringLiteral("男");
+    }
+    for (const char16_t *w : {u"女士", u"奶", u"阿姨"}) {
+        if (name.contains(QString::fromUtf16(w)))
+            return QStringLiteral("女");
+    }
+    return {};
+}
+
+bool IsTel1Query(const QString &trimmedTel)
+{
+    return trimmedTel.size() == 4 && allDigits(trimmedTel);
+}
+
+QVariant Tel1Of(const QString &tel)
+{
+    const QString last = tel.trimmed().right(4).trimmed();
+    if (!allDigits(last))
+        return QVariant(QMetaType::fromType<int>());
+    return last.toInt();
+}
+
+} // namespace hs

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace hs {
+
+// The five boxes of the patient bar as typed.
+struct PatInput
+{
+    QString name;
+    QString gender;
+    QString age;
+    QString tel;
+    QString address;
+};
+
+// The save checks in order; the first failure's message or an empty text.
+// An empty age becomes "0" before it is checked.
+QString ChkPatInfo(PatInput &in);
+
+// Gender guessed from how a new patient was addressed; empty when the name
+// says nothing.
+QString GuessGender(const QString &name);
+
+// Exactly four ASCII digits: the phone box then searches by the last digits.
+bool IsTel1Query(const QString &trimmedTel);
+
+// The last four characters of the trimmed phone text as the number stored in
+// pat.tel1; a null integer when they are not digits.
+QVariant Tel1Of(const QString &tel);
+
+} // namespace hs
