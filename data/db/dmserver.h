@@ -49,6 +49,9 @@ public:
     bool webSql = false;
 
     const InstallSettings &settings() const;
+    // Points the server connections somewhere else (closing them); the local
+    // file stays the one found at creation.
+    void setSettings(const InstallSettings &settings);
     bool hasLocalFile() const; // db/loc.db was there at creation
 
     // The text a statement runs as on this backend (for tests and tools).

@@ -1,0 +1,237 @@
+#include "data/db/db_connection.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace hs {
+
+namespace {
+
+const QString kSqliteDriver = QStringLiteral("QSQLITE");
+const QString kPostgresDriver = QStringLiteral("QPSQL");
+// Waits for another writer of the same file instead of failing at once.
+const QString kSqliteOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI");
+// A server that does not answer must not freeze the window for long.
+const QString kPostgresOptions = QStringLiteral("connect_timeout=5;application_name=hengsu");
+
+// An SQLite URI that opens an existing file read-write and never creates one:
+// a missing file is an unreachable database, not a new empty one.
+QString existingFileUri(const QString &path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+           + QStringLiteral("?mode=rw");
+}
+
+QString catalogueOf(DbConnection::Target target)
+{
+    switch (target) {
+    case DbConnection::Target::Clinic: return QStringLiteral("tcm");
+    case DbConnection::Target::Knowledge: return QStringLiteral("ai_tcm");
+    case DbConnection::Target::Pictures: return QStringLiteral("img");
+    case DbConnection::Target::LocalFile: break;
+    }
+    return {};
+}
+
+bool attach(QSqlDatabase &db, const QString &dbDir, const QString &schema, QString *error)
+{
+    // The schema name is one of ours (fixed or matched as tcm_<digits>); the path is bound.
+    QSqlQuery q(db);
+    bool ok = q.prepare(QStringLiteral("ATTACH DATABASE :file AS %1").arg(schema));
+    if (ok) {
+        q.bindValue(QStringLiteral(":file"), existingFileUri(QDir(dbDir).filePath(schema + QStringLiteral(".db"))));
+        ok = q.exec();
+    }
+    if (!ok && error)
+        *error = QStringLiteral("%1: %2").arg(schema, q.lastError().text());
+    return ok;
+}
+
+// The files of earlier years, newest first.
+QStringList yearSchemas(const QString &dbDir)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(tcm_[0-9]{4})\\.db$"));
+    QStringList schemas;
+    const QStringList files = QDir(dbDir).entryList({QStringLiteral("tcm_*.db")}, QDir::Files);
+    for (const QString &file : files) {
+        const QRegularExpressionMatch m = pattern.match(file);
+        if (m.hasMatch())
+            schemas.append(m.captured(1));
+    }
+    std::sort(schemas.begin(), schemas.end(), std::greater<>());
+    return schemas;
+}
+
+} // namespace
+
+DbConnection::DbConnection(QString name, Target target, int queryCount)
+    : m_name(std::move(name)), m_target(target)
+{
+    for (int i = 0; i < queryCount; ++i)
+        m_queries.push_back(std::make_unique<QSqlQuery>());
+}
+
+DbConnection::~DbConnection()
+{
+    resetQueries(false);
+    if (!m_driver.isEmpty()) {
+        database().close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+void DbConnection::configure(const InstallSettings &settings, const QString &localPath)
+{
+    close();
+    m_settings = settings;
+    m_localPath = localPath;
+    const QString driver = m_target != Target::LocalFile
+                                   && settings.backend == InstallSettings::Backend::Postgres
+                               ? kPostgresDriver
+                               : kSqliteDriver;
+    if (driver == m_driver)
+        return;
+    if (!m_driver.isEmpty())
+        QSqlDatabase::removeDatabase(m_name);
+    QSqlDatabase::addDatabase(driver, m_name);
+    m_driver = driver;
+}
+
+QSqlDatabase DbConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+SqlDialect DbConnection::dialect() const
+{
+    return m_driver == kPostgresDriver ? SqlDialect::Postgres : SqlDialect::Sqlite;
+}
+
+bool DbConnection::isOpen() const
+{
+    return !m_driver.isEmpty() && database().isOpen();
+}
+
+bool DbConnection::open(QString *error)
+{
+    if (m_driver.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("connection not configured");
+        return false;
+    }
+    if (isOpen())
+        return true;
+    bool ok = false;
+    if (m_target == Target::LocalFile)
+        ok = openLocal(error);
+    else if (m_driver == kPostgresDriver)
+        ok = openPostgres(error);
+    else
+        ok = openSqliteServer(error);
+    if (!ok) {
+        database().close();
+        return false;
+    }
+    resetQueries(true);
+    return true;
+}
+
+bool DbConnection::reopen(QString *error)
+{
+    close();
+    return open(error);
+}
+
+void DbConnection::close()
+{
+    resetQueries(false);
+    if (!m_driver.isEmpty())
+        database().close();
+}
+
+bool DbConnection::isAlive() const
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery probe(database());
+    return probe.exec(QStringLiteral("SELECT 1")) && probe.next();
+}
+
+QSqlQuery *DbConnection::query(int index) const
+{
+    return m_queries.at(size_t(index)).get();
+}
+
+void DbConnection::resetQueries(bool onConnection)
+{
+    for (auto &q : m_queries)
+        *q = onConnection ? QSqlQuery(database()) : QSqlQuery();
+}
+
+bool DbConnection::openSqliteServer(QString *error)
+{
+    // An empty in-memory main database with each catalogue file attached under
+    // its schema name, so "tcm.pat" means the same as on the central server.
+    QSqlDatabase db = database();
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    db.setConnectOptions(kSqliteOptions);
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    const QString dbDir = m_settings.dbDir();
+    if (!attach(db, dbDir, catalogueOf(m_target), error))
+        return false;
+    if (m_target == Target::Clinic) {
+        // SQLite attaches a limited number of files; the newest years get the places.
+        for (const QString &schema : yearSchemas(dbDir)) {
+            attach(db, dbDir, schema, nullptr);
+        }
+    }
+    return true;
+}
+
+bool DbConnection::openPostgres(QString *error)
+{
+    QSqlDatabase db = database();
+    db.setHostName(m_settings.host);
+    db.setPort(m_settings.port);
+    db.setDatabaseName(m_settings.database);
+    db.setUserName(m_settings.login);
+    db.setPassword(m_settings.password);
+    db.setConnectOptions(kPostgresOptions);
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    // Times written by the server (CURRENT_TIMESTAMP) are the clinic's wall-clock time.
+    QSqlQuery zone(db);
+    if (zone.prepare(QStringLiteral("SELECT set_config('TimeZone', :zone, false)"))) {
+        zone.bindValue(QStringLiteral(":zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+        zone.exec();
+    }
+    return true;
+}
+
+bool DbConnection::openLocal(QString *error)
+{
+    QSqlDatabase db = database();
+    db.setDatabaseName(existingFileUri(m_localPath));
+    db.setConnectOptions(kSqliteOptions);
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace hs

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "data/db/install_settings.h"
+#include "data/db/sql_dialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <memory>
+#include <vector>
+
+namespace hs {
+
+// One named Qt SQL connection of the data module together with the query
+// objects that live on it. It opens on demand; closing it drops every result
+// on it. The query objects keep their addresses for the connection's whole
+// life, so callers may hold the pointers the data module hands out.
+class DbConnection
+{
+public:
+    enum class Target {
+        Clinic,    // schema tcm plus the tcm_<year> schemas of earlier years
+        Knowledge, // schema ai_tcm
+        Pictures,  // schema img
+        LocalFile, // db/loc.db, tables unqualified
+    };
+
+    DbConnection(QString name, Target target, int queryCount);
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    // Where to connect; closes the connection. `localPath` is for LocalFile.
+    void configure(const InstallSettings &settings, const QString &localPath = {});
+
+    bool isOpen() const;
+    bool open(QString *error = nullptr); // nothing to do when already open
+    bool reopen(QString *error = nullptr);
+    void close();
+    // Whether a trivial statement still runs (a server may have dropped us).
+    bool isAlive() const;
+
+    QSqlQuery *query(int index) const;
+    QSqlDatabase database() const;
+    SqlDialect dialect() const;
+
+private:
+    bool openSqliteServer(QString *error);
+    bool openPostgres(QString *error);
+    bool openLocal(QString *error);
+    void resetQueries(bool onConnection);
+
+    QString m_name;
+    Target m_target;
+    InstallSettings m_settings;
+    QString m_localPath;
+    QString m_driver;
+    std::vector<std::unique_ptr<QSqlQuery>> m_queries;
+};
+
+} // namespace hs

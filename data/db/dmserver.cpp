@@ -1,0 +1,259 @@
+#include "data/db/dmserver.h"
+
+#include "data/db/db_connection.h"
+#include "data/db/message_sink.h"
+#include "data/db/sql_dialect.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+
+#include <atomic>
+
+namespace hs {
+
+namespace {
+
+const QString kNetworkError = QStringLiteral("网络异常，获取数据失败");
+const QString kMissingLocalFile = QStringLiteral("缺少loc.db文件，请与服务商联系");
+
+// Query objects of each connection.
+enum Con1Query { qryMsSql, qryMSSqlExec, qryMsSql1, con1QueryCount };
+enum ConnApiQuery { qryAPI, qryPreHerbGrpIndex, connApiQueryCount };
+enum Con2Query { qry_Loc1, qry_Loc2, con2QueryCount };
+
+// Several data modules may live in one process (tools, tests): each gets
+// connection names of its own.
+QString connectionPrefix()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("hs_dm%1_").arg(++counter);
+}
+
+// Closes the previous result of `q`, then prepares, binds and runs the statement.
+bool run(QSqlQuery *q, const SqlStatement &stmt, SqlDialect dialect, QString *error = nullptr)
+{
+    q->finish();
+    bool ok = q->prepare(adaptSql(stmt.text, dialect));
+    if (ok) {
+        for (const auto &[name, value] : stmt.params) {
+            const QString placeholder = name.startsWith(u':') ? name : u':' + name;
+            q->bindValue(placeholder, adaptValue(value, dialect));
+        }
+        ok = q->exec();
+    }
+    if (!ok && error)
+        *error = q->lastError().text();
+    return ok;
+}
+
+} // namespace
+
+struct TDMServer::Private
+{
+    explicit Private(const QString &prefix)
+        : con1(prefix + QStringLiteral("con1"), DbConnection::Target::Clinic, con1QueryCount),
+          connAPI(prefix + QStringLiteral("connAPI"), DbConnection::Target::Knowledge, connApiQueryCount),
+          con_img(prefix + QStringLiteral("con_img"), DbConnection::Target::Pictures, 1),
+          con2(prefix + QStringLiteral("con2"), DbConnection::Target::LocalFile, con2QueryCount)
+    {
+    }
+
+    void show(const QString &text, MessageSink::Kind kind) const
+    {
+        if (sink)
+            sink->showMessage(text, kind);
+    }
+
+    // A failed statement may mean the server dropped the connection: then close
+    // it, so the next call connects afresh instead of failing forever.
+    static void dropIfDead(DbConnection &con)
+    {
+        if (!con.isAlive())
+            con.close();
+    }
+
+    InstallSettings settings;
+    MessageSink *sink = nullptr;
+    QString localPath;
+    bool hasLocalFile = false;
+    int preHerbGrpTag = 0;
+    DbConnection con1;
+    DbConnection connAPI;
+    DbConnection con_img;
+    DbConnection con2;
+};
+
+TDMServer::TDMServer(InstallSettings settings, MessageSink *sink, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>(connectionPrefix()))
+{
+    d->settings = std::move(settings);
+    d->sink = sink;
+    d->localPath = QDir(d->settings.dbDir()).filePath(QStringLiteral("loc.db"));
+    d->hasLocalFile = QFileInfo(d->localPath).isFile();
+    d->con1.configure(d->settings);
+    d->connAPI.configure(d->settings);
+    d->con_img.configure(d->settings);
+    d->con2.configure(d->settings, d->localPath);
+    if (!d->hasLocalFile)
+        d->show(kMissingLocalFile, MessageSink::Kind::Program);
+}
+
+TDMServer::~TDMServer() = default;
+
+const InstallSettings &TDMServer::settings() const
+{
+    return d->settings;
+}
+
+void TDMServer::setSettings(const InstallSettings &settings)
+{
+    d->settings = settings;
+    d->preHerbGrpTag = 0;
+    d->con1.configure(settings);
+    d->connAPI.configure(settings);
+    d->con_img.configure(settings);
+}
+
+bool TDMServer::hasLocalFile() const
+{
+    return d->hasLocalFile;
+}
+
+QString TDMServer::adapt(const QString &text) const
+{
+    return adaptSql(text, d->con1.dialect());
+}
+
+QSqlQuery *TDMServer::GetDB(const SqlStatement &stmt, bool server)
+{
+    // con1 is reconnected on every call, in both modes.
+    if (!d->con1.reopen()) {
+        d->show(kNetworkError, MessageSink::Kind::Program);
+        return nullptr;
+    }
+    if (server) {
+        QSqlQuery *q = d->con1.query(qryMsSql);
+        if (run(q, stmt, d->con1.dialect()))
+            return q;
+        d->con1.close();
+    } else if (d->con2.open()) {
+        QSqlQuery *q = d->con2.query(qry_Loc1);
+        if (run(q, stmt, d->con2.dialect()))
+            return q;
+    }
+    d->show(kNetworkError, MessageSink::Kind::Program);
+    return nullptr;
+}
+
+QSqlQuery *TDMServer::GetDB1(const SqlStatement &stmt)
+{
+    if (d->con1.open()) {
+        QSqlQuery *q = d->con1.query(qryMsSql1);
+        if (run(q, stmt, d->con1.dialect()))
+            return q;
+        Private::dropIfDead(d->con1);
+    }
+    d->show(kNetworkError, MessageSink::Kind::Standard);
+    return nullptr;
+}
+
+QSqlQuery *TDMServer::GetDBAPI(const SqlStatement &stmt)
+{
+    if (d->connAPI.open()) {
+        QSqlQuery *q = d->connAPI.query(qryAPI);
+        if (run(q, stmt, d->connAPI.dialect()))
+            return q;
+    }
+    d->connAPI.close();
+    d->show(kNetworkError, MessageSink::Kind::Standard);
+    return nullptr;
+}
+
+QSqlQuery *TDMServer::getDBAPIPreHerbGrp(const SqlStatement &stmt, int primaryId)
+{
+    if (d->connAPI.open()) {
+        QSqlQuery *q = d->connAPI.query(qryPreHerbGrpIndex);
+        if (run(q, stmt, d->connAPI.dialect())) {
+            d->preHerbGrpTag = primaryId;
+            return q;
+        }
+    }
+    d->connAPI.close();
+    d->preHerbGrpTag = 0;
+    d->show(kNetworkError, MessageSink::Kind::Standard);
+    return nullptr;
+}
+
+QSqlQuery *TDMServer::qryPreHerbGrp() const
+{
+    return d->connAPI.query(qryPreHerbGrpIndex);
+}
+
+int TDMServer::qryPreHerbGrpTag() const
+{
+    return d->preHerbGrpTag;
+}
+
+QSqlQuery *TDMServer::GetDB_Loc(const SqlStatement &stmt)
+{
+    QString error;
+    if (d->con2.open(&error)) {
+        QSqlQuery *q = d->con2.query(qry_Loc1);
+        if (run(q, stmt, d->con2.dialect(), &error))
+            return q;
+    }
+    d->show(error, MessageSink::Kind::Standard);
+    return nullptr;
+}
+
+bool TDMServer::ExecSql(const SqlStatement &stmt, bool server)
+{
+    DbConnection &con = server ? d->con1 : d->con2;
+    if (!con.open())
+        return false;
+    QSqlQuery *q = con.query(server ? int(qryMSSqlExec) : int(qry_Loc2));
+    const bool ok = run(q, stmt, con.dialect());
+    q->finish();
+    if (!ok && server)
+        Private::dropIfDead(con);
+    return ok;
+}
+
+bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
+{
+    DbConnection &con = server ? d->con1 : d->con2;
+    if (!con.reopen())
+        return false;
+    QSqlDatabase db = con.database();
+    if (!db.transaction()) {
+        con.close();
+        return false;
+    }
+    QSqlQuery *q = con.query(server ? int(qryMSSqlExec) : int(qry_Loc2));
+    for (const SqlStatement &stmt : stmts) {
+        if (stmt.isEmpty())
+            continue;
+        const bool ok = run(q, stmt, con.dialect());
+        q->finish();
+        if (!ok) {
+            if (!db.rollback())
+                con.close();
+            return false;
+        }
+    }
+    if (db.commit())
+        return true;
+    if (!db.rollback())
+        con.close();
+    return false;
+}
+
+QSqlQuery *TDMServer::qryImg()
+{
+    // Every use starts on a fresh connection, so a dropped one never lingers.
+    d->con_img.reopen();
+    return d->con_img.query(0);
+}
+
+} // namespace hs
