@@ -54,8 +54,8 @@ public:
                 // unrelated to the pinyin order, so they go to the second table.
                 if ((code & 0xFF) < 0xA1 || (code & 0xFF) > 0xFE)
                     continue;
-                const QByteArray bytes{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-                const QString ch = fromGbk(bytes);
+                const char bytes[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+                const QString ch = fromGbk(QByteArray(bytes, 2));
                 if (ch.size() == 1 && ch.at(0) != QChar::ReplacementCharacter)
                     m_letter[ch.at(0).unicode()] = r.letter;
             }
