@@ -14,7 +14,8 @@ QStringList makeNames()
 {
     // Two- and three-character names from common surnames and given-name characters.
     static const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
-    static const QString given = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超秀兰霞平刚桂");
+    static const QString given
+        = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超秀兰霞平刚桂");
     QStringList names;
     names.reserve(kNames);
     for (int i = 0; i < kNames; ++i) {

@@ -50,14 +50,15 @@ class Cipher::Engine
 {
 public:
     explicit Engine(const QByteArray &key)
-        : m_enc(EVP_CIPHER_CTX_new()), m_dec(EVP_CIPHER_CTX_new())
+        : m_enc(EVP_CIPHER_CTX_new())
+        , m_dec(EVP_CIPHER_CTX_new())
     {
         const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
         m_ok = m_enc && m_dec
-               && EVP_EncryptInit_ex(m_enc, EVP_aes_256_ecb(), nullptr, k, nullptr) == 1
-               && EVP_DecryptInit_ex(m_dec, EVP_aes_256_ecb(), nullptr, k, nullptr) == 1
-               && EVP_CIPHER_CTX_set_padding(m_enc, 0) == 1
-               && EVP_CIPHER_CTX_set_padding(m_dec, 0) == 1;
+            && EVP_EncryptInit_ex(m_enc, EVP_aes_256_ecb(), nullptr, k, nullptr) == 1
+            && EVP_DecryptInit_ex(m_dec, EVP_aes_256_ecb(), nullptr, k, nullptr) == 1
+            && EVP_CIPHER_CTX_set_padding(m_enc, 0) == 1
+            && EVP_CIPHER_CTX_set_padding(m_dec, 0) == 1;
     }
     ~Engine()
     {
@@ -77,8 +78,8 @@ public:
         int outLen = 0;
         const std::lock_guard lock(m_mutex);
         const int ok = encrypt
-                           ? EVP_EncryptUpdate(m_enc, p, &outLen, p, static_cast<int>(data.size()))
-                           : EVP_DecryptUpdate(m_dec, p, &outLen, p, static_cast<int>(data.size()));
+            ? EVP_EncryptUpdate(m_enc, p, &outLen, p, static_cast<int>(data.size()))
+            : EVP_DecryptUpdate(m_dec, p, &outLen, p, static_cast<int>(data.size()));
         return ok == 1 && outLen == data.size();
     }
 
@@ -89,7 +90,8 @@ private:
     std::mutex m_mutex;
 };
 
-Cipher::Cipher(const QString &keyText) : m_key(toGbk(keyText).left(kKeyBytes))
+Cipher::Cipher(const QString &keyText)
+    : m_key(toGbk(keyText).left(kKeyBytes))
 {
     // The key text is 23 characters; its bytes are zero-filled to 32.
     m_key.append(kKeyBytes - m_key.size(), '\0');
@@ -99,7 +101,8 @@ Cipher::Cipher(const QString &keyText) : m_key(toGbk(keyText).left(kKeyBytes))
 Cipher::~Cipher() = default;
 
 Cipher::Cipher(const Cipher &other)
-    : m_key(other.m_key), m_engine(std::make_unique<Engine>(m_key))
+    : m_key(other.m_key)
+    , m_engine(std::make_unique<Engine>(m_key))
 {
 }
 
@@ -162,7 +165,8 @@ QString Cipher::DeCrypt(const QString &cipherHex, QString *error) const
             const qsizetype bad = hi < 0 ? i : i + 1;
             // A character outside the BMP is shown whole, not as half a pair.
             const qsizetype n = cipherHex.at(bad).isHighSurrogate() && bad + 1 < len ? 2 : 1;
-            setError(error, QStringLiteral("Error: not a Hex PChar: %1").arg(cipherHex.mid(bad, n)));
+            setError(
+                error, QStringLiteral("Error: not a Hex PChar: %1").arg(cipherHex.mid(bad, n)));
             return {};
         }
         bytes[i / 2] = static_cast<char>(hi << 4 | lo);

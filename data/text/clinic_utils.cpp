@@ -38,7 +38,7 @@ QString FmtId(const QString &id)
 QString GetOutpatNum(const QString &shopId, const QDateTime &now)
 {
     return now.toString(QStringLiteral("yyMMdd_")) + FmtId(shopId)
-           + now.toString(QStringLiteral("HHmmss"));
+        + now.toString(QStringLiteral("HHmmss"));
 }
 
 QString CalaAge(int ageAtRegistration, const QString &regDate, const QDate &today)
@@ -56,10 +56,10 @@ QDateTime zeroDateTime()
 QDateTime ConverDate(const QString &text)
 {
     // "-" and "/" both stand for the program's date separator.
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{4})[-/](\d{1,2})[-/](\d{1,2}))"
-        R"((?:(?:\s+|T)(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:[.,](\d+))?)?)"
-        R"(\s*(Z|[+-]\d{2}(?::?\d{2})?)?)?\s*$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(\d{4})[-/](\d{1,2})[-/](\d{1,2}))"
+                       R"((?:(?:\s+|T)(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:[.,](\d+))?)?)"
+                       R"(\s*(Z|[+-]\d{2}(?::?\d{2})?)?)?\s*$)"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return zeroDateTime();
@@ -72,7 +72,7 @@ QDateTime ConverDate(const QString &text)
     if (m.hasCaptured(4)) {
         const int ms = m.hasCaptured(7) ? m.captured(7).left(3).leftJustified(3, u'0').toInt() : 0;
         time = QTime(m.captured(4).toInt(), m.captured(5).toInt(),
-                     m.hasCaptured(6) ? m.captured(6).toInt() : 0, ms);
+            m.hasCaptured(6) ? m.captured(6).toInt() : 0, ms);
         if (!time.isValid())
             return zeroDateTime();
     }

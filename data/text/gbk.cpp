@@ -17,7 +17,10 @@ namespace {
 class Converter
 {
 public:
-    Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    Converter(const char *to, const char *from)
+        : m_cd(iconv_open(to, from))
+    {
+    }
     ~Converter()
     {
         if (valid())
@@ -89,9 +92,9 @@ QByteArray toGbk(const QString &text)
         // A character GBK cannot hold (or a stray surrogate) becomes "?", as
         // the system's ANSI conversion does; a surrogate pair is one character.
         const qsizetype at = (in - reinterpret_cast<const char *>(text.constData()))
-                             / static_cast<qsizetype>(sizeof(char16_t));
+            / static_cast<qsizetype>(sizeof(char16_t));
         const bool pair = at + 1 < text.size() && text.at(at).isHighSurrogate()
-                          && text.at(at + 1).isLowSurrogate();
+            && text.at(at + 1).isLowSurrogate();
         const size_t skip = (pair ? 2 : 1) * sizeof(char16_t);
         *dst++ = '?';
         --outLeft;
@@ -135,8 +138,8 @@ QString fromGbk(const QByteArray &bytes)
         ++in;
         --inLeft;
     }
-    out.truncate(static_cast<qsizetype>((dst - reinterpret_cast<char *>(out.data()))
-                                        / static_cast<qsizetype>(sizeof(char16_t))));
+    out.truncate(static_cast<qsizetype>(
+        (dst - reinterpret_cast<char *>(out.data())) / static_cast<qsizetype>(sizeof(char16_t))));
     return out;
 }
 

@@ -18,14 +18,29 @@ struct Range
 };
 
 constexpr Range kRanges[] = {
-    {'A', 0xB0A1, 0xB0C4}, {'B', 0xB0C5, 0xB2C0}, {'C', 0xB2C1, 0xB4ED},
-    {'D', 0xB4EE, 0xB6E9}, {'E', 0xB6EA, 0xB7A1}, {'F', 0xB7A2, 0xB8C0},
-    {'G', 0xB8C1, 0xB9FD}, {'H', 0xB9FE, 0xBBF6}, {'J', 0xBBF7, 0xBFA5},
-    {'K', 0xBFA6, 0xC0AB}, {'L', 0xC0AC, 0xC2E7}, {'M', 0xC2E8, 0xC4C2},
-    {'N', 0xC4C3, 0xC5B5}, {'O', 0xC5B6, 0xC5BD}, {'P', 0xC5BE, 0xC6D9},
-    {'Q', 0xC6DA, 0xC8BA}, {'R', 0xC8BB, 0xC8F5}, {'S', 0xC8F6, 0xCBF9},
-    {'T', 0xCBFA, 0xCDD9}, {'W', 0xCDDA, 0xCEF3}, {'X', 0xCEF4, 0xD1B8},
-    {'Y', 0xD1B9, 0xD4D0}, {'Z', 0xD4D1, 0xD7F9},
+    { 'A', 0xB0A1, 0xB0C4 },
+    { 'B', 0xB0C5, 0xB2C0 },
+    { 'C', 0xB2C1, 0xB4ED },
+    { 'D', 0xB4EE, 0xB6E9 },
+    { 'E', 0xB6EA, 0xB7A1 },
+    { 'F', 0xB7A2, 0xB8C0 },
+    { 'G', 0xB8C1, 0xB9FD },
+    { 'H', 0xB9FE, 0xBBF6 },
+    { 'J', 0xBBF7, 0xBFA5 },
+    { 'K', 0xBFA6, 0xC0AB },
+    { 'L', 0xC0AC, 0xC2E7 },
+    { 'M', 0xC2E8, 0xC4C2 },
+    { 'N', 0xC4C3, 0xC5B5 },
+    { 'O', 0xC5B6, 0xC5BD },
+    { 'P', 0xC5BE, 0xC6D9 },
+    { 'Q', 0xC6DA, 0xC8BA },
+    { 'R', 0xC8BB, 0xC8F5 },
+    { 'S', 0xC8F6, 0xCBF9 },
+    { 'T', 0xCBFA, 0xCDD9 },
+    { 'W', 0xCDDA, 0xCEF3 },
+    { 'X', 0xCEF4, 0xD1B8 },
+    { 'Y', 0xD1B9, 0xD4D0 },
+    { 'Z', 0xD4D1, 0xD7F9 },
 };
 
 struct RawRow
@@ -54,7 +69,8 @@ public:
                 // unrelated to the pinyin order, so they go to the second table.
                 if ((code & 0xFF) < 0xA1 || (code & 0xFF) > 0xFE)
                     continue;
-                const char bytes[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+                const char bytes[]
+                    = { static_cast<char>(code >> 8), static_cast<char>(code & 0xFF) };
                 const QString ch = fromGbk(QByteArray(bytes, 2));
                 if (ch.size() == 1 && ch.at(0) != QChar::ReplacementCharacter)
                     m_letter[ch.at(0).unicode()] = r.letter;
@@ -86,9 +102,9 @@ const InitialMap &initials()
 std::span<const PinyinRow> pinyinSecondTable()
 {
     static const auto rows = [] {
-        std::array<PinyinRow, std::size(kSecondTable)> out{};
+        std::array<PinyinRow, std::size(kSecondTable)> out {};
         for (size_t i = 0; i < out.size(); ++i)
-            out[i] = {kSecondTable[i].letter, QStringView(kSecondTable[i].chars)};
+            out[i] = { kSecondTable[i].letter, QStringView(kSecondTable[i].chars) };
         return out;
     }();
     return rows;

@@ -35,7 +35,7 @@ TEST(CipherBlock, ShortKeyTextIsZeroFilled)
     QString padded = QStringLiteral("k");
     padded.append(QString(31, QChar(0)));
     EXPECT_EQ(Cipher(QStringLiteral("k")).EnCrypt(QStringLiteral("白芍")),
-              Cipher(padded).EnCrypt(QStringLiteral("白芍")));
+        Cipher(padded).EnCrypt(QStringLiteral("白芍")));
 }
 
 class CipherRoundTrip : public testing::TestWithParam<const char16_t *>
@@ -58,10 +58,9 @@ TEST_P(CipherRoundTrip, DeCryptGivesBackTheText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CipherRoundTrip,
-                         testing::Values(u"", u"a", u"白芍", u"张三丰", u"13800138000",
-                                         u"北京市朝阳区建国路88号院3号楼1单元502室",
-                                         u"0123456789abcdef", u"半夏（姜制），陈皮：10g",
-                                         u"123|45,67&89"));
+    testing::Values(u"", u"a", u"白芍", u"张三丰", u"13800138000",
+        u"北京市朝阳区建国路88号院3号楼1单元502室", u"0123456789abcdef", u"半夏（姜制），陈皮：10g",
+        u"123|45,67&89"));
 
 struct LengthCase
 {
@@ -75,15 +74,14 @@ class CipherLength : public testing::TestWithParam<LengthCase>
 
 TEST_P(CipherLength, IsTwiceTheBytesRoundedUpToBlocks)
 {
-    EXPECT_EQ(Cipher(kKey).EnCrypt(QString::fromUtf16(GetParam().plain)).size(),
-              GetParam().hexLength);
+    EXPECT_EQ(
+        Cipher(kKey).EnCrypt(QString::fromUtf16(GetParam().plain)).size(), GetParam().hexLength);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CipherLength,
-                         testing::Values(LengthCase{u"", 0}, LengthCase{u"0123456789abcdef", 32},
-                                         LengthCase{u"0123456789abcdefg", 64},
-                                         LengthCase{u"一二三四五六七八", 32},     // 16 bytes
-                                         LengthCase{u"一二三四五六七八a", 64}));  // 17 bytes
+    testing::Values(LengthCase { u"", 0 }, LengthCase { u"0123456789abcdef", 32 },
+        LengthCase { u"0123456789abcdefg", 64 }, LengthCase { u"一二三四五六七八", 32 }, // 16 bytes
+        LengthCase { u"一二三四五六七八a", 64 })); // 17 bytes
 
 TEST(Cipher, TextIsCutAtItsFirstZeroCharacter)
 {
@@ -95,8 +93,8 @@ TEST(Cipher, TextIsCutAtItsFirstZeroCharacter)
 TEST(Cipher, CharacterOutsideGbkComesBackAsQuestionMark)
 {
     const Cipher cipher(kKey);
-    EXPECT_EQ(cipher.DeCrypt(cipher.EnCrypt(QStringLiteral(u"张\U0001F600三"))),
-              QStringLiteral("张?三"));
+    EXPECT_EQ(
+        cipher.DeCrypt(cipher.EnCrypt(QStringLiteral(u"张\U0001F600三"))), QStringLiteral("张?三"));
 }
 
 TEST(Cipher, KeyDecidesTheCipherText)
@@ -133,17 +131,15 @@ TEST_P(CipherMalformed, GivesEmptyTextAndTheMessage)
     EXPECT_EQ(error, QString::fromUtf16(GetParam().message));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, CipherMalformed,
-    testing::Values(MalformedCase{u"ABC", u"Error Length 3: not a Hex String"},
-                    MalformedCase{u"0", u"Error Length 1: not a Hex String"},
-                    MalformedCase{u"00112233445566778899AABBCCDDEEFG",
-                                  u"Error: not a Hex PChar: G"},
-                    MalformedCase{u"0x", u"Error: not a Hex PChar: x"},
-                    MalformedCase{u"白芍", u"Error: not a Hex PChar: 白"},
-                    MalformedCase{u"00", u"Invalid Buffer Size for Decryption"},
-                    MalformedCase{u"00112233445566778899AABBCCDDEEFF00",
-                                  u"Invalid Buffer Size for Decryption"}));
+INSTANTIATE_TEST_SUITE_P(Inputs, CipherMalformed,
+    testing::Values(MalformedCase { u"ABC", u"Error Length 3: not a Hex String" },
+        MalformedCase { u"0", u"Error Length 1: not a Hex String" },
+        MalformedCase { u"00112233445566778899AABBCCDDEEFG", u"Error: not a Hex PChar: G" },
+        MalformedCase { u"0x", u"Error: not a Hex PChar: x" },
+        MalformedCase { u"白芍", u"Error: not a Hex PChar: 白" },
+        MalformedCase { u"00", u"Invalid Buffer Size for Decryption" },
+        MalformedCase {
+            u"00112233445566778899AABBCCDDEEFF00", u"Invalid Buffer Size for Decryption" }));
 
 } // namespace
 } // namespace hs

@@ -22,7 +22,7 @@ TEST_P(ChkChrForbidden, RejectsTheText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, ChkChrForbidden,
-                         testing::ValuesIn(std::begin(kForbidden), std::end(kForbidden) - 1));
+    testing::ValuesIn(std::begin(kForbidden), std::end(kForbidden) - 1));
 
 class ChkChrAllowed : public testing::TestWithParam<const char16_t *>
 {
@@ -34,8 +34,8 @@ TEST_P(ChkChrAllowed, AcceptsTheText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ChkChrAllowed,
-                         testing::Values(u"", u"张三-2", u"Zhang San 12", u"白芍，甘草",
-                                         u"a/b:c(d)e!f*g", u"（）：！", u"\u3000\t"));
+    testing::Values(u"", u"张三-2", u"Zhang San 12", u"白芍，甘草", u"a/b:c(d)e!f*g", u"（）：！",
+        u"\u3000\t"));
 
 struct FmtIdCase
 {
@@ -53,9 +53,8 @@ TEST_P(FmtIdTest, PadsToFiveCharacters)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, FmtIdTest,
-                         testing::Values(FmtIdCase{"12", "00012"}, FmtIdCase{"123456", "123456"},
-                                         FmtIdCase{"12345", "12345"}, FmtIdCase{"", "00000"},
-                                         FmtIdCase{"7", "00007"}));
+    testing::Values(FmtIdCase { "12", "00012" }, FmtIdCase { "123456", "123456" },
+        FmtIdCase { "12345", "12345" }, FmtIdCase { "", "00000" }, FmtIdCase { "7", "00007" }));
 
 TEST(GetOutpatNum, DateClinicAndTime)
 {
@@ -63,7 +62,7 @@ TEST(GetOutpatNum, DateClinicAndTime)
     EXPECT_EQ(GetOutpatNum(QStringLiteral("12"), at), QStringLiteral("240305_00012140709"));
     EXPECT_EQ(GetOutpatNum(QStringLiteral("123456"), at), QStringLiteral("240305_123456140709"));
     EXPECT_EQ(GetOutpatNum(QStringLiteral("1"), QDateTime(QDate(2031, 12, 31), QTime(0, 0, 1))),
-              QStringLiteral("311231_00001000001"));
+        QStringLiteral("311231_00001000001"));
 }
 
 struct AgeCase
@@ -82,18 +81,17 @@ TEST_P(CalaAgeTest, CountsCalendarYears)
 {
     const AgeCase &c = GetParam();
     EXPECT_EQ(CalaAge(c.ageAtRegistration, QString::fromLatin1(c.regDate), c.today),
-              QString::number(c.expected));
+        QString::number(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dates, CalaAgeTest,
-    testing::Values(AgeCase{30, "2023-12-31", QDate(2024, 1, 1), 31},
-                    AgeCase{30, "2023/12/31 23:59:59", QDate(2024, 1, 1), 31},
-                    AgeCase{30, "2023-12-31T08:00:00.000", QDate(2024, 1, 1), 31},
-                    AgeCase{5, "2024-01-01", QDate(2024, 12, 31), 5},
-                    AgeCase{40, "2020-06-15 10:00:00", QDate(2025, 6, 14), 45},
-                    AgeCase{30, "", QDate(2024, 1, 1), 30 + 2024 - 1899},
-                    AgeCase{30, "not a date", QDate(2024, 1, 1), 30 + 2024 - 1899}));
+INSTANTIATE_TEST_SUITE_P(Dates, CalaAgeTest,
+    testing::Values(AgeCase { 30, "2023-12-31", QDate(2024, 1, 1), 31 },
+        AgeCase { 30, "2023/12/31 23:59:59", QDate(2024, 1, 1), 31 },
+        AgeCase { 30, "2023-12-31T08:00:00.000", QDate(2024, 1, 1), 31 },
+        AgeCase { 5, "2024-01-01", QDate(2024, 12, 31), 5 },
+        AgeCase { 40, "2020-06-15 10:00:00", QDate(2025, 6, 14), 45 },
+        AgeCase { 30, "", QDate(2024, 1, 1), 30 + 2024 - 1899 },
+        AgeCase { 30, "not a date", QDate(2024, 1, 1), 30 + 2024 - 1899 }));
 
 struct DateCase
 {
@@ -116,26 +114,21 @@ QDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, ConverDateTest,
-    testing::Values(DateCase{"2024-03-05", dt(2024, 3, 5)},
-                    DateCase{"2024/03/05", dt(2024, 3, 5)},
-                    DateCase{"2024-3-5", dt(2024, 3, 5)},
-                    DateCase{"2024/3/05 7:08", dt(2024, 3, 5, 7, 8)},
-                    DateCase{"2024-03-05 14:07:09", dt(2024, 3, 5, 14, 7, 9)},
-                    DateCase{"2024-03-05 14:07:09.123", dt(2024, 3, 5, 14, 7, 9, 123)},
-                    DateCase{"2024-03-05 14:07:09.5", dt(2024, 3, 5, 14, 7, 9, 500)},
-                    DateCase{"2024-03-05 14:07:09.123456", dt(2024, 3, 5, 14, 7, 9, 123)},
-                    DateCase{"2024-03-05T14:07:09", dt(2024, 3, 5, 14, 7, 9)},
-                    DateCase{"2024-03-05T14:07:09.000", dt(2024, 3, 5, 14, 7, 9)},
-                    DateCase{" 2024-03-05 ", dt(2024, 3, 5)},
-                    DateCase{"", zeroDateTime()},
-                    DateCase{"2024-02-30", zeroDateTime()},
-                    DateCase{"2024-03-05 25:00:00", zeroDateTime()},
-                    DateCase{"05-03-2024", zeroDateTime()},
-                    DateCase{"2024.03.05", zeroDateTime()},
-                    DateCase{"20240305", zeroDateTime()},
-                    DateCase{"2024-03-05 abc", zeroDateTime()}));
+INSTANTIATE_TEST_SUITE_P(Forms, ConverDateTest,
+    testing::Values(DateCase { "2024-03-05", dt(2024, 3, 5) },
+        DateCase { "2024/03/05", dt(2024, 3, 5) }, DateCase { "2024-3-5", dt(2024, 3, 5) },
+        DateCase { "2024/3/05 7:08", dt(2024, 3, 5, 7, 8) },
+        DateCase { "2024-03-05 14:07:09", dt(2024, 3, 5, 14, 7, 9) },
+        DateCase { "2024-03-05 14:07:09.123", dt(2024, 3, 5, 14, 7, 9, 123) },
+        DateCase { "2024-03-05 14:07:09.5", dt(2024, 3, 5, 14, 7, 9, 500) },
+        DateCase { "2024-03-05 14:07:09.123456", dt(2024, 3, 5, 14, 7, 9, 123) },
+        DateCase { "2024-03-05T14:07:09", dt(2024, 3, 5, 14, 7, 9) },
+        DateCase { "2024-03-05T14:07:09.000", dt(2024, 3, 5, 14, 7, 9) },
+        DateCase { " 2024-03-05 ", dt(2024, 3, 5) }, DateCase { "", zeroDateTime() },
+        DateCase { "2024-02-30", zeroDateTime() },
+        DateCase { "2024-03-05 25:00:00", zeroDateTime() },
+        DateCase { "05-03-2024", zeroDateTime() }, DateCase { "2024.03.05", zeroDateTime() },
+        DateCase { "20240305", zeroDateTime() }, DateCase { "2024-03-05 abc", zeroDateTime() }));
 
 TEST(ConverDate, ZoneStampsTurnIntoLocalTime)
 {

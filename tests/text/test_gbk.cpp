@@ -24,12 +24,15 @@ TEST_P(GbkTest, EncodesAndDecodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, GbkTest,
-                         testing::Values(GbkCase{u"", ""}, GbkCase{u"abc 123", "abc 123"},
-                                         GbkCase{u"白芍", "\xB0\xD7\xC9\xD6"},
-                                         GbkCase{u"a丂b", "a\x81\x40" "b"},
-                                         GbkCase{u"，：", "\xA3\xAC\xA3\xBA"}));
+    testing::Values(GbkCase { u"", "" }, GbkCase { u"abc 123", "abc 123" },
+        GbkCase { u"白芍", "\xB0\xD7\xC9\xD6" },
+        GbkCase { u"a丂b",
+            "a\x81\x40"
+            "b" },
+        GbkCase { u"，：", "\xA3\xAC\xA3\xBA" }));
 
-class GbkUnrepresentableTest : public testing::TestWithParam<std::pair<const char16_t *, const char *>>
+class GbkUnrepresentableTest
+    : public testing::TestWithParam<std::pair<const char16_t *, const char *>>
 {
 };
 
@@ -39,9 +42,9 @@ TEST_P(GbkUnrepresentableTest, BecomesQuestionMark)
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, GbkUnrepresentableTest,
-                         testing::Values(std::pair{u"a\U0001F600b", "a?b"},  // outside the BMP
-                                         std::pair{u"\uD55C\uAD6D", "??"},   // Hangul
-                                         std::pair{u"白\u0E01", "\xB0\xD7?"}));
+    testing::Values(std::pair { u"a\U0001F600b", "a?b" }, // outside the BMP
+        std::pair { u"\uD55C\uAD6D", "??" }, // Hangul
+        std::pair { u"白\u0E01", "\xB0\xD7?" }));
 
 TEST(Gbk, StraySurrogateBecomesQuestionMark)
 {
@@ -51,7 +54,9 @@ TEST(Gbk, StraySurrogateBecomesQuestionMark)
 
 TEST(Gbk, InvalidBytesDecodeAsReplacementCharacter)
 {
-    EXPECT_EQ(fromGbk(QByteArray("a\xFF" "b")), QStringLiteral(u"a\uFFFDb"));
+    EXPECT_EQ(fromGbk(QByteArray("a\xFF"
+                                 "b")),
+        QStringLiteral(u"a\uFFFDb"));
     EXPECT_EQ(fromGbk(QByteArray("a\xB0")), QStringLiteral(u"a\uFFFD")); // cut in half
 }
 
