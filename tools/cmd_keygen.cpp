@@ -1,0 +1,102 @@
+// hengsu-admin keygen: the publisher's Ed25519 key pair for signing releases.
+
+#include "tools/admin_command.h"
+
+#include "updater/durable_file.h"
+#include "updater/ed25519.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using hs::admin::err;
+using hs::admin::out;
+
+// Created owner-only from the first byte, and never over an existing file.
+bool writeNew(const QString &path, const QByteArray &bytes, mode_t mode, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot create %1: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
+        && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(QFile::encodeName(path).constData());
+        *error = QStringLiteral("cannot write %1").arg(path);
+    }
+    return ok;
+}
+
+int runKeygen(const QStringList &args)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Creates the key pair that signs update releases: DIR/renova-update.key (private,\n"
+        "owner-only; keep it with the publisher, never in an installation) and\n"
+        "DIR/renova-update.pub. Prints the public key for the installations' setting\n"
+        "[update] publicKey in db/hengsu.conf (or HENGSU_UPDATE_PUBKEY)."));
+    p.addHelpOption();
+    p.addOption({QStringLiteral("out"), QStringLiteral("Folder for the two key files."),
+                 QStringLiteral("DIR")});
+    if (!p.parse(QStringList{QStringLiteral("hengsu-admin keygen")} + args)) {
+        err(QStringLiteral("keygen: ") + p.errorText());
+        return 2;
+    }
+    if (p.isSet(QStringLiteral("help"))) {
+        out(p.helpText());
+        return 0;
+    }
+    if (!p.isSet(QStringLiteral("out")) || !p.positionalArguments().isEmpty()) {
+        err(QStringLiteral("keygen: usage: hengsu-admin keygen --out DIR"));
+        return 2;
+    }
+    const QString dir = QFileInfo(p.value(QStringLiteral("out"))).absoluteFilePath();
+    const QString privatePath = dir + QStringLiteral("/renova-update.key");
+    const QString publicPath = dir + QStringLiteral("/renova-update.pub");
+    if (QFileInfo::exists(privatePath) || QFileInfo::exists(publicPath)) {
+        err(QStringLiteral("keygen: %1 already holds a key; remove it first or choose another "
+                           "folder")
+                .arg(dir));
+        return 1;
+    }
+    if (!QFileInfo::exists(dir) && !hs::durable::makePrivateDir(dir)) {
+        err(QStringLiteral("keygen: cannot create %1").arg(dir));
+        return 1;
+    }
+    QString error;
+    const auto pair = hs::ed25519::generate(&error);
+    if (!pair) {
+        err(QStringLiteral("keygen: ") + error);
+        return 1;
+    }
+    if (!writeNew(privatePath, pair->privatePem, 0600, &error)
+        || !writeNew(publicPath, pair->publicPem, 0644, &error)) {
+        err(QStringLiteral("keygen: ") + error);
+        return 1;
+    }
+    hs::durable::syncDir(dir);
+    out(QStringLiteral("private key: %1 (owner-only; never copy it into an installation)")
+            .arg(privatePath));
+    out(QStringLiteral("public key:  %1").arg(publicPath));
+    out(QStringLiteral("setting [update] publicKey=%1")
+            .arg(QString::fromLatin1(pair->publicRaw.toBase64())));
+    return 0;
+}
+
+} // namespace
+
+HS_ADMIN_COMMAND("keygen", "create the Ed25519 key pair that signs update releases", runKeygen)

@@ -1,0 +1,113 @@
+// hengsu-admin sign-update: the signed manifest published beside a release.
+
+#include "tools/admin_command.h"
+
+#include "updater/archive_stager.h"
+#include "updater/durable_file.h"
+#include "updater/ed25519.h"
+#include "updater/update_manifest.h"
+#include "updater/version_order.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using hs::admin::err;
+using hs::admin::out;
+
+int runSignUpdate(const QStringList &args)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Checks a release archive (only 'hengsu', 'db/' and 'db/loc.db') and writes beside\n"
+        "it renova.json (version, byte size, SHA-256) and renova.json.sig (Ed25519\n"
+        "signature of renova.json, base64). Publish all three under <site>/upt/."));
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("archive"), QStringLiteral("The release renova.zip."));
+    p.addOption({QStringLiteral("version"), QStringLiteral("Release version, e.g. 2.3.1."),
+                 QStringLiteral("V")});
+    p.addOption({QStringLiteral("key"), QStringLiteral("Private key from keygen."),
+                 QStringLiteral("PRIVATE")});
+    if (!p.parse(QStringList{QStringLiteral("hengsu-admin sign-update")} + args)) {
+        err(QStringLiteral("sign-update: ") + p.errorText());
+        return 2;
+    }
+    if (p.isSet(QStringLiteral("help"))) {
+        out(p.helpText());
+        return 0;
+    }
+    if (p.positionalArguments().size() != 1 || !p.isSet(QStringLiteral("version"))
+        || !p.isSet(QStringLiteral("key"))) {
+        err(QStringLiteral("sign-update: usage: hengsu-admin sign-update renova.zip "
+                           "--version V --key PRIVATE"));
+        return 2;
+    }
+    const QString archive = QFileInfo(p.positionalArguments().first()).absoluteFilePath();
+    const QString version = p.value(QStringLiteral("version")).trimmed();
+    if (!hs::isVersionText(version)) {
+        err(QStringLiteral("sign-update: version '%1' is not a dotted number such as 2.3.1")
+                .arg(version));
+        return 2;
+    }
+    QString error;
+    if (!hs::ArchiveStager::inspect(archive, &error)) {
+        err(QStringLiteral("sign-update: %1: %2").arg(archive, error));
+        return 1;
+    }
+    QFile keyFile(p.value(QStringLiteral("key")));
+    if (!keyFile.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("sign-update: cannot read %1").arg(keyFile.fileName()));
+        return 1;
+    }
+    const QByteArray privatePem = keyFile.readAll();
+    if (keyFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        err(QStringLiteral("sign-update: warning: %1 is readable by others").arg(keyFile.fileName()));
+
+    const int fd = ::open(QFile::encodeName(archive).constData(), O_RDONLY | O_CLOEXEC);
+    qint64 size = 0;
+    const auto digest = fd >= 0 ? hs::durable::sha256Hex(fd, &size) : std::nullopt;
+    if (fd >= 0)
+        ::close(fd);
+    if (!digest || size < 1 || size > hs::UpdateManifest::kMaxArchiveSize) {
+        err(QStringLiteral("sign-update: cannot read %1 or its size is out of range").arg(archive));
+        return 1;
+    }
+    hs::UpdateManifest manifest;
+    manifest.version = version;
+    manifest.size = size;
+    manifest.sha256 = *digest;
+    const QByteArray json = manifest.toJson();
+    const auto signature = hs::ed25519::sign(privatePem, json, &error);
+    if (!signature) {
+        err(QStringLiteral("sign-update: ") + error);
+        return 1;
+    }
+    const QString dir = QFileInfo(archive).absolutePath();
+    const QString manifestPath = dir + QStringLiteral("/renova.json");
+    const QString signaturePath = manifestPath + QStringLiteral(".sig");
+    if (!hs::durable::writeAtomic(manifestPath, json)
+        || !hs::durable::writeAtomic(signaturePath, hs::ed25519::encodeSignature(*signature))) {
+        err(QStringLiteral("sign-update: cannot write into %1").arg(dir));
+        return 1;
+    }
+    // Published files are world-readable.
+    QFile::setPermissions(manifestPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(signaturePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                             | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    out(QStringLiteral("%1: version %2, %3 bytes, sha256 %4")
+            .arg(QFileInfo(archive).fileName(), version)
+            .arg(size)
+            .arg(QString::fromLatin1(*digest)));
+    out(QStringLiteral("wrote %1 and %2").arg(manifestPath, signaturePath));
+    return 0;
+}
+
+} // namespace
+
+HS_ADMIN_COMMAND("sign-update", "write the signed manifest of an update archive", runSignUpdate)

@@ -1,0 +1,252 @@
+#include "updater/archive_stager.h"
+
+#include "updater/durable_file.h"
+#include "updater/update_layout.h"
+#include "updater/update_manifest.h"
+
+#include <QFile>
+#include <QList>
+
+#include <zip.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace hs {
+
+namespace {
+
+struct ZipClose { void operator()(zip_t *z) const { zip_discard(z); } };
+struct ZipFileClose { void operator()(zip_file_t *f) const { zip_fclose(f); } };
+using Zip = std::unique_ptr<zip_t, ZipClose>;
+
+const QByteArray kDbDir = QByteArrayLiteral("db/");
+
+struct Entry
+{
+    zip_uint64_t index = 0;
+    QByteArray name;
+    zip_uint64_t size = 0;
+};
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString quoted(const QByteArray &name)
+{
+    return QStringLiteral("'%1'").arg(QString::fromUtf8(name));
+}
+
+bool hasParentComponent(const QByteArray &name)
+{
+    for (const QByteArray &part : name.split('/')) {
+        if (part == "..")
+            return true;
+    }
+    return false;
+}
+
+// The whole archive is judged before anything is written.
+bool checkEntries(zip_t *za, QList<Entry> *files, QString *error)
+{
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    if (count < 0)
+        return fail(error, QStringLiteral("unreadable archive"));
+    QList<QByteArray> seen;
+    zip_uint64_t total = 0;
+    for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
+        const char *raw = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+        if (!raw)
+            return fail(error, QStringLiteral("entry %1 has no name").arg(i));
+        const QByteArray name(raw);
+        if (name.isEmpty())
+            return fail(error, QStringLiteral("entry %1 has an empty name").arg(i));
+        if (name.startsWith('/'))
+            return fail(error, QStringLiteral("absolute path %1").arg(quoted(name)));
+        if (name.contains('\\'))
+            return fail(error, QStringLiteral("backslash in %1").arg(quoted(name)));
+        if (hasParentComponent(name))
+            return fail(error, QStringLiteral("parent folder in %1").arg(quoted(name)));
+
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) != 0)
+            return fail(error, QStringLiteral("unreadable attributes of %1").arg(quoted(name)));
+        const mode_t type = mode_t(attributes >> 16) & S_IFMT;
+        if (opsys == ZIP_OPSYS_UNIX && type != 0) {
+            if (S_ISLNK(type))
+                return fail(error, QStringLiteral("symbolic link %1").arg(quoted(name)));
+            const bool isDirEntry = name.endsWith('/');
+            if (isDirEntry ? !S_ISDIR(type) : !S_ISREG(type))
+                return fail(error, QStringLiteral("special file %1").arg(quoted(name)));
+        }
+        if (!ArchiveStager::isExpectedEntry(name))
+            return fail(error, QStringLiteral("unexpected entry %1").arg(quoted(name)));
+        if (seen.contains(name))
+            return fail(error, QStringLiteral("duplicate entry %1").arg(quoted(name)));
+        seen.append(name);
+
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return fail(error, QStringLiteral("unreadable entry %1").arg(quoted(name)));
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            return fail(error, QStringLiteral("encrypted entry %1").arg(quoted(name)));
+        if (name == kDbDir) {
+            if (st.size != 0)
+                return fail(error, QStringLiteral("folder entry %1 has data").arg(quoted(name)));
+            continue;
+        }
+        total += st.size;
+        if (st.size > zip_uint64_t(UpdateManifest::kMaxArchiveSize)
+            || total > zip_uint64_t(UpdateManifest::kMaxArchiveSize))
+            return fail(error, QStringLiteral("entry %1 is too large").arg(quoted(name)));
+        files->append({i, name, st.size});
+    }
+    for (const QString &required : {UpdateLayout::programName(), UpdateLayout::databaseEntry()}) {
+        if (!seen.contains(required.toUtf8()))
+            return fail(error, QStringLiteral("archive lacks '%1'").arg(required));
+    }
+    return true;
+}
+
+Zip openZip(int fd, QString *error)
+{
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0 || ::lseek(own, 0, SEEK_SET) != 0) {
+        if (own >= 0)
+            ::close(own);
+        fail(error, QStringLiteral("cannot read the archive"));
+        return nullptr;
+    }
+    int code = 0;
+    zip_t *za = zip_fdopen(own, ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za) {
+        ::close(own);
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        fail(error, QStringLiteral("not a zip archive: %1")
+                        .arg(QString::fromUtf8(zip_error_strerror(&ze))));
+        zip_error_fini(&ze);
+    }
+    return Zip(za);
+}
+
+bool writeAll(int fd, const char *data, zip_int64_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Reads at most the declared size plus one byte: an entry that gives more is
+// refused without filling the disk.
+bool unpackEntry(zip_t *za, const Entry &entry, const QString &target, mode_t mode,
+                 QString *error)
+{
+    std::unique_ptr<zip_file_t, ZipFileClose> in(zip_fopen_index(za, entry.index, 0));
+    if (!in)
+        return fail(error, QStringLiteral("cannot open entry %1: %2")
+                               .arg(quoted(entry.name), QString::fromUtf8(zip_strerror(za))));
+    const QByteArray path = QFile::encodeName(target);
+    const int out = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           mode);
+    if (out < 0)
+        return fail(error, QStringLiteral("cannot create %1").arg(target));
+    zip_uint64_t total = 0;
+    bool ok = true;
+    QString why;
+    char buf[1 << 16];
+    while (ok) {
+        const zip_uint64_t room = entry.size + 1 - total;
+        const zip_int64_t n = zip_fread(in.get(), buf, std::min<zip_uint64_t>(sizeof buf, room));
+        if (n < 0) {
+            ok = false;
+            why = QStringLiteral("entry %1 is damaged: %2")
+                      .arg(quoted(entry.name), QString::fromUtf8(zip_file_strerror(in.get())));
+            break;
+        }
+        if (n == 0)
+            break;
+        total += zip_uint64_t(n);
+        if (total > entry.size) {
+            ok = false;
+            why = QStringLiteral("entry %1 is larger than declared").arg(quoted(entry.name));
+            break;
+        }
+        if (!writeAll(out, buf, n)) {
+            ok = false;
+            why = QStringLiteral("cannot write %1").arg(target);
+        }
+    }
+    if (ok && total != entry.size) {
+        ok = false;
+        why = QStringLiteral("entry %1 is shorter than declared").arg(quoted(entry.name));
+    }
+    if (ok && (::fchmod(out, mode) != 0 || ::fsync(out) != 0)) {
+        ok = false;
+        why = QStringLiteral("cannot write %1").arg(target);
+    }
+    ::close(out);
+    if (!ok) {
+        ::unlink(path.constData());
+        return fail(error, why);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ArchiveStager::isExpectedEntry(const QByteArray &name)
+{
+    return name == UpdateLayout::programName().toUtf8()
+        || name == UpdateLayout::databaseEntry().toUtf8() || name == kDbDir;
+}
+
+bool ArchiveStager::inspect(const QString &archivePath, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(error, QStringLiteral("cannot open %1").arg(archivePath));
+    Zip za = openZip(fd, error);
+    ::close(fd);
+    QList<Entry> files;
+    return za && checkEntries(za.get(), &files, error);
+}
+
+bool ArchiveStager::extract(int fd, const QString &destDir, QString *error)
+{
+    Zip za = openZip(fd, error);
+    if (!za)
+        return false;
+    QList<Entry> files;
+    if (!checkEntries(za.get(), &files, error))
+        return false;
+    const QString dbDir = destDir + QStringLiteral("/db");
+    if (::mkdir(QFile::encodeName(dbDir).constData(), 0700) != 0 && errno != EEXIST)
+        return fail(error, QStringLiteral("cannot create %1").arg(dbDir));
+    for (const Entry &entry : files) {
+        const bool isProgram = entry.name == UpdateLayout::programName().toUtf8();
+        const QString target = destDir + QLatin1Char('/') + QString::fromUtf8(entry.name);
+        if (!unpackEntry(za.get(), entry, target, isProgram ? 0755 : 0644, error))
+            return false;
+    }
+    return durable::syncDir(dbDir) && durable::syncDir(destDir);
+}
+
+} // namespace hs

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace hs {
+
+// The one record that lets a later run finish or undo an install that was cut
+// short. Written (atomically, synced) before the first installed file is
+// moved, rewritten once every new file is in place, removed when done.
+struct InstallJournal
+{
+    enum class Step {
+        Swapping,  // files are being moved: undo from the kept .old files
+        Committed, // every new file is in place: finish (stamp, clean up)
+    };
+
+    Step step = Step::Swapping;
+    QString version;
+    bool hadProgram = false;  // the folder held a program before the swap
+    bool hadDatabase = false; // ... and a local database
+
+    QByteArray toJson() const;
+    static std::optional<InstallJournal> parse(const QByteArray &json);
+};
+
+} // namespace hs

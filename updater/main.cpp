@@ -1,0 +1,71 @@
+#include "data/db/install_settings.h"
+#include "data/db/message_sink.h"
+#include "data/text/clock.h"
+#include "updater/form1.h"
+#include "updater/process_finder.h"
+#include "updater/process_launcher.h"
+#include "updater/updater.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+// The platform's standard message dialog, over the updater window.
+class DialogMessageSink final : public hs::MessageSink
+{
+public:
+    void setWindow(QWidget *window) { m_window = window; }
+    void showMessage(const QString &text, Kind) override
+    {
+        QMessageBox::information(m_window, QStringLiteral("衡素AI经方系统更新助手"), text);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+// Hidden option for documentation: the window in the middle of a download.
+int saveScreenshot(hs::TForm1 &form, const QString &path)
+{
+    form.pb->setRange(0, 1000);
+    form.pb->setValue(420);
+    form.btn1->setEnabled(false);
+    form.show();
+    QCoreApplication::processEvents();
+    return form.grab().save(path, "PNG") ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("renova"));
+    const QStringList args = QCoreApplication::arguments();
+
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const hs::InstallSettings settings = hs::InstallSettings::load(programDir);
+    DialogMessageSink messages;
+    hs::ProcProcessFinder finder;
+    hs::DetachedProcessLauncher launcher;
+    hs::SystemClock clock;
+    hs::Updater updater({programDir, settings.siteBase, settings.updatePublicKey},
+                        {messages, finder, launcher, clock});
+    hs::TForm1 form(updater);
+    messages.setWindow(&form);
+
+    const qsizetype shot = args.indexOf(QStringLiteral("--screenshot"));
+    if (shot > 0 && shot + 1 < args.size())
+        return saveScreenshot(form, args.at(shot + 1));
+
+    // A run cut short (power loss, killed) is finished or undone first, so the
+    // folder holds one whole version before anything else happens.
+    updater.recoverAtStart();
+    form.show();
+    return app.exec();
+}

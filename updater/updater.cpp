@@ -1,0 +1,247 @@
+#include "updater/updater.h"
+
+#include "data/db/message_sink.h"
+#include "data/db/set_ini.h"
+#include "updater/durable_file.h"
+#include "updater/http_fetch.h"
+#include "updater/process_finder.h"
+#include "updater/process_launcher.h"
+#include "updater/update_messages.h"
+
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+#include <unistd.h>
+
+namespace hs {
+
+namespace {
+
+constexpr qint64 kMaxSignatureSize = 4096;
+
+QByteArray readSmallFile(const QString &path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(limit);
+}
+
+} // namespace
+
+Updater::Updater(UpdaterConfig config, Services services, QObject *parent)
+    : QObject(parent),
+      m_config(std::move(config)),
+      m_services(services),
+      m_layout{m_config.programDir},
+      m_installer(m_layout, services.clock),
+      m_network(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+Updater::~Updater() = default;
+
+bool Updater::mainProgramRuns() const
+{
+    return m_services.finder.FindProcess(UpdateLayout::programName());
+}
+
+void Updater::recoverAtStart()
+{
+    if (m_installer.recover() == Installer::Recovery::Failed)
+        m_services.messages.showMessage(renova::recoveryFailed(), MessageSink::Kind::Standard);
+    m_installer.discardDownloads();
+}
+
+ReleaseCheck Updater::check(const QByteArray &manifest, const QByteArray &signature) const
+{
+    const SetIni ini(m_layout.dbDir());
+    return ReleaseCheck::run(manifest, signature, m_config.publicKey, ini.version(),
+                             ini.read(QStringLiteral("Version"), QStringLiteral("installed")));
+}
+
+void Updater::startDownload()
+{
+    if (isDownloading())
+        return;
+    if (mainProgramRuns()) {
+        m_services.messages.showMessage(renova::closeMainProgram(), MessageSink::Kind::Standard);
+        return;
+    }
+    QString base = m_config.siteBase.trimmed();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QUrl site(base, QUrl::StrictMode);
+    if (!site.isValid() || (site.scheme() != QLatin1String("http")
+                            && site.scheme() != QLatin1String("https"))) {
+        m_services.messages.showMessage(renova::badSite(), MessageSink::Kind::Standard);
+        return;
+    }
+    if (m_config.publicKey.trimmed().isEmpty()) {
+        m_services.messages.showMessage(renova::noPublicKey(), MessageSink::Kind::Standard);
+        return;
+    }
+    recoverAtStart();
+    if (!durable::makePrivateDir(m_layout.staging())) {
+        m_services.messages.showMessage(
+            renova::downloadFailed(QStringLiteral("cannot create %1").arg(m_layout.staging())),
+            MessageSink::Kind::Standard);
+        return;
+    }
+    m_manifestBytes.clear();
+    m_buffer.setBuffer(&m_manifestBytes);
+    m_buffer.open(QIODevice::WriteOnly);
+    fetch(Stage::Manifest, QStringLiteral("upt/renova.json"), &m_buffer,
+          UpdateManifest::kMaxManifestSize);
+}
+
+void Updater::fetch(Stage stage, const QString &name, QIODevice *out, qint64 maxBytes)
+{
+    QString base = m_config.siteBase.trimmed();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    m_stage = stage;
+    if (m_fetch)
+        m_fetch->deleteLater();
+    m_fetch = new HttpFetch(m_network.get(), this);
+    if (stage == Stage::Archive) {
+        connect(m_fetch, &HttpFetch::transferStarted, this, &Updater::transferStarted);
+        connect(m_fetch, &HttpFetch::transferProgress, this, &Updater::transferProgress);
+    }
+    connect(m_fetch, &HttpFetch::done, this, &Updater::onFetchDone);
+    m_fetch->start(QUrl(base + name), out, maxBytes);
+}
+
+void Updater::onFetchDone(bool ok, const QString &error)
+{
+    if (!ok) {
+        // An answer without a signature is a refusal; anything else a transfer fault.
+        const bool refused = (m_stage == Stage::Signature && m_fetch->httpStatus() >= 400)
+            || (m_stage == Stage::Archive && m_fetch->exceededLimit());
+        if (m_archive.isOpen())
+            m_archive.close();
+        endDownload(false, refused ? renova::verifyFailed() : renova::downloadFailed(error));
+        return;
+    }
+    switch (m_stage) {
+    case Stage::Manifest:
+        manifestFetched();
+        break;
+    case Stage::Signature:
+        signatureFetched();
+        break;
+    case Stage::Archive:
+        archiveFetched();
+        break;
+    case Stage::Idle:
+        break;
+    }
+}
+
+void Updater::manifestFetched()
+{
+    m_buffer.close();
+    m_signatureBytes.clear();
+    m_buffer.setBuffer(&m_signatureBytes);
+    m_buffer.open(QIODevice::WriteOnly);
+    fetch(Stage::Signature, QStringLiteral("upt/renova.json.sig"), &m_buffer, kMaxSignatureSize);
+}
+
+void Updater::signatureFetched()
+{
+    m_buffer.close();
+    const ReleaseCheck verdict = check(m_manifestBytes, m_signatureBytes);
+    if (!verdict.accepted()) {
+        endDownload(false, verdict.message());
+        return;
+    }
+    m_manifest = *verdict.manifest;
+    if (!durable::writeAtomic(m_layout.manifest(), m_manifestBytes)
+        || !durable::writeAtomic(m_layout.signature(), m_signatureBytes)) {
+        endDownload(false, renova::downloadFailed(QStringLiteral("cannot write %1")
+                                                      .arg(m_layout.staging())));
+        return;
+    }
+    m_archive.setFileName(m_layout.archive());
+    if (!m_archive.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        endDownload(false, renova::downloadFailed(m_archive.errorString()));
+        return;
+    }
+    fetch(Stage::Archive, QStringLiteral("upt/renova.zip"), &m_archive, m_manifest.size);
+}
+
+void Updater::archiveFetched()
+{
+    const bool complete = m_fetch->received() == m_manifest.size;
+    const bool synced = m_archive.flush() && ::fsync(m_archive.handle()) == 0;
+    m_archive.close();
+    if (!complete) {
+        endDownload(false, renova::verifyFailed());
+        return;
+    }
+    if (!synced) {
+        endDownload(false, renova::downloadFailed(QStringLiteral("cannot write the archive")));
+        return;
+    }
+    endDownload(true, {});
+    emit transferFinished();
+}
+
+void Updater::endDownload(bool ok, const QString &message)
+{
+    m_stage = Stage::Idle;
+    if (!ok) {
+        m_installer.discardDownloads();
+        m_services.messages.showMessage(message, MessageSink::Kind::Standard);
+    }
+    emit downloadEnded(ok);
+}
+
+void Updater::installStep()
+{
+    if (isDownloading())
+        return;
+    if (mainProgramRuns()) {
+        m_services.messages.showMessage(renova::closeMainProgram(), MessageSink::Kind::Standard);
+        emit retryOffered();
+        return;
+    }
+    if (!durable::exists(m_layout.archive())) {
+        m_services.messages.showMessage(renova::noArchive(), MessageSink::Kind::Standard);
+        emit installEnded(false);
+        return;
+    }
+    // The files on disk are checked again: time has passed since the download.
+    const ReleaseCheck verdict =
+        check(readSmallFile(m_layout.manifest(), UpdateManifest::kMaxManifestSize),
+              readSmallFile(m_layout.signature(), kMaxSignatureSize));
+    if (!verdict.accepted()) {
+        m_installer.discardDownloads();
+        m_services.messages.showMessage(verdict.message(), MessageSink::Kind::Standard);
+        emit installEnded(false);
+        return;
+    }
+    const Installer::Result result = m_installer.install(*verdict.manifest);
+    m_installer.discardDownloads();
+    switch (result) {
+    case Installer::Result::Installed:
+        m_services.messages.showMessage(renova::updateDone(), MessageSink::Kind::Standard);
+        m_services.launcher.startDetached(m_layout.program(), {}, m_layout.programDir);
+        emit installEnded(true);
+        return;
+    case Installer::Result::Refused:
+        m_services.messages.showMessage(renova::verifyFailed(), MessageSink::Kind::Standard);
+        break;
+    case Installer::Result::Failed:
+        // A journal left behind means the old files are not all back yet.
+        m_services.messages.showMessage(durable::exists(m_layout.journal())
+                                            ? renova::recoveryFailed()
+                                            : renova::installFailed(),
+                                        MessageSink::Kind::Standard);
+        break;
+    }
+    emit installEnded(false);
+}
+
+} // namespace hs

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace hs {
+
+// Release numbers are dotted whole numbers ("2.10.1"). They compare component
+// by component as numbers, so "2.10" is newer than "2.9"; a missing component
+// counts as 0 ("2.1" equals "2.1.0"). Gives <0, 0 or >0, or nothing when
+// either text is not such a number.
+std::optional<int> compareVersions(const QString &a, const QString &b);
+
+bool isVersionText(const QString &text);
+
+} // namespace hs
