@@ -71,18 +71,16 @@ QStringList yearSchemas(const QString &dbDir)
 } // namespace
 
 DbConnection::DbConnection(QString name, Target target, int queryCount)
-    : m_name(std::move(name)), m_target(target)
+    : m_name(std::move(name)), m_target(target), m_queryCount(queryCount)
 {
-    for (int i = 0; i < queryCount; ++i)
-        m_queries.push_back(std::make_unique<QSqlQuery>());
 }
 
 DbConnection::~DbConnection()
 {
-    resetQueries(false);
-    if (!m_driver.isEmpty()) {
+    m_queries.clear();
+    if (!m_connectionName.isEmpty()) {
         database().close();
-        QSqlDatabase::removeDatabase(m_name);
+        QSqlDatabase::removeDatabase(m_connectionName);
     }
 }
 
@@ -97,15 +95,25 @@ void DbConnection::configure(const InstallSettings &settings, const QString &loc
                                : kSqliteDriver;
     if (driver == m_driver)
         return;
-    if (!m_driver.isEmpty())
-        QSqlDatabase::removeDatabase(m_name);
-    QSqlDatabase::addDatabase(driver, m_name);
+    // The query objects move to the new driver before the old one goes, so
+    // none of them ever points at a removed connection.
+    const QString old = m_connectionName;
+    m_connectionName = QStringLiteral("%1_%2").arg(m_name).arg(++m_generation);
+    QSqlDatabase::addDatabase(driver, m_connectionName);
     m_driver = driver;
+    if (m_queries.empty()) {
+        for (int i = 0; i < m_queryCount; ++i)
+            m_queries.push_back(std::make_unique<QSqlQuery>(database()));
+    } else {
+        resetQueries();
+    }
+    if (!old.isEmpty())
+        QSqlDatabase::removeDatabase(old);
 }
 
 QSqlDatabase DbConnection::database() const
 {
-    return QSqlDatabase::database(m_name, false);
+    return QSqlDatabase::database(m_connectionName, false);
 }
 
 SqlDialect DbConnection::dialect() const
@@ -138,7 +146,7 @@ bool DbConnection::open(QString *error)
         database().close();
         return false;
     }
-    resetQueries(true);
+    resetQueries();
     return true;
 }
 
@@ -150,9 +158,10 @@ bool DbConnection::reopen(QString *error)
 
 void DbConnection::close()
 {
-    resetQueries(false);
-    if (!m_driver.isEmpty())
-        database().close();
+    if (m_driver.isEmpty())
+        return;
+    resetQueries();
+    database().close();
 }
 
 bool DbConnection::isAlive() const
@@ -168,10 +177,12 @@ QSqlQuery *DbConnection::query(int index) const
     return m_queries.at(size_t(index)).get();
 }
 
-void DbConnection::resetQueries(bool onConnection)
+// Drops every result: each query object starts afresh on this connection
+// (never on Qt's default connection, which a bare QSqlQuery would open).
+void DbConnection::resetQueries()
 {
     for (auto &q : m_queries)
-        *q = onConnection ? QSqlQuery(database()) : QSqlQuery();
+        *q = QSqlQuery(database());
 }
 
 bool DbConnection::openSqliteServer(QString *error)

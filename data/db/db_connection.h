@@ -31,6 +31,7 @@ public:
     DbConnection &operator=(const DbConnection &) = delete;
 
     // Where to connect; closes the connection. `localPath` is for LocalFile.
+    // Must be called once before anything else.
     void configure(const InstallSettings &settings, const QString &localPath = {});
 
     bool isOpen() const;
@@ -48,10 +49,13 @@ private:
     bool openSqliteServer(QString *error);
     bool openPostgres(QString *error);
     bool openLocal(QString *error);
-    void resetQueries(bool onConnection);
+    void resetQueries();
 
-    QString m_name;
+    QString m_name;           // stem; the Qt connection name adds a generation
+    QString m_connectionName; // changes when the driver changes
+    int m_generation = 0;
     Target m_target;
+    int m_queryCount;
     InstallSettings m_settings;
     QString m_localPath;
     QString m_driver;

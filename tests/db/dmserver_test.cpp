@@ -362,6 +362,46 @@ TEST_P(DataModuleTest, ServerTimesAreLocalAndCompareWithBoundDays)
     EXPECT_FALSE(later->next());
 }
 
+TEST_P(DataModuleTest, AChangeOfBackendKeepsTheQueryObjects)
+{
+    QSqlQuery *before = db->GetDB("SELECT 1", true);
+    ASSERT_NE(before, nullptr);
+    InstallSettings other = unreachable();
+    other.backend = GetParam() == Backend::Sqlite ? Backend::Postgres : Backend::Sqlite;
+    other.programDir = emptyDir.path();
+    other.host = QStringLiteral("127.0.0.1");
+    other.port = closedPort();
+    db->setSettings(other);
+    EXPECT_EQ(db->GetDB("SELECT 1", true), nullptr);
+    EXPECT_FALSE(before->isActive());
+
+    db->setSettings(inst->settings());
+    EXPECT_EQ(db->GetDB("SELECT 1", true), before);
+    EXPECT_EQ(column(before), QStringList{"1"});
+}
+
+TEST_P(DataModuleTest, ThePictureQueryIsRunByItsCaller)
+{
+    const char *blob = GetParam() == Backend::Postgres ? "BYTEA" : "BLOB";
+    setup(QString("CREATE TABLE img.img_bs (shopid INTEGER, img %1)").arg(blob));
+    QByteArray picture(300, '\0');
+    for (int i = 0; i < picture.size(); ++i)
+        picture[i] = char(i % 256);
+
+    QSqlQuery *q = db->qryImg();
+    ASSERT_TRUE(q->prepare(db->adapt("INSERT INTO img.img_bs (shopid, img) VALUES (:s, :img)")));
+    q->bindValue(":s", 4);
+    q->bindValue(":img", picture);
+    ASSERT_TRUE(q->exec());
+
+    q = db->qryImg();
+    ASSERT_TRUE(q->prepare(db->adapt("SELECT img FROM img.img_bs WHERE shopid = :s")));
+    q->bindValue(":s", 4);
+    ASSERT_TRUE(q->exec());
+    ASSERT_TRUE(q->next());
+    EXPECT_EQ(q->value(0).toByteArray(), picture);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DataModuleTest, ::testing::ValuesIn(allBackends()),
                          backendTestName<::testing::TestParamInfo<Backend>>);
 
