@@ -94,7 +94,7 @@ QString adaptSql(const QString &text, SqlDialect dialect)
                 out += QStringLiteral("ILIKE");
             } else if (keywordPlace && dialect == SqlDialect::Sqlite
                        && word.compare(u"CURRENT_TIMESTAMP", Qt::CaseInsensitive) == 0) {
-                out += QStringLiteral("(datetime('now','localtime'))");
+                out += QStringLiteral("(strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))");
             } else {
                 out += word;
             }
@@ -114,10 +114,8 @@ QVariant adaptValue(const QVariant &value, SqlDialect dialect)
         return value;
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime().toLocalTime();
-        const QString format = dt.time().msec() != 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                    : QStringLiteral("yyyy-MM-dd HH:mm:ss");
-        return dt.toString(format);
+        return value.toDateTime().toLocalTime().toString(
+            QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
     }
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));

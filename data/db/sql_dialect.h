@@ -14,13 +14,16 @@ enum class SqlDialect { Sqlite, Postgres };
 // The statement text as the engine runs it:
 //  - "[name]" becomes the quoted identifier "name" (both engines);
 //  - PostgreSQL: LIKE becomes ILIKE, so searches ignore letter case as on SQLite;
-//  - SQLite: CURRENT_TIMESTAMP becomes the local time (SQLite's own is UTC).
+//  - SQLite: CURRENT_TIMESTAMP becomes the local time as stored text
+//    (SQLite's own is UTC and in another form).
 // String literals, quoted identifiers, comments and ":placeholders" are left alone.
 QString adaptSql(const QString &text, SqlDialect dialect);
 
-// A value as it is bound: date-times and dates become "yyyy-MM-dd HH:mm:ss" /
-// "yyyy-MM-dd" local text, so that comparisons with stored times behave the
-// same on both engines. Other values pass unchanged.
+// A value as it is bound: a date-time becomes local ISO text with milliseconds
+// ("2024-03-05T14:07:09.000"), the form SQLite stores times in (the schema's
+// defaults and CURRENT_TIMESTAMP above write the same), a date becomes
+// "yyyy-MM-dd". Text of one form compares in time order on SQLite, and
+// PostgreSQL reads it as its own time type. Other values pass unchanged.
 QVariant adaptValue(const QVariant &value, SqlDialect dialect);
 
 // Reads a date-time column whatever form the engine returns it in (QDateTime

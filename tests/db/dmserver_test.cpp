@@ -349,17 +349,21 @@ TEST_P(DataModuleTest, ServerTimesAreLocalAndCompareWithBoundDays)
                             true));
     const QDate today = QDate::currentDate();
     const SqlStatement since("SELECT wrDate FROM tcm.his_reg_a WHERE shopId = :s AND wrDate >= :d");
-    const QList<QVariant> matching{today, today.startOfDay()};
+    const QDateTime now = QDateTime::currentDateTime();
+    const QList<QVariant> matching{today, today.startOfDay(), now.addSecs(-3600)};
     for (const QVariant &day : matching) {
         QSqlQuery *q = db->GetDB(SqlStatement(since).bind("s", 1).bind("d", day), true);
         ASSERT_NE(q, nullptr);
         ASSERT_TRUE(q->next()) << day.toString().toStdString();
         const QDateTime written = sqlDateTime(q->value(0));
-        EXPECT_LE(qAbs(written.secsTo(QDateTime::currentDateTime())), 120);
+        EXPECT_LE(qAbs(written.secsTo(now)), 120);
     }
-    QSqlQuery *later = db->GetDB(SqlStatement(since).bind("s", 1).bind("d", today.addDays(1)), true);
-    ASSERT_NE(later, nullptr);
-    EXPECT_FALSE(later->next());
+    const QList<QVariant> later{today.addDays(1), now.addSecs(3600)};
+    for (const QVariant &day : later) {
+        QSqlQuery *q = db->GetDB(SqlStatement(since).bind("s", 1).bind("d", day), true);
+        ASSERT_NE(q, nullptr);
+        EXPECT_FALSE(q->next()) << day.toString().toStdString();
+    }
 }
 
 TEST_P(DataModuleTest, AChangeOfBackendKeepsTheQueryObjects)

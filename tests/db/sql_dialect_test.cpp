@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"WHERE name like :like AND t.like = 1", "WHERE name like :like AND t.like = 1",
                     "WHERE name ILIKE :like AND t.like = 1"},
         DialectCase{"INSERT INTO t (d) VALUES (CURRENT_TIMESTAMP)",
-                    "INSERT INTO t (d) VALUES ((datetime('now','localtime')))",
+                    "INSERT INTO t (d) VALUES ((strftime('%Y-%m-%dT%H:%M:%f','now','localtime')))",
                     "INSERT INTO t (d) VALUES (CURRENT_TIMESTAMP)"},
         // Literals, quoted names and comments stay as written.
         DialectCase{"SELECT '[user] LIKE', \"[x]\" -- [y] LIKE\n/* [z] */ [w]",
@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AdaptValueTest, DatesBecomeLocalTextThatSortsWithStoredTimes)
 {
     const QDateTime at(QDate(2024, 3, 5), QTime(14, 7, 9));
-    EXPECT_EQ(adaptValue(at, SqlDialect::Postgres).toString(), "2024-03-05 14:07:09");
+    EXPECT_EQ(adaptValue(at, SqlDialect::Postgres).toString(), "2024-03-05T14:07:09.000");
+    EXPECT_EQ(adaptValue(at.toUTC(), SqlDialect::Sqlite).toString(), "2024-03-05T14:07:09.000");
     EXPECT_EQ(adaptValue(QDate(2024, 3, 5), SqlDialect::Sqlite).toString(), "2024-03-05");
     EXPECT_EQ(adaptValue(42, SqlDialect::Sqlite), QVariant(42));
     EXPECT_TRUE(adaptValue(QVariant(), SqlDialect::Sqlite).isNull());
