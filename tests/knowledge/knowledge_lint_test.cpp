@@ -1,0 +1,444 @@
+// Consistency of the delivered knowledge files: shapes, rule grammar, references
+// between tables, list delimiters in names and the stored pinyin initials.
+#include "tests/knowledge/knowledge_tables.h"
+#include "tests/knowledge/rule_lint.h"
+
+#include "data/text/pinyin.h"
+#include "engine/diagnosis_codes.h"
+#include "engine/diagnosis_run.h"
+#include "engine/disease_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace hs::knowledge_test;
+
+namespace {
+
+QString Report(const QStringList &faults)
+{
+    const int shown = std::min<int>(static_cast<int>(faults.size()), 200);
+    QString text = faults.mid(0, shown).join(u'\n');
+    if (faults.size() > shown)
+        text += QStringLiteral("\n... and %1 more").arg(faults.size() - shown);
+    return text;
+}
+
+#define EXPECT_NO_FAULTS(faults) EXPECT_TRUE((faults).isEmpty()) << Report(faults).toStdString()
+
+class KnowledgeLint : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_aliases = new TsvTable(ReadTsv(QStringLiteral("loc.aliases.tsv")));
+        s_index = new AliasIndex(IndexAliases(*s_aliases));
+        s_syn = new TsvTable(ReadTsv(QStringLiteral("ai_tcm.syn.tsv")));
+        const TsvTable pre = ReadTsv(QStringLiteral("ai_tcm.pre.tsv"));
+        s_preIds = new QSet<QString>;
+        for (int r = 0; r < pre.rows.size(); ++r)
+            s_preIds->insert(pre.cell(r, QStringLiteral("preid")));
+        // The herb catalogue: the template clinic's herbal pieces.
+        const TsvTable shop = ReadTsv(QStringLiteral("tcm.herb_shop.tsv"));
+        s_herbs = new QSet<QString>;
+        for (int r = 0; r < shop.rows.size(); ++r) {
+            if (shop.cell(r, QStringLiteral("shopId")) == u"1"
+                && shop.cell(r, QStringLiteral("classid")) == u"1")
+                s_herbs->insert(shop.cell(r, QStringLiteral("Id")));
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_aliases;
+        delete s_index;
+        delete s_syn;
+        delete s_preIds;
+        delete s_herbs;
+    }
+
+    bool symptom(const QString &fiveDigits) const
+    {
+        QString plain = fiveDigits;
+        while (plain.size() > 1 && plain.startsWith(u'0'))
+            plain.remove(0, 1);
+        return s_index->has(QStringLiteral("1"), plain);
+    }
+
+    // Herb list text: items "|", fields ","; the first field a herb id of the catalogue.
+    void CheckHerbList(const QString &where, const QString &column, const QString &text,
+                       int fields, QStringList *faults) const
+    {
+        if (text.isEmpty())
+            return;
+        for (const QString &item : text.split(u'|')) {
+            const QStringList f = item.split(u',');
+            if (f.size() != fields) {
+                faults->append(QStringLiteral("%1: %2: item \"%3\" has %4 fields, not %5")
+                                   .arg(where, column, item)
+                                   .arg(f.size())
+                                   .arg(fields));
+                continue;
+            }
+            if (!s_herbs->contains(f[0]))
+                faults->append(QStringLiteral("%1: %2: herb id %3 is not in the catalogue")
+                                   .arg(where, column, f[0]));
+        }
+    }
+
+    static TsvTable *s_aliases;
+    static AliasIndex *s_index;
+    static TsvTable *s_syn;
+    static QSet<QString> *s_preIds;
+    static QSet<QString> *s_herbs;
+};
+
+TsvTable *KnowledgeLint::s_aliases = nullptr;
+AliasIndex *KnowledgeLint::s_index = nullptr;
+TsvTable *KnowledgeLint::s_syn = nullptr;
+QSet<QString> *KnowledgeLint::s_preIds = nullptr;
+QSet<QString> *KnowledgeLint::s_herbs = nullptr;
+
+RuleRow RuleRowOf(const TsvTable &syn, int r)
+{
+    return {syn.cell(r, QStringLiteral("[OR]")), syn.cell(r, QStringLiteral("Weight")),
+            syn.cell(r, QStringLiteral("SymIdStr")),
+            syn.cell(r, QStringLiteral("DifferentialDiagnosisIdStr")),
+            syn.cell(r, QStringLiteral("CardinalSymptomIdStr")),
+            syn.cell(r, QStringLiteral("SymModIdStr")),
+            syn.cell(r, QStringLiteral("DecWeightSymIdStr")),
+            syn.cell(r, QStringLiteral("MatchModFlag"))};
+}
+
+TEST_F(KnowledgeLint, EveryRowHasTheHeadersCellCount)
+{
+    QStringList faults;
+    const QStringList files = AllTsvFiles();
+    ASSERT_FALSE(files.isEmpty()) << "no knowledge files below " << KnowledgeDir().toStdString();
+    for (const QString &file : files) {
+        const TsvTable t = ReadTsv(file, &faults);
+        QSet<QString> seen;
+        for (const QString &c : t.header) {
+            if (c.isEmpty() || seen.contains(c.toLower()))
+                faults.append(QStringLiteral("%1: header column \"%2\" is empty or repeated")
+                                  .arg(file, c));
+            seen.insert(c.toLower());
+        }
+    }
+    EXPECT_NO_FAULTS(faults);
+}
+
+TEST_F(KnowledgeLint, RuleStringsFollowTheGrammarAndScoreSensibly)
+{
+    ASSERT_FALSE(s_syn->rows.isEmpty());
+    static const QSet<QString> departments = [] {
+        QSet<QString> d;
+        for (const QString &id : QString::fromLatin1(hs::diagnosis::kOtherDepartments).split(u','))
+            d.insert(id);
+        d.insert(QStringLiteral("15"));
+        return d;
+    }();
+    QStringList faults;
+    std::vector<hs::TDisease> records;
+    for (int r = 0; r < s_syn->rows.size(); ++r) {
+        const QString where = s_syn->where(r) + QStringLiteral(": syndrome ")
+                              + s_syn->cell(r, QStringLiteral("ID"));
+        const RuleRow rules = RuleRowOf(*s_syn, r);
+        QSet<QString> ids;
+        for (const QString &m : CheckRules(rules, &ids))
+            faults.append(where + QStringLiteral(": ") + m);
+        for (const QString &id : ids) {
+            if (!symptom(id))
+                faults.append(where + QStringLiteral(": symptom id %1 has no alias").arg(id));
+        }
+        const int rates = SumOfRates(rules);
+        if (rates < 50 || rates > 120)
+            faults.append(where + QStringLiteral(": Weight: group rates sum to %1, not 50 to 120")
+                                      .arg(rates));
+        if (rules.cardinal.isEmpty())
+            faults.append(where + QStringLiteral(": CardinalSymptomIdStr: empty, so the "
+                                                 "syndrome is never offered under a main symptom"));
+        QStringList deps = s_syn->cell(r, QStringLiteral("Dep2")).split(u',', Qt::SkipEmptyParts);
+        deps.prepend(s_syn->cell(r, QStringLiteral("Dep1")));
+        for (const QString &d : deps) {
+            if (!departments.contains(d))
+                faults.append(where + QStringLiteral(": department \"%1\" is in no list").arg(d));
+        }
+        if (s_syn->cell(r, QStringLiteral("Tre")).isEmpty())
+            faults.append(where + QStringLiteral(": Tre: empty"));
+        if (!s_index->has(QStringLiteral("2"), s_syn->cell(r, QStringLiteral("ID"))))
+            faults.append(where + QStringLiteral(": no syndrome alias (type 2) for the id"));
+        hs::TDisease d;
+        d.Id = s_syn->cell(r, QStringLiteral("ID")).toInt();
+        d.ORValue = rules.orValue.toStdString();
+        d.Weight = rules.weight.toStdString();
+        d.SymIdStr = rules.symIdStr.toStdString();
+        d.DifferentialDiagnosis = rules.differential.toStdString();
+        d.CardinalSymptom = rules.cardinal.toStdString();
+        d.SymModIdStr = rules.symMod.toStdString();
+        d.DecWeightSymIdStr = rules.decWeight.toStdString();
+        d.MatchModFlagStr = rules.matchModFlag.toStdString();
+        records.push_back(std::move(d));
+    }
+    // The engine's own compiler must find nothing to object to either.
+    hs::DiseaseTable table;
+    table.assign(std::move(records));
+    for (const auto &defect : table.defects()) {
+        faults.append(QStringLiteral("%1:%2: syndrome %3: %4: %5")
+                          .arg(s_syn->file)
+                          .arg(s_syn->lines.value(defect.recordIndex))
+                          .arg(defect.syndromeId)
+                          .arg(QString::fromStdString(defect.field),
+                               QString::fromStdString(defect.message)));
+    }
+    EXPECT_NO_FAULTS(faults);
+}
+
+TEST_F(KnowledgeLint, FormulasOfSyndromesHavePreRows)
+{
+    QStringList faults;
+    for (int r = 0; r < s_syn->rows.size(); ++r) {
+        const QString where = s_syn->where(r) + QStringLiteral(": Pre");
+        const QString pre = s_syn->cell(r, QStringLiteral("Pre"));
+        const auto records = hs::diagnosis::ParsePreList(pre.toStdString());
+        const int objects = static_cast<int>(pre.count(u'{'));
+        if (static_cast<int>(records.size()) != objects)
+            faults.append(QStringLiteral("%1: %2 formula objects read as %3 records (a name or "
+                                         "precaution holds a delimiter)")
+                              .arg(where)
+                              .arg(objects)
+                              .arg(records.size()));
+        for (const auto &rec : records) {
+            const QString id = QString::fromStdString(rec.id);
+            if (!s_preIds->contains(id))
+                faults.append(QStringLiteral("%1: formula id %2 has no pre row").arg(where, id));
+            if (!s_index->has(QStringLiteral("6"), id))
+                faults.append(QStringLiteral("%1: formula id %2 has no formula alias").arg(where, id));
+        }
+    }
+    const TsvTable synPre = ReadTsv(QStringLiteral("ai_tcm.syn_pre.tsv"));
+    QSet<QString> synIds;
+    for (int r = 0; r < s_syn->rows.size(); ++r)
+        synIds.insert(s_syn->cell(r, QStringLiteral("ID")));
+    for (int r = 0; r < synPre.rows.size(); ++r) {
+        if (!s_preIds->contains(synPre.cell(r, QStringLiteral("preid"))))
+            faults.append(QStringLiteral("%1: preid %2 has no pre row")
+                              .arg(synPre.where(r), synPre.cell(r, QStringLiteral("preid"))));
+        if (!synIds.contains(synPre.cell(r, QStringLiteral("synid"))))
+            faults.append(QStringLiteral("%1: synid %2 is no syndrome")
+                              .arg(synPre.where(r), synPre.cell(r, QStringLiteral("synid"))));
+    }
+    EXPECT_NO_FAULTS(faults);
+}
+
+TEST_F(KnowledgeLint, HerbsOfFormulasAndAdjustmentsAreInTheCatalogue)
+{
+    ASSERT_FALSE(s_herbs->isEmpty()) << "tcm.herb_shop.tsv holds no herbal pieces of clinic 1";
+    QStringList faults;
+    for (int r = 0; r < s_aliases->rows.size(); ++r) {
+        if (s_aliases->cell(r, QStringLiteral("type")) == u"6")
+            CheckHerbList(s_aliases->where(r), QStringLiteral("ids"),
+                          s_aliases->cell(r, QStringLiteral("ids")), 3, &faults);
+    }
+    const TsvTable pre = ReadTsv(QStringLiteral("ai_tcm.pre.tsv"));
+    for (int r = 0; r < pre.rows.size(); ++r)
+        CheckHerbList(pre.where(r), QStringLiteral("herbIds"), pre.cell(r, QStringLiteral("herbIds")),
+                      4, &faults);
+    const TsvTable adjust = ReadTsv(QStringLiteral("ai_tcm.pre_adjust.tsv"));
+    for (int r = 0; r < adjust.rows.size(); ++r) {
+        const QString where = adjust.where(r);
+        CheckHerbList(where, QStringLiteral("herIds"), adjust.cell(r, QStringLiteral("herIds")), 4,
+                      &faults);
+        CheckHerbList(where, QStringLiteral("delHerb"), adjust.cell(r, QStringLiteral("delHerb")), 4,
+                      &faults);
+        const QString preId = adjust.cell(r, QStringLiteral("preId"));
+        if (!preId.isEmpty() && preId != u"0" && !s_preIds->contains(preId))
+            faults.append(QStringLiteral("%1: preId %2 has no pre row").arg(where, preId));
+        for (const QString &group : adjust.cell(r, QStringLiteral("symid")).split(u',')) {
+            for (const QString &alt : group.split(u'|')) {
+                if (!s_index->has(QStringLiteral("1"), alt))
+                    faults.append(QStringLiteral("%1: symid: symptom %2 has no alias").arg(where, alt));
+            }
+        }
+    }
+    const TsvTable groups = ReadTsv(QStringLiteral("ai_tcm.pre_herb_grp.tsv"));
+    for (int r = 0; r < groups.rows.size(); ++r) {
+        const QString where = groups.where(r);
+        CheckHerbList(where, QStringLiteral("herIds"), groups.cell(r, QStringLiteral("herIds")), 4,
+                      &faults);
+        CheckHerbList(where, QStringLiteral("herIdsSub"), groups.cell(r, QStringLiteral("herIdsSub")),
+                      4, &faults);
+        const int type = groups.cell(r, QStringLiteral("type")).toInt();
+        if (type < 8 || type > 10)
+            faults.append(QStringLiteral("%1: type %2 is never offered").arg(where).arg(type));
+        const QString ids = groups.cell(r, QStringLiteral("ids"));
+        const QStringList parts = ids.isEmpty() ? QStringList() : ids.split(u',');
+        const QStringList nums = groups.cell(r, QStringLiteral("idsNum")).split(u',', Qt::SkipEmptyParts);
+        if (parts.size() != nums.size() || parts.size() > 15)
+            faults.append(QStringLiteral("%1: ids has %2 groups, idsNum %3 counts")
+                              .arg(where)
+                              .arg(parts.size())
+                              .arg(nums.size()));
+        for (const QString &n : nums) {
+            bool ok = false;
+            n.toInt(&ok);
+            if (!ok)
+                faults.append(QStringLiteral("%1: idsNum \"%2\" is no number").arg(where, n));
+        }
+        for (QString g : parts) {
+            if (g.startsWith(u'(') && g.endsWith(u')'))
+                g = g.mid(1, g.size() - 2);
+            for (const QString &id : g.split(u'-')) {
+                // The indication test searches the run's code text, so ids must be five digits.
+                if (id.size() != 5 || !symptom(id))
+                    faults.append(QStringLiteral("%1: ids: \"%2\" is no five-digit symptom id")
+                                      .arg(where, id));
+            }
+        }
+        if (!s_index->has(QStringLiteral("1"), groups.cell(r, QStringLiteral("symId"))))
+            faults.append(QStringLiteral("%1: symId %2 is no symptom")
+                              .arg(where, groups.cell(r, QStringLiteral("symId"))));
+    }
+    EXPECT_NO_FAULTS(faults);
+}
+
+TEST_F(KnowledgeLint, NamesHoldNoListDelimiter)
+{
+    // "|" "," "&" split stored lists; "，" and blanks end a diagnosis name in a saved visit.
+    static const QRegularExpression lists(QStringLiteral("[|,&]"));
+    static const QRegularExpression diagnosis(QStringLiteral("[|,&，\\s]"));
+    QStringList faults;
+    for (int r = 0; r < s_aliases->rows.size(); ++r) {
+        const QString type = s_aliases->cell(r, QStringLiteral("type"));
+        const QString name = s_aliases->cell(r, QStringLiteral("name2"));
+        const bool strict = type == u"1" || type == u"2" || type == u"8";
+        if (name.isEmpty() || name.contains(strict ? diagnosis : lists))
+            faults.append(QStringLiteral("%1: name2 \"%2\" (type %3, id %4) is empty or holds a "
+                                         "list delimiter")
+                              .arg(s_aliases->where(r), name, type,
+                                   s_aliases->cell(r, QStringLiteral("id"))));
+    }
+    for (const QString &file : {QStringLiteral("loc.symptom_option.tsv"),
+                                QStringLiteral("loc.symptom_option_sub.tsv")}) {
+        const TsvTable t = ReadTsv(file);
+        for (int r = 0; r < t.rows.size(); ++r) {
+            const QString text = t.cell(r, QStringLiteral("name2")) + t.cell(r, QStringLiteral("title"));
+            if (text.contains(lists))
+                faults.append(QStringLiteral("%1: \"%2\" holds a list delimiter").arg(t.where(r), text));
+        }
+    }
+    const TsvTable shop = ReadTsv(QStringLiteral("tcm.herb_shop.tsv"));
+    for (int r = 0; r < shop.rows.size(); ++r) {
+        if (shop.cell(r, QStringLiteral("name")).contains(lists))
+            faults.append(QStringLiteral("%1: name \"%2\" holds a list delimiter")
+                              .arg(shop.where(r), shop.cell(r, QStringLiteral("name"))));
+    }
+    EXPECT_NO_FAULTS(faults);
+}
+
+TEST_F(KnowledgeLint, StoredPinyinMatchesTheProgram)
+{
+    struct Source { const char *file, *name, *pinyin; };
+    const Source sources[] = {{"loc.aliases.tsv", "name2", "pinyin"},
+                              {"tcm.herb_shop.tsv", "name", "pinyin"},
+                              {"tcm.ope_shop.tsv", "name", "Pinyin"},
+                              {"loc.ope.tsv", "name2", "pinyin"}};
+    QStringList faults;
+    for (const Source &s : sources) {
+        const TsvTable t = ReadTsv(QString::fromLatin1(s.file));
+        for (int r = 0; r < t.rows.size(); ++r) {
+            const QString name = t.cell(r, QString::fromLatin1(s.name));
+            const QString stored = t.cell(r, QString::fromLatin1(s.pinyin));
+            const QString expected = hs::GetHZPYStr(name, QString());
+            if (stored != expected)
+                faults.append(QStringLiteral("%1: %2 of \"%3\" is \"%4\", the program gives \"%5\"")
+                                  .arg(t.where(r), QString::fromLatin1(s.pinyin), name, stored,
+                                       expected));
+        }
+    }
+    EXPECT_NO_FAULTS(faults);
+}
+
+TEST_F(KnowledgeLint, SymptomEntriesAndOptionsReferToKnownIds)
+{
+    QStringList faults;
+    QHash<QString, int> standard;
+    for (int r = 0; r < s_aliases->rows.size(); ++r) {
+        if (s_aliases->cell(r, QStringLiteral("type")) != u"1")
+            continue;
+        const QString where = s_aliases->where(r);
+        const QString id = s_aliases->cell(r, QStringLiteral("id"));
+        if (s_aliases->cell(r, QStringLiteral("stdTag")) == u"1")
+            ++standard[id];
+        else
+            standard[id] += 0;
+        for (const QString &column : {QStringLiteral("mutex"), QStringLiteral("ids")}) {
+            for (const QString &ref : s_aliases->cell(r, column).split(u',', Qt::SkipEmptyParts)) {
+                if (ref != u"0" && !s_index->has(QStringLiteral("1"), ref))
+                    faults.append(QStringLiteral("%1: %2: symptom %3 has no alias (entry %4)")
+                                      .arg(where, column, ref, id));
+            }
+        }
+        if (!QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}.contains(
+                s_aliases->cell(r, QStringLiteral("gender"))))
+            faults.append(QStringLiteral("%1: gender of symptom %2 is not 1, 2 or 3").arg(where, id));
+    }
+    for (auto it = standard.cbegin(); it != standard.cend(); ++it) {
+        if (it.value() != 1)
+            faults.append(QStringLiteral("loc.aliases.tsv: symptom %1 has %2 standard names")
+                              .arg(it.key())
+                              .arg(it.value()));
+    }
+    // The diagnosis run adds these codes itself; the rules may name them.
+    for (const char *code : {"1294", "1295", "1292", "1293", "1084", "990", "997"}) {
+        if (!s_index->has(QStringLiteral("1"), QString::fromLatin1(code)))
+            faults.append(QStringLiteral("loc.aliases.tsv: demographic code %1 has no alias")
+                              .arg(QString::fromLatin1(code)));
+    }
+
+    static const QSet<QString> panels = {QStringLiteral("主诉"), QStringLiteral("望诊"),
+                                         QStringLiteral("闻诊"), QStringLiteral("问诊"),
+                                         QStringLiteral("舌象"), QStringLiteral("脉象"),
+                                         QStringLiteral("妇科")};
+    const TsvTable options = ReadTsv(QStringLiteral("loc.symptom_option.tsv"));
+    QHash<QString, int> perPanel;
+    for (int r = 0; r < options.rows.size(); ++r) {
+        const QString panel = options.cell(r, QStringLiteral("class"));
+        if (!panels.contains(panel))
+            faults.append(QStringLiteral("%1: class \"%2\" is no panel").arg(options.where(r), panel));
+        ++perPanel[panel];
+        const QString sym = options.cell(r, QStringLiteral("symId"));
+        if (sym != u"0" && !s_index->has(QStringLiteral("1"), sym))
+            faults.append(QStringLiteral("%1: symId %2 has no alias").arg(options.where(r), sym));
+    }
+    for (const QString &panel : panels) {
+        if (perPanel.value(panel) == 0 || perPanel.value(panel) > 150)
+            faults.append(QStringLiteral("loc.symptom_option.tsv: panel %1 has %2 rows (1 to 150)")
+                              .arg(panel)
+                              .arg(perPanel.value(panel)));
+    }
+    const TsvTable sub = ReadTsv(QStringLiteral("loc.symptom_option_sub.tsv"));
+    for (int r = 0; r < sub.rows.size(); ++r) {
+        for (const QString &column : {QStringLiteral("fid"), QStringLiteral("symId")}) {
+            const QString id = sub.cell(r, column);
+            if (id != u"0" && !s_index->has(QStringLiteral("1"), id))
+                faults.append(QStringLiteral("%1: %2 %3 has no alias").arg(sub.where(r), column, id));
+        }
+    }
+    const TsvTable acu = ReadTsv(QStringLiteral("loc.symptom_acu.tsv"));
+    for (int r = 0; r < acu.rows.size(); ++r) {
+        if (!s_index->has(QStringLiteral("4"), acu.cell(r, QStringLiteral("acuId"))))
+            faults.append(QStringLiteral("%1: acuId %2 is no point")
+                              .arg(acu.where(r), acu.cell(r, QStringLiteral("acuId"))));
+        if (!s_index->has(QStringLiteral("2"), acu.cell(r, QStringLiteral("synId"))))
+            faults.append(QStringLiteral("%1: synId %2 is no syndrome")
+                              .arg(acu.where(r), acu.cell(r, QStringLiteral("synId"))));
+        if (!s_index->has(QStringLiteral("1"), acu.cell(r, QStringLiteral("symid"))))
+            faults.append(QStringLiteral("%1: symid %2 is no symptom")
+                              .arg(acu.where(r), acu.cell(r, QStringLiteral("symid"))));
+    }
+    EXPECT_NO_FAULTS(faults);
+}
+
+} // namespace
