@@ -31,9 +31,17 @@ QString connectionPrefix()
 }
 
 // Closes the previous result of `q`, then prepares, binds and runs the statement.
+// A statement without values runs unprepared: PostgreSQL cannot prepare schema
+// statements, and there is nothing to bind.
 bool run(QSqlQuery *q, const SqlStatement &stmt, SqlDialect dialect, QString *error = nullptr)
 {
     q->finish();
+    if (stmt.params.isEmpty()) {
+        const bool ok = q->exec(adaptSql(stmt.text, dialect));
+        if (!ok && error)
+            *error = q->lastError().text();
+        return ok;
+    }
     bool ok = q->prepare(adaptSql(stmt.text, dialect));
     if (ok) {
         for (const auto &[name, value] : stmt.params) {

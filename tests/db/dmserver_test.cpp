@@ -156,6 +156,14 @@ TEST_P(DataModuleTest, ACommandListSkipsEmptyEntriesAndCommits)
     }
 }
 
+TEST_P(DataModuleTest, SchemaStatementsRunInACommandList)
+{
+    EXPECT_TRUE(db->ExecLstSql({SqlStatement("CREATE TABLE tcm.made (n INTEGER)"),
+                                SqlStatement("INSERT INTO tcm.made (n) VALUES (:n)").bind("n", 8)},
+                               true));
+    EXPECT_EQ(column(db->GetDB("SELECT n FROM tcm.made", true)), QStringList{"8"});
+}
+
 TEST_P(DataModuleTest, ASingleCommandFailsSilently)
 {
     setup("CREATE TABLE tcm.t (n INTEGER)");
