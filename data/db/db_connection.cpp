@@ -25,16 +25,20 @@ const QString kPostgresOptions = QStringLiteral("connect_timeout=5;application_n
 QString existingFileUri(const QString &path)
 {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
-           + QStringLiteral("?mode=rw");
+        + QStringLiteral("?mode=rw");
 }
 
 QString catalogueOf(DbConnection::Target target)
 {
     switch (target) {
-    case DbConnection::Target::Clinic: return QStringLiteral("tcm");
-    case DbConnection::Target::Knowledge: return QStringLiteral("ai_tcm");
-    case DbConnection::Target::Pictures: return QStringLiteral("img");
-    case DbConnection::Target::LocalFile: break;
+    case DbConnection::Target::Clinic:
+        return QStringLiteral("tcm");
+    case DbConnection::Target::Knowledge:
+        return QStringLiteral("ai_tcm");
+    case DbConnection::Target::Pictures:
+        return QStringLiteral("img");
+    case DbConnection::Target::LocalFile:
+        break;
     }
     return {};
 }
@@ -45,7 +49,8 @@ bool attach(QSqlDatabase &db, const QString &dbDir, const QString &schema, QStri
     QSqlQuery q(db);
     bool ok = q.prepare(QStringLiteral("ATTACH DATABASE :file AS %1").arg(schema));
     if (ok) {
-        q.bindValue(QStringLiteral(":file"), existingFileUri(QDir(dbDir).filePath(schema + QStringLiteral(".db"))));
+        q.bindValue(QStringLiteral(":file"),
+            existingFileUri(QDir(dbDir).filePath(schema + QStringLiteral(".db"))));
         ok = q.exec();
     }
     if (!ok && error)
@@ -58,7 +63,7 @@ QStringList yearSchemas(const QString &dbDir)
 {
     static const QRegularExpression pattern(QStringLiteral("^(tcm_[0-9]{4})\\.db$"));
     QStringList schemas;
-    const QStringList files = QDir(dbDir).entryList({QStringLiteral("tcm_*.db")}, QDir::Files);
+    const QStringList files = QDir(dbDir).entryList({ QStringLiteral("tcm_*.db") }, QDir::Files);
     for (const QString &file : files) {
         const QRegularExpressionMatch m = pattern.match(file);
         if (m.hasMatch())
@@ -71,7 +76,9 @@ QStringList yearSchemas(const QString &dbDir)
 } // namespace
 
 DbConnection::DbConnection(QString name, Target target, int queryCount)
-    : m_name(std::move(name)), m_target(target), m_queryCount(queryCount)
+    : m_name(std::move(name))
+    , m_target(target)
+    , m_queryCount(queryCount)
 {
 }
 
@@ -89,10 +96,10 @@ void DbConnection::configure(const InstallSettings &settings, const QString &loc
     close();
     m_settings = settings;
     m_localPath = localPath;
-    const QString driver = m_target != Target::LocalFile
-                                   && settings.backend == InstallSettings::Backend::Postgres
-                               ? kPostgresDriver
-                               : kSqliteDriver;
+    const QString driver
+        = m_target != Target::LocalFile && settings.backend == InstallSettings::Backend::Postgres
+        ? kPostgresDriver
+        : kSqliteDriver;
     if (driver == m_driver)
         return;
     // The query objects move to the new driver before the old one goes, so

@@ -19,9 +19,9 @@ class DbConnection
 {
 public:
     enum class Target {
-        Clinic,    // schema tcm plus the tcm_<year> schemas of earlier years
+        Clinic, // schema tcm plus the tcm_<year> schemas of earlier years
         Knowledge, // schema ai_tcm
-        Pictures,  // schema img
+        Pictures, // schema img
         LocalFile, // db/loc.db, tables unqualified
     };
 
@@ -51,7 +51,7 @@ private:
     bool openLocal(QString *error);
     void resetQueries();
 
-    QString m_name;           // stem; the Qt connection name adds a generation
+    QString m_name; // stem; the Qt connection name adds a generation
     QString m_connectionName; // changes when the driver changes
     int m_generation = 0;
     Target m_target;

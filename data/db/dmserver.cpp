@@ -26,7 +26,7 @@ enum Con2Query { qry_Loc1, qry_Loc2, con2QueryCount };
 // connection names of its own.
 QString connectionPrefix()
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     return QStringLiteral("hs_dm%1_").arg(++counter);
 }
 
@@ -60,10 +60,11 @@ bool run(QSqlQuery *q, const SqlStatement &stmt, SqlDialect dialect, QString *er
 struct TDMServer::Private
 {
     explicit Private(const QString &prefix)
-        : con1(prefix + QStringLiteral("con1"), DbConnection::Target::Clinic, con1QueryCount),
-          connAPI(prefix + QStringLiteral("connAPI"), DbConnection::Target::Knowledge, connApiQueryCount),
-          con_img(prefix + QStringLiteral("con_img"), DbConnection::Target::Pictures, 1),
-          con2(prefix + QStringLiteral("con2"), DbConnection::Target::LocalFile, con2QueryCount)
+        : con1(prefix + QStringLiteral("con1"), DbConnection::Target::Clinic, con1QueryCount)
+        , connAPI(prefix + QStringLiteral("connAPI"), DbConnection::Target::Knowledge,
+              connApiQueryCount)
+        , con_img(prefix + QStringLiteral("con_img"), DbConnection::Target::Pictures, 1)
+        , con2(prefix + QStringLiteral("con2"), DbConnection::Target::LocalFile, con2QueryCount)
     {
     }
 
@@ -93,7 +94,8 @@ struct TDMServer::Private
 };
 
 TDMServer::TDMServer(InstallSettings settings, MessageSink *sink, QObject *parent)
-    : QObject(parent), d(std::make_unique<Private>(connectionPrefix()))
+    : QObject(parent)
+    , d(std::make_unique<Private>(connectionPrefix()))
 {
     d->settings = std::move(settings);
     d->sink = sink;

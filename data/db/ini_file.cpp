@@ -64,7 +64,7 @@ bool IniFile::load(const QString &path, QString *error)
 }
 
 bool IniFile::save(const QString &path, QString *error, QFileDevice::Permissions permissions,
-                   bool forcePermissions) const
+    bool forcePermissions) const
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
@@ -125,8 +125,8 @@ bool IniFile::contains(const QString &section, const QString &key) const
     return findKey(section, key) >= 0;
 }
 
-QString IniFile::value(const QString &section, const QString &key,
-                       const QString &defaultValue) const
+QString IniFile::value(
+    const QString &section, const QString &key, const QString &defaultValue) const
 {
     const qsizetype i = findKey(section, key);
     return i < 0 ? defaultValue : m_lines[i].value;
@@ -164,7 +164,7 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
         return;
     }
     if (!m_lines.isEmpty() && !m_lines.last().raw.trimmed().isEmpty())
-        m_lines.append(Line{});
+        m_lines.append(Line {});
     Line head;
     head.kind = Line::Section;
     head.section = section;

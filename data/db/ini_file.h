@@ -23,20 +23,20 @@ public:
     // Writes the whole document atomically. New files get `permissions`
     // (none: the default), existing files keep theirs unless `forcePermissions`.
     bool save(const QString &path, QString *error = nullptr,
-              QFileDevice::Permissions permissions = {}, bool forcePermissions = false) const;
+        QFileDevice::Permissions permissions = {}, bool forcePermissions = false) const;
 
     bool contains(const QString &section, const QString &key) const;
-    QString value(const QString &section, const QString &key,
-                  const QString &defaultValue = {}) const;
+    QString value(
+        const QString &section, const QString &key, const QString &defaultValue = {}) const;
     void setValue(const QString &section, const QString &key, const QString &value);
 
 private:
     struct Line
     {
-        QByteArray raw;     // without the line end
-        QString section;    // for section lines
-        QString key;        // for key lines
-        QString value;      // for key lines
+        QByteArray raw; // without the line end
+        QString section; // for section lines
+        QString key; // for key lines
+        QString value; // for key lines
         enum Kind { Other, Section, Key } kind = Other;
     };
     qsizetype findSection(const QString &section) const;

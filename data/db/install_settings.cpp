@@ -16,20 +16,30 @@ const char *const kDatabase = "database";
 // backslash escapes; everything else is written plainly.
 QString encodeValue(const QString &value)
 {
-    const bool plain = value.trimmed() == value && !value.contains(u'"')
-                       && !value.contains(u'\\') && !value.contains(u'\n')
-                       && !value.contains(u'\r') && !value.contains(u'\t');
+    const bool plain = value.trimmed() == value && !value.contains(u'"') && !value.contains(u'\\')
+        && !value.contains(u'\n') && !value.contains(u'\r') && !value.contains(u'\t');
     if (plain)
         return value;
     QString out = QStringLiteral("\"");
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            out += c;
         }
     }
     return out + u'"';
@@ -114,7 +124,8 @@ InstallSettings InstallSettings::load(const QString &programDir, QString *error)
     };
     const QString backend = get(kDatabase, "backend");
     if (!backend.isEmpty() && !parseBackend(backend, &s.backend))
-        addError(error, QStringLiteral("%1: unknown database backend \"%2\"").arg(fileName(), backend));
+        addError(
+            error, QStringLiteral("%1: unknown database backend \"%2\"").arg(fileName(), backend));
     s.host = get(kDatabase, "host");
     const QString port = get(kDatabase, "port");
     if (!port.isEmpty() && !parsePort(port, &s.port))
@@ -134,8 +145,8 @@ InstallSettings InstallSettings::load(const QString &programDir, QString *error)
     if (qEnvironmentVariableIsSet("HENGSU_DB_BACKEND")) {
         const QString text = qEnvironmentVariable("HENGSU_DB_BACKEND");
         if (!parseBackend(text, &s.backend))
-            addError(error, QStringLiteral("HENGSU_DB_BACKEND: unknown database backend \"%1\"")
-                                .arg(text));
+            addError(error,
+                QStringLiteral("HENGSU_DB_BACKEND: unknown database backend \"%1\"").arg(text));
     }
     if (qEnvironmentVariableIsSet("HENGSU_DB_PORT")) {
         const QString text = qEnvironmentVariable("HENGSU_DB_PORT");

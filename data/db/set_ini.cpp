@@ -7,7 +7,10 @@
 
 namespace hs {
 
-SetIni::SetIni(QString dbDir) : m_dbDir(std::move(dbDir)) {}
+SetIni::SetIni(QString dbDir)
+    : m_dbDir(std::move(dbDir))
+{
+}
 
 QString SetIni::path() const
 {

@@ -93,7 +93,7 @@ QString adaptSql(const QString &text, SqlDialect dialect)
                 && word.compare(u"LIKE", Qt::CaseInsensitive) == 0) {
                 out += QStringLiteral("ILIKE");
             } else if (keywordPlace && dialect == SqlDialect::Sqlite
-                       && word.compare(u"CURRENT_TIMESTAMP", Qt::CaseInsensitive) == 0) {
+                && word.compare(u"CURRENT_TIMESTAMP", Qt::CaseInsensitive) == 0) {
                 out += QStringLiteral("(strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))");
             } else {
                 out += word;
@@ -141,9 +141,8 @@ QDateTime sqlDateTime(const QVariant &value)
     QString text = value.toString().trimmed();
     if (text.size() > 10 && text[10] == u'T')
         text[10] = u' ';
-    for (const QString &format : {QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"),
-                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"),
-                                  QStringLiteral("yyyy-MM-dd HH:mm")}) {
+    for (const QString &format : { QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"),
+             QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm") }) {
         const QDateTime dt = QDateTime::fromString(text, format);
         if (dt.isValid())
             return dt;

@@ -31,7 +31,7 @@ const QString kNetworkError = QStringLiteral("网络异常，获取数据失败"
 int closedPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
@@ -54,7 +54,7 @@ QStringList column(QSqlQuery *q, int index = 0)
 class DataModuleTest : public ::testing::TestWithParam<Backend>
 {
 protected:
-    void SetUp() override { start(TestInstallation::Options{}); }
+    void SetUp() override { start(TestInstallation::Options {}); }
 
     void start(TestInstallation::Options options)
     {
@@ -115,7 +115,7 @@ TEST_P(DataModuleTest, AResultIsTheModulesOwnObjectAndLastsUntilTheNextCall)
     QSqlQuery *second = db->GetDB(SqlStatement(byShop).bind("shopId", 2), true);
 
     EXPECT_EQ(second, first);
-    EXPECT_EQ(column(first), (QStringList{"李四", "王五"})); // the first rows are gone
+    EXPECT_EQ(column(first), (QStringList { "李四", "王五" })); // the first rows are gone
     QSqlQuery *none = db->GetDB(SqlStatement(byShop).bind("shopId", 3), true);
     ASSERT_NE(none, nullptr); // no row is still a result
     EXPECT_FALSE(none->next());
@@ -126,9 +126,9 @@ TEST_P(DataModuleTest, ACommandListWhoseThirdStatementFailsLeavesNothing)
 {
     setup("CREATE TABLE tcm.t (n INTEGER)");
     setupLocal("CREATE TABLE t (n INTEGER)");
-    for (const bool server : {true, false}) {
+    for (const bool server : { true, false }) {
         const QString table = server ? "tcm.t" : "t";
-        const QList<SqlStatement> list{
+        const QList<SqlStatement> list {
             SqlStatement(QString("INSERT INTO %1 (n) VALUES (:n)").arg(table)).bind("n", 1),
             SqlStatement(QString("INSERT INTO %1 (n) VALUES (:n)").arg(table)).bind("n", 2),
             SqlStatement("INSERT INTO tcm.no_such_table (n) VALUES (3)"),
@@ -145,23 +145,24 @@ TEST_P(DataModuleTest, ACommandListSkipsEmptyEntriesAndCommits)
 {
     setup("CREATE TABLE tcm.t (n INTEGER)");
     setupLocal("CREATE TABLE t (n INTEGER)");
-    for (const bool server : {true, false}) {
+    for (const bool server : { true, false }) {
         const QString table = server ? "tcm.t" : "t";
         const QString insert = QString("INSERT INTO %1 (n) VALUES (:n)").arg(table);
-        const QList<SqlStatement> list{SqlStatement(), SqlStatement(insert).bind("n", 1),
-                                       SqlStatement("   "), SqlStatement(insert).bind("n", 2)};
+        const QList<SqlStatement> list { SqlStatement(), SqlStatement(insert).bind("n", 1),
+            SqlStatement("   "), SqlStatement(insert).bind("n", 2) };
         EXPECT_TRUE(db->ExecLstSql(list, server));
         QSqlQuery *q = db->GetDB(QString("SELECT n FROM %1 ORDER BY n").arg(table), server);
-        EXPECT_EQ(column(q), (QStringList{"1", "2"})) << table.toStdString();
+        EXPECT_EQ(column(q), (QStringList { "1", "2" })) << table.toStdString();
     }
 }
 
 TEST_P(DataModuleTest, SchemaStatementsRunInACommandList)
 {
-    EXPECT_TRUE(db->ExecLstSql({SqlStatement("CREATE TABLE tcm.made (n INTEGER)"),
-                                SqlStatement("INSERT INTO tcm.made (n) VALUES (:n)").bind("n", 8)},
-                               true));
-    EXPECT_EQ(column(db->GetDB("SELECT n FROM tcm.made", true)), QStringList{"8"});
+    EXPECT_TRUE(
+        db->ExecLstSql({ SqlStatement("CREATE TABLE tcm.made (n INTEGER)"),
+                           SqlStatement("INSERT INTO tcm.made (n) VALUES (:n)").bind("n", 8) },
+            true));
+    EXPECT_EQ(column(db->GetDB("SELECT n FROM tcm.made", true)), QStringList { "8" });
 }
 
 TEST_P(DataModuleTest, ASingleCommandFailsSilently)
@@ -171,7 +172,7 @@ TEST_P(DataModuleTest, ASingleCommandFailsSilently)
     EXPECT_FALSE(db->ExecSql(SqlStatement("INSERT INTO tcm.nothing (n) VALUES (1)"), true));
     EXPECT_FALSE(db->ExecSql(SqlStatement("INSERT INTO nothing (n) VALUES (1)"), false));
     EXPECT_TRUE(sink.messages.isEmpty());
-    EXPECT_EQ(column(db->GetDB1("SELECT n FROM tcm.t")), QStringList{"5"});
+    EXPECT_EQ(column(db->GetDB1("SELECT n FROM tcm.t")), QStringList { "5" });
 }
 
 struct QueryOperation
@@ -183,16 +184,18 @@ struct QueryOperation
 
 const QList<QueryOperation> &serverQueries()
 {
-    static const QList<QueryOperation> ops{
-        {"GetDB", Kind::Program, [](TDMServer &d, const SqlStatement &s) { return d.GetDB(s, true); }},
+    static const QList<QueryOperation> ops {
+        { "GetDB", Kind::Program,
+            [](TDMServer &d, const SqlStatement &s) { return d.GetDB(s, true); } },
         // The local mode reconnects the server first, so it fails with it.
-        {"GetDB local", Kind::Program,
-         [](TDMServer &d, const SqlStatement &s) { return d.GetDB(s, false); }},
-        {"GetDB1", Kind::Standard, [](TDMServer &d, const SqlStatement &s) { return d.GetDB1(s); }},
-        {"GetDBAPI", Kind::Standard,
-         [](TDMServer &d, const SqlStatement &s) { return d.GetDBAPI(s); }},
-        {"getDBAPIPreHerbGrp", Kind::Standard,
-         [](TDMServer &d, const SqlStatement &s) { return d.getDBAPIPreHerbGrp(s, 7); }},
+        { "GetDB local", Kind::Program,
+            [](TDMServer &d, const SqlStatement &s) { return d.GetDB(s, false); } },
+        { "GetDB1", Kind::Standard,
+            [](TDMServer &d, const SqlStatement &s) { return d.GetDB1(s); } },
+        { "GetDBAPI", Kind::Standard,
+            [](TDMServer &d, const SqlStatement &s) { return d.GetDBAPI(s); } },
+        { "getDBAPIPreHerbGrp", Kind::Standard,
+            [](TDMServer &d, const SqlStatement &s) { return d.getDBAPIPreHerbGrp(s, 7); } },
     };
     return ops;
 }
@@ -213,21 +216,21 @@ TEST_P(DataModuleTest, AnUnreachableServerGivesTheNetworkMessageOnceAndIsTriedAg
         sink.clear();
         QSqlQuery *q = op.call(*db, one);
         ASSERT_NE(q, nullptr);
-        EXPECT_EQ(column(q), QStringList{"1"});
+        EXPECT_EQ(column(q), QStringList { "1" });
         EXPECT_TRUE(sink.messages.isEmpty());
     }
     db->setSettings(unreachable());
     sink.clear();
     EXPECT_FALSE(db->ExecSql(one, true));
-    EXPECT_FALSE(db->ExecLstSql({one}, true));
+    EXPECT_FALSE(db->ExecLstSql({ one }, true));
     EXPECT_TRUE(sink.messages.isEmpty());
 }
 
 TEST_P(DataModuleTest, AFailingQueryShowsItsMessageAndTheNextCallWorks)
 {
     QList<QueryOperation> ops = serverQueries();
-    ops.append({"GetDB_Loc", Kind::Standard,
-                [](TDMServer &d, const SqlStatement &s) { return d.GetDB_Loc(s); }});
+    ops.append({ "GetDB_Loc", Kind::Standard,
+        [](TDMServer &d, const SqlStatement &s) { return d.GetDB_Loc(s); } });
     for (const QueryOperation &op : ops) {
         SCOPED_TRACE(op.name);
         sink.clear();
@@ -238,7 +241,7 @@ TEST_P(DataModuleTest, AFailingQueryShowsItsMessageAndTheNextCallWorks)
             EXPECT_TRUE(sink.messages[0].text.contains("no_such_table"));
         else
             EXPECT_EQ(sink.messages[0].text, kNetworkError);
-        EXPECT_EQ(column(op.call(*db, SqlStatement("SELECT 2"))), QStringList{"2"});
+        EXPECT_EQ(column(op.call(*db, SqlStatement("SELECT 2"))), QStringList { "2" });
     }
 }
 
@@ -246,15 +249,16 @@ TEST_P(DataModuleTest, TheHerbGroupQueryKeepsItsPrimaryIdOnlyWhileItsResultIsGoo
 {
     setup("CREATE TABLE ai_tcm.pre_herb_grp (id INTEGER, symId INTEGER, syn VARCHAR(20))");
     setup("INSERT INTO ai_tcm.pre_herb_grp VALUES (1, 42, '气虚')");
-    const SqlStatement bySym =
-        SqlStatement("SELECT syn FROM ai_tcm.pre_herb_grp WHERE symId = :symId").bind("symId", 42);
+    const SqlStatement bySym
+        = SqlStatement("SELECT syn FROM ai_tcm.pre_herb_grp WHERE symId = :symId")
+              .bind("symId", 42);
 
     QSqlQuery *q = db->getDBAPIPreHerbGrp(bySym, 42);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q, db->qryPreHerbGrp());
     EXPECT_EQ(db->qryPreHerbGrpTag(), 42);
     EXPECT_TRUE(q->isActive());
-    EXPECT_EQ(column(q), QStringList{"气虚"});
+    EXPECT_EQ(column(q), QStringList { "气虚" });
     ASSERT_TRUE(q->first()); // the cache moves back to the first row
     EXPECT_EQ(q->value(0).toString(), "气虚");
 
@@ -266,7 +270,7 @@ TEST_P(DataModuleTest, TheHerbGroupQueryKeepsItsPrimaryIdOnlyWhileItsResultIsGoo
 TEST_P(DataModuleTest, AMissingLocalFileIsReportedAtStartAndFailsEveryLocalQuery)
 {
     db.reset();
-    start({.createCatalogues = true, .createLocalFile = false});
+    start({ .createCatalogues = true, .createLocalFile = false });
     ASSERT_EQ(sink.messages.size(), 1);
     EXPECT_EQ(sink.messages[0].text, "缺少loc.db文件，请与服务商联系");
     EXPECT_EQ(sink.messages[0].kind, Kind::Program);
@@ -296,19 +300,20 @@ TEST_P(DataModuleTest, ReservedNamesInBracketsWork)
                                 .bind("userid", "13800000000")
                                 .bind("pwd", "ABCDEF")
                                 .bind(":name", "医生"),
-                            true));
+        true));
 
     QSqlQuery *user = db->GetDB(SqlStatement("SELECT id, name FROM tcm.[user] WHERE userid = "
                                              ":userid AND pwd = :pwd")
                                     .bind("userid", "13800000000")
                                     .bind("pwd", "ABCDEF"),
-                                true);
+        true);
     ASSERT_NE(user, nullptr);
     ASSERT_TRUE(user->next());
     EXPECT_EQ(user->value("name").toString(), "医生");
 
-    QSqlQuery *syn = db->GetDBAPI(SqlStatement("SELECT [OR] FROM ai_tcm.syn WHERE ID = :id").bind("id", 5));
-    EXPECT_EQ(column(syn), QStringList{"12"});
+    QSqlQuery *syn
+        = db->GetDBAPI(SqlStatement("SELECT [OR] FROM ai_tcm.syn WHERE ID = :id").bind("id", 5));
+    EXPECT_EQ(column(syn), QStringList { "12" });
 }
 
 TEST_P(DataModuleTest, SearchesIgnoreLetterCaseAndAPlaceholderMayRepeat)
@@ -318,7 +323,7 @@ TEST_P(DataModuleTest, SearchesIgnoreLetterCaseAndAPlaceholderMayRepeat)
     QSqlQuery *q = db->GetDB_Loc(
         SqlStatement("SELECT id FROM aliases WHERE pinyin LIKE :p OR pinyin LIKE :p ORDER BY id")
             .bind("p", "tx%"));
-    EXPECT_EQ(column(q), QStringList{"1"});
+    EXPECT_EQ(column(q), QStringList { "1" });
 }
 
 TEST_P(DataModuleTest, TheVisitNumberFollowsTheHighestOfTheClinicAndPatient)
@@ -332,8 +337,8 @@ TEST_P(DataModuleTest, TheVisitNumberFollowsTheHighestOfTheClinicAndPatient)
     const struct
     {
         const char *shopId, *patId, *expected;
-    } cases[] = {{"1", "7", "6"}, {"2", "7", "10"}, {"1", "8", "3"},
-                 {"1", "9", "1"}, {"1", "10", "1"}, {"3", "7", "1"}};
+    } cases[] = { { "1", "7", "6" }, { "2", "7", "10" }, { "1", "8", "3" }, { "1", "9", "1" },
+        { "1", "10", "1" }, { "3", "7", "1" } };
     for (const auto &c : cases)
         EXPECT_EQ(GetClinicTimes(*db, c.shopId, c.patId), c.expected) << c.shopId << "/" << c.patId;
 }
@@ -344,21 +349,21 @@ TEST_P(DataModuleTest, EarlierYearsAreReachedByTheirSchemaName)
     setup("CREATE TABLE tcm_2023.his_reg_a (outpatNum VARCHAR(40), shopId INTEGER)");
     setup("INSERT INTO tcm_2023.his_reg_a VALUES ('230105_00001101010', 1)");
     QSqlQuery *q = db->GetDB(
-        SqlStatement("SELECT outpatNum FROM tcm_2023.his_reg_a WHERE shopId = :s").bind("s", 1), true);
-    EXPECT_EQ(column(q), QStringList{"230105_00001101010"});
+        SqlStatement("SELECT outpatNum FROM tcm_2023.his_reg_a WHERE shopId = :s").bind("s", 1),
+        true);
+    EXPECT_EQ(column(q), QStringList { "230105_00001101010" });
 }
 
 TEST_P(DataModuleTest, ServerTimesAreLocalAndCompareWithBoundDays)
 {
     setup("CREATE TABLE tcm.his_reg_a (id INTEGER, shopId INTEGER, "
           "wrDate TIMESTAMP DEFAULT CURRENT_TIMESTAMP)");
-    ASSERT_TRUE(db->ExecSql(SqlStatement("INSERT INTO tcm.his_reg_a (id, shopId) VALUES (1, :s)")
-                                .bind("s", 1),
-                            true));
+    ASSERT_TRUE(db->ExecSql(
+        SqlStatement("INSERT INTO tcm.his_reg_a (id, shopId) VALUES (1, :s)").bind("s", 1), true));
     const QDate today = QDate::currentDate();
     const SqlStatement since("SELECT wrDate FROM tcm.his_reg_a WHERE shopId = :s AND wrDate >= :d");
     const QDateTime now = QDateTime::currentDateTime();
-    const QList<QVariant> matching{today, today.startOfDay(), now.addSecs(-3600)};
+    const QList<QVariant> matching { today, today.startOfDay(), now.addSecs(-3600) };
     for (const QVariant &day : matching) {
         QSqlQuery *q = db->GetDB(SqlStatement(since).bind("s", 1).bind("d", day), true);
         ASSERT_NE(q, nullptr);
@@ -366,7 +371,7 @@ TEST_P(DataModuleTest, ServerTimesAreLocalAndCompareWithBoundDays)
         const QDateTime written = sqlDateTime(q->value(0));
         EXPECT_LE(qAbs(written.secsTo(now)), 120);
     }
-    const QList<QVariant> later{today.addDays(1), now.addSecs(3600)};
+    const QList<QVariant> later { today.addDays(1), now.addSecs(3600) };
     for (const QVariant &day : later) {
         QSqlQuery *q = db->GetDB(SqlStatement(since).bind("s", 1).bind("d", day), true);
         ASSERT_NE(q, nullptr);
@@ -389,7 +394,7 @@ TEST_P(DataModuleTest, AChangeOfBackendKeepsTheQueryObjects)
 
     db->setSettings(inst->settings());
     EXPECT_EQ(db->GetDB("SELECT 1", true), before);
-    EXPECT_EQ(column(before), QStringList{"1"});
+    EXPECT_EQ(column(before), QStringList { "1" });
 }
 
 TEST_P(DataModuleTest, ThePictureQueryIsRunByItsCaller)
@@ -415,6 +420,6 @@ TEST_P(DataModuleTest, ThePictureQueryIsRunByItsCaller)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataModuleTest, ::testing::ValuesIn(allBackends()),
-                         backendTestName<::testing::TestParamInfo<Backend>>);
+    backendTestName<::testing::TestParamInfo<Backend>>);
 
 } // namespace

@@ -48,18 +48,20 @@ struct KeyCase
 
 const QList<KeyCase> &knownKeys()
 {
-    static const QList<KeyCase> keys{
-        {"LOGIN", "USER", "", &SetIni::loginUser},
-        {"LOGIN", "PWD", "", &SetIni::loginPwd},
-        {"Version", "version", "", &SetIni::version},
-        {"Version", "upted", "0", &SetIni::upted},
-        {"Version", "date", "20240305", [](const SetIni &s) { return s.versionDate("20240305"); }},
-        {"SET", "AIHint", "0", &SetIni::aiHint},
-        {"CHK", "CHK", "0", &SetIni::chk},
-        {"COLW", "SetParamHerbLst", "", [](const SetIni &s) { return s.colWidths("SetParamHerbLst"); }},
-        {"COLW", "fmuCol", "", [](const SetIni &s) { return s.colWidths("fmuCol"); }},
-        {"COLW", "SetParamUser", "", [](const SetIni &s) { return s.colWidths("SetParamUser"); }},
-        {"COLW", "SetParamPer", "", [](const SetIni &s) { return s.colWidths("SetParamPer"); }},
+    static const QList<KeyCase> keys {
+        { "LOGIN", "USER", "", &SetIni::loginUser },
+        { "LOGIN", "PWD", "", &SetIni::loginPwd },
+        { "Version", "version", "", &SetIni::version },
+        { "Version", "upted", "0", &SetIni::upted },
+        { "Version", "date", "20240305",
+            [](const SetIni &s) { return s.versionDate("20240305"); } },
+        { "SET", "AIHint", "0", &SetIni::aiHint },
+        { "CHK", "CHK", "0", &SetIni::chk },
+        { "COLW", "SetParamHerbLst", "",
+            [](const SetIni &s) { return s.colWidths("SetParamHerbLst"); } },
+        { "COLW", "fmuCol", "", [](const SetIni &s) { return s.colWidths("fmuCol"); } },
+        { "COLW", "SetParamUser", "", [](const SetIni &s) { return s.colWidths("SetParamUser"); } },
+        { "COLW", "SetParamPer", "", [](const SetIni &s) { return s.colWidths("SetParamPer"); } },
     };
     return keys;
 }
@@ -89,7 +91,8 @@ TEST(SetIniTest, EveryKeyRoundTripsAndAStandardReaderAgrees)
         EXPECT_EQ(standard.value(QString("%1/%2").arg(k.section, k.key)).toString(), expected);
     }
     const QByteArray text = readAll(ini.path());
-    EXPECT_TRUE(text.startsWith("[LOGIN]\nUSER=v1\nPWD=v2\n\n[Version]\nversion=v3\n")) << text.constData();
+    EXPECT_TRUE(text.startsWith("[LOGIN]\nUSER=v1\nPWD=v2\n\n[Version]\nversion=v3\n"))
+        << text.constData();
 }
 
 TEST(SetIniTest, WritingKeepsEveryOtherLineAsItWas)
@@ -107,8 +110,8 @@ TEST(SetIniTest, WritingKeepsEveryOtherLineAsItWas)
     ASSERT_TRUE(ini.write("Version", "upted", "1"));
     ASSERT_TRUE(ini.write("LOGIN", "USER", "13800000000"));
     EXPECT_EQ(readAll(ini.path()),
-              QByteArray("; comment\r\n[version]\r\nVERSION=2.1\r\nnote=\xd6\xd0\xd2\xbd\r\n"
-                         "upted=1\r\n\r\n[Other]\r\nx = 1\r\n\r\n[LOGIN]\r\nUSER=13800000000\r\n"));
+        QByteArray("; comment\r\n[version]\r\nVERSION=2.1\r\nnote=\xd6\xd0\xd2\xbd\r\n"
+                   "upted=1\r\n\r\n[Other]\r\nx = 1\r\n\r\n[LOGIN]\r\nUSER=13800000000\r\n"));
 }
 
 TEST(SetIniTest, AValueCannotAddLines)
@@ -167,10 +170,9 @@ protected:
     }
     void TearDown() override { SetUp(); }
 
-    static constexpr const char *kVariables[] = {
-        "HENGSU_DB_BACKEND", "HENGSU_DB_HOST", "HENGSU_DB_PORT", "HENGSU_DB_NAME",
-        "HENGSU_DB_USER",    "HENGSU_DB_PASSWORD", "HENGSU_KEY", "HENGSU_SITE",
-        "HENGSU_UPDATE_PUBKEY"};
+    static constexpr const char *kVariables[] = { "HENGSU_DB_BACKEND", "HENGSU_DB_HOST",
+        "HENGSU_DB_PORT", "HENGSU_DB_NAME", "HENGSU_DB_USER", "HENGSU_DB_PASSWORD", "HENGSU_KEY",
+        "HENGSU_SITE", "HENGSU_UPDATE_PUBKEY" };
     TempProgramDir dir;
 };
 
@@ -189,8 +191,8 @@ TEST_F(InstallSettingsTest, SavedValuesComeBackExactlyFromAnOwnerOnlyFile)
     const QString path = dir.filePath("db/hengsu.conf");
     // Even a file someone left readable by all is narrowed on save.
     ASSERT_TRUE(writeAll(path, "[site]\nbase=old\n"));
-    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     const InstallSettings s = sample(dir.path());
     QString error;
     ASSERT_TRUE(s.save(&error)) << error.toStdString();
@@ -211,18 +213,22 @@ TEST_F(InstallSettingsTest, TheEnvironmentOverridesSingleValues)
         const char *value;
         std::function<QString(const InstallSettings &)> field;
     } cases[] = {
-        {"HENGSU_DB_BACKEND", "sqlite",
-         [](const InstallSettings &s) {
-             return QString(s.backend == InstallSettings::Backend::Sqlite ? "sqlite" : "postgres");
-         }},
-        {"HENGSU_DB_HOST", "10.0.0.1", [](const InstallSettings &s) { return s.host; }},
-        {"HENGSU_DB_PORT", "15432", [](const InstallSettings &s) { return QString::number(s.port); }},
-        {"HENGSU_DB_NAME", "other", [](const InstallSettings &s) { return s.database; }},
-        {"HENGSU_DB_USER", "u2", [](const InstallSettings &s) { return s.login; }},
-        {"HENGSU_DB_PASSWORD", "pw2", [](const InstallSettings &s) { return s.password; }},
-        {"HENGSU_KEY", "zyxwvutsrqponmlkjihgfed", [](const InstallSettings &s) { return s.keyText; }},
-        {"HENGSU_SITE", "http://s/", [](const InstallSettings &s) { return s.siteBase; }},
-        {"HENGSU_UPDATE_PUBKEY", "AAAA", [](const InstallSettings &s) { return s.updatePublicKey; }},
+        { "HENGSU_DB_BACKEND", "sqlite",
+            [](const InstallSettings &s) {
+                return QString(
+                    s.backend == InstallSettings::Backend::Sqlite ? "sqlite" : "postgres");
+            } },
+        { "HENGSU_DB_HOST", "10.0.0.1", [](const InstallSettings &s) { return s.host; } },
+        { "HENGSU_DB_PORT", "15432",
+            [](const InstallSettings &s) { return QString::number(s.port); } },
+        { "HENGSU_DB_NAME", "other", [](const InstallSettings &s) { return s.database; } },
+        { "HENGSU_DB_USER", "u2", [](const InstallSettings &s) { return s.login; } },
+        { "HENGSU_DB_PASSWORD", "pw2", [](const InstallSettings &s) { return s.password; } },
+        { "HENGSU_KEY", "zyxwvutsrqponmlkjihgfed",
+            [](const InstallSettings &s) { return s.keyText; } },
+        { "HENGSU_SITE", "http://s/", [](const InstallSettings &s) { return s.siteBase; } },
+        { "HENGSU_UPDATE_PUBKEY", "AAAA",
+            [](const InstallSettings &s) { return s.updatePublicKey; } },
     };
     for (const auto &c : cases) {
         qputenv(c.name, c.value);

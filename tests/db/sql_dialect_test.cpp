@@ -22,29 +22,27 @@ TEST_P(AdaptSqlTest, ReadsAsTheEngineExpects)
 {
     const DialectCase &c = GetParam();
     EXPECT_EQ(adaptSql(QString::fromUtf8(c.text), SqlDialect::Sqlite), QString::fromUtf8(c.sqlite));
-    EXPECT_EQ(adaptSql(QString::fromUtf8(c.text), SqlDialect::Postgres),
-              QString::fromUtf8(c.postgres));
+    EXPECT_EQ(
+        adaptSql(QString::fromUtf8(c.text), SqlDialect::Postgres), QString::fromUtf8(c.postgres));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AdaptSqlTest,
-    ::testing::Values(
-        DialectCase{"SELECT id FROM tcm.[user] WHERE userid = :u",
-                    "SELECT id FROM tcm.\"user\" WHERE userid = :u",
-                    "SELECT id FROM tcm.\"user\" WHERE userid = :u"},
-        DialectCase{"SELECT [OR] FROM ai_tcm.syn", "SELECT \"OR\" FROM ai_tcm.syn",
-                    "SELECT \"OR\" FROM ai_tcm.syn"},
-        DialectCase{"WHERE name like :like AND t.like = 1", "WHERE name like :like AND t.like = 1",
-                    "WHERE name ILIKE :like AND t.like = 1"},
-        DialectCase{"INSERT INTO t (d) VALUES (CURRENT_TIMESTAMP)",
-                    "INSERT INTO t (d) VALUES ((strftime('%Y-%m-%dT%H:%M:%f','now','localtime')))",
-                    "INSERT INTO t (d) VALUES (CURRENT_TIMESTAMP)"},
+INSTANTIATE_TEST_SUITE_P(Cases, AdaptSqlTest,
+    ::testing::Values(DialectCase { "SELECT id FROM tcm.[user] WHERE userid = :u",
+                          "SELECT id FROM tcm.\"user\" WHERE userid = :u",
+                          "SELECT id FROM tcm.\"user\" WHERE userid = :u" },
+        DialectCase { "SELECT [OR] FROM ai_tcm.syn", "SELECT \"OR\" FROM ai_tcm.syn",
+            "SELECT \"OR\" FROM ai_tcm.syn" },
+        DialectCase { "WHERE name like :like AND t.like = 1",
+            "WHERE name like :like AND t.like = 1", "WHERE name ILIKE :like AND t.like = 1" },
+        DialectCase { "INSERT INTO t (d) VALUES (CURRENT_TIMESTAMP)",
+            "INSERT INTO t (d) VALUES ((strftime('%Y-%m-%dT%H:%M:%f','now','localtime')))",
+            "INSERT INTO t (d) VALUES (CURRENT_TIMESTAMP)" },
         // Literals, quoted names and comments stay as written.
-        DialectCase{"SELECT '[user] LIKE', \"[x]\" -- [y] LIKE\n/* [z] */ [w]",
-                    "SELECT '[user] LIKE', \"[x]\" -- [y] LIKE\n/* [z] */ \"w\"",
-                    "SELECT '[user] LIKE', \"[x]\" -- [y] LIKE\n/* [z] */ \"w\""},
-        DialectCase{"SELECT 'it''s [a]' || [b], a[1]", "SELECT 'it''s [a]' || \"b\", a[1]",
-                    "SELECT 'it''s [a]' || \"b\", a[1]"}));
+        DialectCase { "SELECT '[user] LIKE', \"[x]\" -- [y] LIKE\n/* [z] */ [w]",
+            "SELECT '[user] LIKE', \"[x]\" -- [y] LIKE\n/* [z] */ \"w\"",
+            "SELECT '[user] LIKE', \"[x]\" -- [y] LIKE\n/* [z] */ \"w\"" },
+        DialectCase { "SELECT 'it''s [a]' || [b], a[1]", "SELECT 'it''s [a]' || \"b\", a[1]",
+            "SELECT 'it''s [a]' || \"b\", a[1]" }));
 
 TEST(AdaptValueTest, DatesBecomeLocalTextThatSortsWithStoredTimes)
 {

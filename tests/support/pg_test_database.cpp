@@ -15,9 +15,8 @@ namespace hs::test {
 
 namespace {
 
-const char *const kVariables[] = {"HENGSU_TEST_PG_HOST", "HENGSU_TEST_PG_PORT",
-                                   "HENGSU_TEST_PG_USER", "HENGSU_TEST_PG_PASSWORD",
-                                   "HENGSU_TEST_PG_DB"};
+const char *const kVariables[] = { "HENGSU_TEST_PG_HOST", "HENGSU_TEST_PG_PORT",
+    "HENGSU_TEST_PG_USER", "HENGSU_TEST_PG_PASSWORD", "HENGSU_TEST_PG_DB" };
 
 QString env(const char *name)
 {
@@ -32,7 +31,7 @@ bool isPlainName(const QString &name)
 
 QString uniqueName()
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     return QStringLiteral("hs_test_%1_%2_%3")
         .arg(QCoreApplication::applicationPid())
         .arg(++counter)
@@ -53,7 +52,7 @@ QString PgTestDatabase::skipReason()
 
 QStringList PgTestDatabase::defaultSchemas()
 {
-    return {QStringLiteral("tcm"), QStringLiteral("ai_tcm"), QStringLiteral("img")};
+    return { QStringLiteral("tcm"), QStringLiteral("ai_tcm"), QStringLiteral("img") };
 }
 
 PgTestDatabase::PgTestDatabase(const QStringList &schemas)
@@ -63,8 +62,8 @@ PgTestDatabase::PgTestDatabase(const QStringList &schemas)
     if (!m_error.isEmpty())
         return;
     const QString name = uniqueName();
-    if (!adminExec(env("HENGSU_TEST_PG_DB"), QStringLiteral("CREATE DATABASE %1").arg(name),
-                   &m_error))
+    if (!adminExec(
+            env("HENGSU_TEST_PG_DB"), QStringLiteral("CREATE DATABASE %1").arg(name), &m_error))
         return;
     m_name = name;
     for (const QString &schema : schemas) {
@@ -78,7 +77,7 @@ PgTestDatabase::~PgTestDatabase()
 {
     if (!m_name.isEmpty())
         adminExec(env("HENGSU_TEST_PG_DB"),
-                  QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name), nullptr);
+            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name), nullptr);
 }
 
 InstallSettings PgTestDatabase::settings(const QString &programDir) const
@@ -111,7 +110,7 @@ bool PgTestDatabase::createSchema(const QString &schema, QString *error) const
 
 bool PgTestDatabase::adminExec(const QString &database, const QString &sql, QString *error) const
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     const QString connection = QStringLiteral("hs_pg_admin_%1").arg(++counter);
     bool ok = false;
     {

@@ -6,7 +6,7 @@ namespace hs::test {
 
 void RecordingSink::showMessage(const QString &text, Kind kind)
 {
-    messages.append({text, kind});
+    messages.append({ text, kind });
 }
 
 QStringList RecordingSink::texts() const
@@ -19,14 +19,14 @@ QStringList RecordingSink::texts() const
 
 int RecordingSink::count(const QString &text) const
 {
-    return int(std::count_if(messages.begin(), messages.end(),
-                             [&](const Message &m) { return m.text == text; }));
+    return int(std::count_if(
+        messages.begin(), messages.end(), [&](const Message &m) { return m.text == text; }));
 }
 
 int RecordingSink::count(const QString &text, Kind kind) const
 {
     return int(std::count_if(messages.begin(), messages.end(),
-                             [&](const Message &m) { return m.text == text && m.kind == kind; }));
+        [&](const Message &m) { return m.text == text && m.kind == kind; }));
 }
 
 } // namespace hs::test

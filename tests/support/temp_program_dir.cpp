@@ -13,7 +13,7 @@ void ensureCoreApplication()
         return;
     static int argc = 1;
     static char name[] = "hengsu-test";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     // Lives until the test program ends.
     new QCoreApplication(argc, argv);
 }

@@ -16,8 +16,8 @@ public:
     TempProgramDir();
 
     bool isValid() const;
-    QString path() const;                          // the program folder
-    QString dbDir() const;                         // path() + "/db"
+    QString path() const; // the program folder
+    QString dbDir() const; // path() + "/db"
     QString filePath(const QString &relative) const; // path() + "/" + relative
     // Creates an empty file (folders as needed); an empty "*.db" file is a
     // valid empty SQLite database.

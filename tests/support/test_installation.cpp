@@ -13,9 +13,13 @@
 
 namespace hs::test {
 
-TestInstallation::TestInstallation(Backend backend) : TestInstallation(backend, Options{}) {}
+TestInstallation::TestInstallation(Backend backend)
+    : TestInstallation(backend, Options {})
+{
+}
 
-TestInstallation::TestInstallation(Backend backend, Options options) : m_backend(backend)
+TestInstallation::TestInstallation(Backend backend, Options options)
+    : m_backend(backend)
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("cannot create a temporary program folder");
@@ -29,9 +33,8 @@ TestInstallation::TestInstallation(Backend backend, Options options) : m_backend
         m_skipReason = PgTestDatabase::skipReason();
         if (!m_skipReason.isEmpty())
             return;
-        m_pg = std::make_unique<PgTestDatabase>(options.createCatalogues
-                                                    ? PgTestDatabase::defaultSchemas()
-                                                    : QStringList());
+        m_pg = std::make_unique<PgTestDatabase>(
+            options.createCatalogues ? PgTestDatabase::defaultSchemas() : QStringList());
         if (!m_pg->isValid())
             m_error = m_pg->error();
         return;
@@ -76,10 +79,10 @@ namespace {
 
 // Runs `sql` on a throw-away SQLite connection to `mainFile` (or an in-memory
 // database) with `attached` files under their base names.
-bool sqliteExec(const QString &mainFile, const QFileInfoList &attached, const QString &sql,
-                QString *error)
+bool sqliteExec(
+    const QString &mainFile, const QFileInfoList &attached, const QString &sql, QString *error)
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     const QString connection = QStringLiteral("hs_test_setup_%1").arg(++counter);
     bool ok = false;
@@ -120,8 +123,8 @@ bool TestInstallation::exec(const QString &sql, QString *error) const
 {
     if (m_pg)
         return m_pg->exec(adaptSql(sql, SqlDialect::Postgres), error);
-    QFileInfoList catalogues = QDir(m_dir.dbDir()).entryInfoList({QStringLiteral("*.db")},
-                                                                   QDir::Files);
+    QFileInfoList catalogues
+        = QDir(m_dir.dbDir()).entryInfoList({ QStringLiteral("*.db") }, QDir::Files);
     catalogues.removeIf([](const QFileInfo &f) { return f.fileName() == u"loc.db"; });
     return sqliteExec({}, catalogues, sql, error);
 }
@@ -133,7 +136,7 @@ bool TestInstallation::execLocal(const QString &sql, QString *error) const
 
 QList<InstallSettings::Backend> allBackends()
 {
-    return {InstallSettings::Backend::Sqlite, InstallSettings::Backend::Postgres};
+    return { InstallSettings::Backend::Sqlite, InstallSettings::Backend::Postgres };
 }
 
 std::string backendName(InstallSettings::Backend backend)

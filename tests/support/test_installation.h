@@ -35,7 +35,7 @@ public:
     struct Options
     {
         bool createCatalogues = true; // tcm, ai_tcm, img (files or schemas)
-        bool createLocalFile = true;  // db/loc.db
+        bool createLocalFile = true; // db/loc.db
     };
 
     explicit TestInstallation(Backend backend);
@@ -73,8 +73,7 @@ private:
 QList<InstallSettings::Backend> allBackends();
 // "Sqlite" / "Postgres": names of parameterised tests.
 std::string backendName(InstallSettings::Backend backend);
-template<typename Info>
-std::string backendTestName(const Info &info)
+template <typename Info> std::string backendTestName(const Info &info)
 {
     return backendName(info.param);
 }
