@@ -26,7 +26,7 @@ namespace hs::test {
 //       ...
 //   }
 //   INSTANTIATE_TEST_SUITE_P(Backends, MyTest, ::testing::ValuesIn(allBackends()),
-//                            backendTestName);
+//       backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
 class TestInstallation
 {
 public:
