@@ -1,18 +1,22 @@
 #pragma once
 
+#include "engine/taliease.h"
+
+#include <QString>
+
 namespace hs {
 
 // The three knowledge loads run after login. Each reports whether it finished,
-// returned false (the list stays as it is), or failed with an error while
-// reading rows.
+// returned false (the list keeps what it has), or failed with an error while
+// reading rows. The lists belong to the main window and are filled in place.
 class KnowledgeLoads
 {
 public:
     enum class Outcome { Done, False, Error };
 
     virtual ~KnowledgeLoads() = default;
-    virtual Outcome GetAliases() = 0;
-    virtual Outcome GetHerbPriceList() = 0;
+    virtual Outcome GetAliases(TAlieaseList &LstAliases) = 0;
+    virtual Outcome GetHerbPriceList(TAlieaseList &LstHerbPrice, const QString &shopId) = 0;
     virtual Outcome LoadData() = 0;
 };
 

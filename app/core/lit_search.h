@@ -1,11 +1,22 @@
 #pragma once
 
+#include "engine/taliease.h"
+
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace hs {
 
-// One line of the literature drop-down: the name shown and the page it opens.
+// An alias entry that the literature search may list: its name, its pinyin
+// and the page it opens on the knowledge site.
+struct LitEntry
+{
+    QString name;
+    QString pinyin;
+    QString url;
+};
+
+// One line of the literature drop-down.
 struct LitLine
 {
     QString name;
@@ -18,26 +29,13 @@ inline constexpr int kLitMaxLines = 51;
 // site; empty for any other kind.
 QString LitAddress(const QString &siteBase, const QString &types, const QString &id);
 
-// Whether an alias entry is listed for the (trimmed, upper-case) search text.
-bool LitMatches(const QString &text, const QString &types, const QString &pinyin,
-                const QString &name, const QString &extag);
+// The entries of the alias list that have a page (syndromes, herbs and
+// formulas with a name, exTag "1", and no "汤证"/"丸证" in the name), in list
+// order. Built once per load so that typing only compares texts.
+QList<LitEntry> BuildLitIndex(const TAlieaseList &aliases, const QString &siteBase);
 
-// Walks the alias list in order and collects at most 51 lines. Entry is any
-// type with the alias fields id, types, pinyin, name and extag; the list holds
-// pointers to them, as the alias list does.
-template<typename List>
-QList<LitLine> GetLitLines(const List &aliases, const QString &boxText, const QString &siteBase)
-{
-    QList<LitLine> lines;
-    const QString text = boxText.trimmed().toUpper();
-    for (const auto *e : aliases) {
-        if (!e || !LitMatches(text, e->types, e->pinyin, e->name, e->extag))
-            continue;
-        lines.append({e->name, LitAddress(siteBase, e->types, e->id)});
-        if (lines.size() >= kLitMaxLines)
-            break;
-    }
-    return lines;
-}
+// The lines for the box text (trimmed, upper case, found in the pinyin or the
+// name); at most 51.
+QList<LitLine> GetLitLines(const QList<LitEntry> &index, const QString &boxText);
 
 } // namespace hs

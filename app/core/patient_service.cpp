@@ -3,6 +3,7 @@
 #include "app/core/sql_values.h"
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
+#include "data/schema/visit_row.h"
 #include "data/text/cipher.h"
 #include "data/text/clinic_utils.h"
 #include "data/text/clock.h"
@@ -77,30 +78,26 @@ std::optional<QList<PatTileData>> PatientService::SearchPat(const PatSearch &con
     return rows;
 }
 
-bool PatientService::insertVisit(int patId, const QString &clinicTimes, bool asList,
-                                 QString *outpatNum)
+bool PatientService::insertVisit(int patId, const QString &clinicTimes, QString *outpatNum)
 {
-    const QString num = GetOutpatNum(m_shopId, m_clock.now());
-    SqlStatement stmt(QStringLiteral(
-        "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, clinicTimes, drId) "
-        "VALUES (:outpatNum, :shopId, :patId, :clinicTimes, :drId)"));
-    stmt.bind(QStringLiteral(":outpatNum"), num)
-        .bind(QStringLiteral(":shopId"), m_shopId.toInt())
-        .bind(QStringLiteral(":patId"), patId)
-        .bind(QStringLiteral(":clinicTimes"), clinicTimes.toInt())
-        .bind(QStringLiteral(":drId"), m_userId.toInt());
-    const bool ok = asList ? m_db.ExecLstSql({stmt}, true) : m_db.ExecSql(stmt, true);
+    NewVisitRow row;
+    row.shopId = m_shopId;
+    row.patId = QString::number(patId);
+    row.drId = m_userId;
+    row.clinicTimes = clinicTimes;
+    const QString num = CreateVisitRow(m_db, row, m_clock.now());
     // The number becomes the current visit only once its row exists, so a
     // later visit save never updates a row that is not there.
-    if (ok)
-        *outpatNum = num;
-    return ok;
+    if (num.isEmpty())
+        return false;
+    *outpatNum = num;
+    return true;
 }
 
 bool PatientService::ReceivePat(int patId, PatVisitState &state)
 {
     QString num;
-    if (!insertVisit(patId, QStringLiteral("1"), true, &num)) {
+    if (!insertVisit(patId, QStringLiteral("1"), &num)) {
         m_sink.showMessage(QStringLiteral("保存失败"));
         return false;
     }
@@ -146,9 +143,9 @@ int PatientService::ageToStore(const PatInput &in, int patId) const
     if (wrDate.isEmpty())
         return typed;
     const int years = CalaAge(0, wrDate, m_clock.today()).toInt();
-    if (years <= 0 || years > typed)
-        return years > typed ? 0 : typed;
-    return typed - years;
+    if (years <= 0)
+        return typed;
+    return qMax(0, typed - years);
 }
 
 bool PatientService::updatePat(const PatInput &in, int patId)
@@ -212,8 +209,7 @@ PatientService::SaveResult PatientService::SavePatInfo(PatInput &in, PatVisitSta
         if (patId < 1)
             return SaveResult::Nothing;
         QString num;
-        if (!insertVisit(patId, GetClinicTimes(m_db, m_shopId, QString::number(patId)), false,
-                         &num)) {
+        if (!insertVisit(patId, GetClinicTimes(m_db, m_shopId, QString::number(patId)), &num)) {
             m_sink.showMessage(kSaveFailed);
             return SaveResult::Failed;
         }
@@ -236,7 +232,7 @@ PatientService::SaveResult PatientService::SavePatInfo(PatInput &in, PatVisitSta
         if (!*today) {
             QString num;
             if (!insertVisit(state.patId,
-                             GetClinicTimes(m_db, m_shopId, QString::number(state.patId)), false,
+                             GetClinicTimes(m_db, m_shopId, QString::number(state.patId)),
                              &num)) {
                 m_sink.showMessage(kSaveFailed);
                 return SaveResult::Failed;

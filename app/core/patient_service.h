@@ -67,7 +67,7 @@ public:
     SaveResult SavePatInfo(PatInput &in, PatVisitState &state);
 
 private:
-    bool insertVisit(int patId, const QString &clinicTimes, bool asList, QString *outpatNum);
+    bool insertVisit(int patId, const QString &clinicTimes, QString *outpatNum);
     bool updatePat(const PatInput &in, int patId);
     int findNewPat(const PatInput &in) const;
     int ageToStore(const PatInput &in, int patId) const;

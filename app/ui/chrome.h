@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QRegion>
+#include <QSize>
+
+class QWidget;
+
+namespace hs {
+
+class TPanel;
+
+// A rounded rectangle over (left, top)..(width, height) with a corner
+// ellipse of ew x eh pixels, as window regions are made.
+QRegion RoundRectRgn(int left, int top, int right, int bottom, int ew, int eh);
+
+// Rounded region (5 x 5) over the control's own size; set it after the
+// control has its final size.
+void SetPnlRgn(QWidget *w);
+
+// Rounded region (6 x 6 from 1,1) for an edit box; other controls are left
+// alone.
+void SetEdtRgn(QWidget *w);
+
+// Tag 1: the colour of a button under the mouse; any other tag: at rest.
+void SetPnlBtnBgColor(TPanel *pnl, int tag);
+
+// Makes a panel a rounded button with the hover colours.
+void MakeBtnPanel(TPanel *pnl);
+
+} // namespace hs

@@ -1,0 +1,431 @@
+#include "app/ui/main_win_frm.h"
+
+#include "app/core/app_env.h"
+#include "app/core/launcher.h"
+#include "app/core/sg_cols.h"
+#include "app/ui/chrome.h"
+#include "app/ui/colors.h"
+#include "app/ui/icons.h"
+#include "app/ui/msg_box_frm.h"
+#include "app/ui/pat_info_mod_fra.h"
+#include "app/ui/tclick_label.h"
+#include "app/ui/tpanel.h"
+#include "app/ui/window_dragger.h"
+#include "data/db/dmserver.h"
+#include "data/db/message_sink.h"
+#include "data/db/set_ini.h"
+#include "data/text/cipher.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace hs {
+
+TMainWinFrm::TMainWinFrm(const AppEnv &env, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_env(env)
+{
+    setObjectName(QStringLiteral("MainWinFrm"));
+    setWindowTitle(QStringLiteral("衡素诊疗台"));
+    QFont f(fonts::ui());
+    f.setPointSize(10);
+    setFont(f);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colors::window);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    // Disabled until a user signs in.
+    setEnabled(false);
+
+    m_patients = std::make_unique<PatientService>(*env.db, *env.cipher, *env.clock, *env.sink);
+
+    buildTop();
+    buildPatientBar();
+    buildOrders();
+    buildOptionPages();
+    buildLoadPanel();
+    buildMenu();
+
+    tmr1 = new QTimer(this);
+    tmr1->setObjectName(QStringLiteral("tmr1"));
+    tmr1->setSingleShot(true);
+    tmr1->setInterval(1);
+    connect(tmr1, &QTimer::timeout, this, &TMainWinFrm::tmr1Timer);
+
+    TMsgBoxFrm::setMainWindow(this);
+    resize(1280, 800);
+}
+
+TMainWinFrm::~TMainWinFrm() = default;
+
+void TMainWinFrm::buildTop()
+{
+    pnlTop = new TPanel(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    imgLogo = new QLabel(pnlTop);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setPixmap(icons::logo(40));
+    lblVersion = new QLabel(QStringLiteral("衡素经方系统 v10"), pnlTop);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    QFont vf(fonts::ui());
+    vf.setPointSize(14);
+    vf.setBold(true);
+    lblVersion->setFont(vf);
+    QPalette white = lblVersion->palette();
+    white.setColor(QPalette::WindowText, colors::text);
+    lblVersion->setPalette(white);
+
+    pnlSBox = new TPanel(pnlTop);
+    pnlSBox->setColor(colors::patBox);
+    edtS = new QLineEdit(pnlSBox);
+    edtS->setObjectName(QStringLiteral("edtS"));
+    edtS->setPlaceholderText(QStringLiteral("输入汉字或拼音查询证候/方剂/中药"));
+    edtS->setFrame(false);
+    QPalette ep = edtS->palette();
+    ep.setColor(QPalette::Base, colors::patBox);
+    ep.setColor(QPalette::Text, colors::text);
+    ep.setColor(QPalette::PlaceholderText, colors::dimText);
+    edtS->setPalette(ep);
+    edtS->installEventFilter(this);
+    connect(edtS, &QLineEdit::textChanged, this, &TMainWinFrm::edtSChange);
+
+    pnlS1 = new TPanel(this);
+    pnlS1->setObjectName(QStringLiteral("pnlS1"));
+    pnlS1->setColor(colors::dialog);
+    lblSNote = new QLabel(QStringLiteral("提示：双击查看文献"), pnlS1);
+    lblSNote->setPalette(white);
+    pnlSClose = new TPanel(pnlS1, QStringLiteral("╳"));
+    pnlSClose->setObjectName(QStringLiteral("pnlSClose"));
+    pnlSClose->setColor(colors::dialog);
+    lstS1 = new QListWidget(pnlS1);
+    lstS1->setObjectName(QStringLiteral("lstS1"));
+    lstS1->setFrameShape(QFrame::NoFrame);
+    QPalette lp = lstS1->palette();
+    lp.setColor(QPalette::Base, colors::region);
+    lp.setColor(QPalette::Text, colors::text);
+    lp.setColor(QPalette::Highlight, colors::btnHover);
+    lstS1->setPalette(lp);
+    pnlS1->hide();
+    connect(pnlSClose, &TPanel::clicked, this, &TMainWinFrm::pnlSCloseClick);
+    connect(pnlSClose, &TPanel::mouseEntered, pnlSClose, [this] { pnlSClose->setColor(colors::closeHover); });
+    connect(pnlSClose, &TPanel::mouseLeft, pnlSClose, [this] { pnlSClose->setColor(colors::dialog); });
+    connect(lstS1, &QListWidget::itemDoubleClicked, this, &TMainWinFrm::lstS1DblClick);
+
+    imgSet = new TClickLabel(pnlTop);
+    imgSet->setObjectName(QStringLiteral("imgSet"));
+    imgSet->setPixmap(icons::menu(32, colors::text));
+    imgSet->setHint(QStringLiteral("查看帮助说明"));
+    imgSet->setCursor(Qt::PointingHandCursor);
+
+    pnlMin = new TPanel(pnlTop, QStringLiteral("─"));
+    pnlMin->setObjectName(QStringLiteral("pnlMin"));
+    pnlMAx = new TPanel(pnlTop);
+    pnlMAx->setObjectName(QStringLiteral("pnlMAx"));
+    pnlMAx->setTag(1);
+    imgMax = new TClickLabel(pnlMAx);
+    imgMax->setObjectName(QStringLiteral("imgMax"));
+    imgMax->setPixmap(icons::maximize(24, colors::text));
+    imgNoraml = new TClickLabel(pnlMAx);
+    imgNoraml->setObjectName(QStringLiteral("imgNoraml"));
+    imgNoraml->setPixmap(icons::restore(24, colors::text));
+    // State 1 (work area) shows the picture that leads to state 2.
+    imgMax->hide();
+    pnlClose = new TPanel(pnlTop, QStringLiteral("╳"));
+    pnlClose->setObjectName(QStringLiteral("pnlClose"));
+    pnlClose->setColor(colors::mainClose);
+    for (TPanel *b : {pnlMin, pnlMAx}) {
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &TPanel::mouseEntered, b, [b] { b->setColor(colors::patBox); });
+        connect(b, &TPanel::mouseLeft, b, [b] { b->setColor(colors::region); });
+    }
+    pnlClose->setCursor(Qt::PointingHandCursor);
+    connect(pnlClose, &TPanel::mouseEntered, pnlClose, [this] { pnlClose->setColor(colors::closeHover); });
+    connect(pnlClose, &TPanel::mouseLeft, pnlClose, [this] { pnlClose->setColor(colors::mainClose); });
+
+    connect(pnlMin, &TPanel::clicked, this, &TMainWinFrm::pnlMinClick);
+    connect(pnlMAx, &TPanel::clicked, this, &TMainWinFrm::imgMaxClick);
+    connect(imgMax, &TClickLabel::clicked, this, &TMainWinFrm::imgMaxClick);
+    connect(imgNoraml, &TClickLabel::clicked, this, &TMainWinFrm::imgMaxClick);
+    connect(pnlClose, &TPanel::clicked, this, &TMainWinFrm::pnlCloseClick);
+
+    m_dragger = new WindowDragger(this);
+    m_dragger->watch(pnlTop);
+    m_dragger->watch(lblVersion);
+    m_dragger->setEnabled(false);
+}
+
+void TMainWinFrm::buildMenu()
+{
+    pm = new QMenu(this);
+    pm->setObjectName(QStringLiteral("pm"));
+    QFont mf(fonts::ui());
+    mf.setPointSize(10);
+    pm->setFont(mf);
+    pm->setStyleSheet(QStringLiteral(
+        "QMenu { background: rgb(51,51,51); color: white; border: 1px solid rgb(79,79,79); }"
+        "QMenu::item { padding: 6px 28px 6px 20px; }"
+        "QMenu::item:selected { background: rgb(70,70,78); color: rgb(255,128,0); }"
+        "QMenu::separator { height: 1px; background: rgb(79,79,79); margin: 3px 8px; }"));
+    nRegList = pm->addAction(QStringLiteral("就诊记录"));
+    nRegList->setObjectName(QStringLiteral("nRegList"));
+    pm->addSeparator();
+    N11 = pm->addAction(QStringLiteral("中药/针灸价格设置"));
+    N11->setObjectName(QStringLiteral("N11"));
+    pm->addSeparator();
+    N2 = pm->addAction(QStringLiteral("修改密码"));
+    N2->setObjectName(QStringLiteral("N2"));
+    pm->addSeparator();
+    nUser = pm->addAction(QString());
+    nUser->setObjectName(QStringLiteral("nUser"));
+    N1 = pm->addAction(QStringLiteral("帮助"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N6 = pm->addMenu(QStringLiteral("其他"));
+    N6->setObjectName(QStringLiteral("N6"));
+    // The submenu is kept but never offered.
+    N6->menuAction()->setVisible(false);
+    N3 = N6->addAction(QStringLiteral("医疗机构"));
+    N3->setObjectName(QStringLiteral("N3"));
+    nUser1 = N6->addAction(QStringLiteral("就诊记录"));
+    nUser1->setObjectName(QStringLiteral("nUser1"));
+    nUser1->setVisible(false);
+    N9 = N6->addAction(QStringLiteral("收费"));
+    N9->setObjectName(QStringLiteral("N9"));
+    N9->setVisible(false);
+    N12 = N6->addAction(QStringLiteral("药房管理"));
+    N12->setObjectName(QStringLiteral("N12"));
+    N12->setVisible(false);
+    N7 = N6->addAction(QStringLiteral("员工管理"));
+    N7->setObjectName(QStringLiteral("N7"));
+    N7->setVisible(false);
+    pm->addSeparator();
+    connect(N1, &QAction::triggered, this, &TMainWinFrm::N1Click);
+
+    auto popup = [this] {
+        if (!pm->isVisible())
+            pm->popup(imgSet->mapToGlobal(QPoint(imgSet->width() - pm->sizeHint().width(),
+                                                 imgSet->height())));
+    };
+    connect(imgSet, &TClickLabel::clicked, pm, popup);
+    connect(imgSet, &TClickLabel::mouseEntered, pm, popup);
+}
+
+void TMainWinFrm::SetSignIn(const SignInValues &values)
+{
+    ShopId = values.ShopId;
+    ShopName = values.ShopName;
+    nUser->setText(values.ShopName + QStringLiteral("/") + values.UserName);
+    UserName = values.UserName;
+    UserId = values.UserId;
+    m_patients->SetSignIn(ShopId, UserId);
+}
+
+void TMainWinFrm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+    }
+}
+
+void TMainWinFrm::FormShow()
+{
+    m_env.db->webSql = true;
+    LstHerbPrice.clear();
+    LstAliases.clear();
+    Init();
+}
+
+void TMainWinFrm::Init()
+{
+    SetWindowState(1);
+    LayoutTopBar();
+    for (int i = 0; i < 10; ++i) {
+        ArrPatInfo[i]->Init();
+        ArrPatInfo[i]->hide();
+    }
+    pnlLst->hide();
+    tmr1->start();
+}
+
+int TMainWinFrm::WindowState() const
+{
+    return pnlMAx->tag();
+}
+
+void TMainWinFrm::SetWindowState(int state)
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    if (state == 2) {
+        const QSize size(area.width() * 8 / 10, area.height() * 8 / 10);
+        setGeometry(QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2,
+                                                  (area.height() - size.height()) / 2),
+                          size));
+    } else {
+        setGeometry(area);
+    }
+    pnlMAx->setTag(state);
+    m_windowTag = state == 1 ? 1 : 0;
+    imgNoraml->setVisible(state == 1);
+    imgMax->setVisible(state == 2);
+    m_dragger->setEnabled(state == 2);
+}
+
+void TMainWinFrm::imgMaxClick()
+{
+    SetWindowState(WindowState() == 1 ? 2 : 1);
+}
+
+void TMainWinFrm::pnlMinClick()
+{
+    showMinimized();
+}
+
+void TMainWinFrm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    LayoutTopBar();
+    LayoutRegions();
+    RoundRegions();
+}
+
+void TMainWinFrm::LayoutTopBar()
+{
+    const int w = width();
+    pnlTop->setGeometry(0, 0, w, 60);
+    imgLogo->setGeometry(12, 10, 40, 40);
+    lblVersion->setGeometry(62, 0, 300, 60);
+    const int sw = qMin(460, qMax(200, w - 760));
+    pnlSBox->setGeometry((w - sw) / 2, 13, sw, 34);
+    edtS->setGeometry(12, 2, sw - 24, 30);
+    pnlS1->setGeometry(pnlSBox->x(), pnlSBox->y() + pnlSBox->height() + 2, sw, 340);
+    lblSNote->setGeometry(10, 0, sw - 60, 30);
+    pnlSClose->setGeometry(sw - 36, 0, 36, 30);
+    lstS1->setGeometry(0, 30, sw, 310);
+    pnlClose->setGeometry(w - 54, 10, 44, 40);
+    pnlMAx->setGeometry(w - 102, 10, 44, 40);
+    imgMax->setGeometry(10, 8, 24, 24);
+    imgNoraml->setGeometry(10, 8, 24, 24);
+    pnlMin->setGeometry(w - 150, 10, 44, 40);
+    imgSet->setGeometry(w - 196, 14, 32, 32);
+}
+
+void TMainWinFrm::closeEvent(QCloseEvent *event)
+{
+    StoreColWidths();
+    QWidget::closeEvent(event);
+}
+
+void TMainWinFrm::pnlCloseClick()
+{
+    // Closing stores the column widths; then the program ends.
+    close();
+    emit endRequested();
+}
+
+void TMainWinFrm::RegisterColWGrid(const QString &key, QTableWidget *sg)
+{
+    m_colwGrids.insert(key, sg);
+}
+
+void TMainWinFrm::StoreColWidths()
+{
+    const SetIni ini(m_env.dbDir());
+    for (auto it = m_colwGrids.cbegin(); it != m_colwGrids.cend(); ++it) {
+        if (it.value())
+            ini.write(QStringLiteral("COLW"), it.key(), GetSgCol(it.value()));
+    }
+}
+
+void TMainWinFrm::ShowMessage(const QString &text)
+{
+    m_env.sink->showMessage(text);
+}
+
+QString TMainWinFrm::EnCrypt(const QString &plain) const
+{
+    return m_env.cipher->EnCrypt(plain);
+}
+
+QString TMainWinFrm::DeCrypt(const QString &cipherHex, QString *error) const
+{
+    return m_env.cipher->DeCrypt(cipherHex, error);
+}
+
+void TMainWinFrm::SetPnlRgn(QWidget *w)
+{
+    hs::SetPnlRgn(w);
+}
+
+void TMainWinFrm::SetEdtRgn(QWidget *w)
+{
+    hs::SetEdtRgn(w);
+}
+
+void TMainWinFrm::SetPnlBtnBgColor(TPanel *pnl, int tag)
+{
+    hs::SetPnlBtnBgColor(pnl, tag);
+}
+
+QString TMainWinFrm::GetSgCol(QTableWidget *sg) const
+{
+    QList<int> widths;
+    for (int c = 0; c < sg->columnCount(); ++c)
+        widths.append(sg->columnWidth(c));
+    return JoinSgCol(widths);
+}
+
+void TMainWinFrm::SetSgCol(const QString &text, QTableWidget *sg)
+{
+    const QList<int> widths = ParseSgCol(text, sg->columnCount());
+    for (int c = 0; c < widths.size(); ++c)
+        sg->setColumnWidth(c, widths[c]);
+}
+
+void TMainWinFrm::ClearSg(QTableWidget *sg, int rowCount)
+{
+    sg->clearContents();
+    sg->setRowCount(qMax(0, rowCount));
+}
+
+void TMainWinFrm::SetPBM(TPanel *pnl, const QString &title, int tag)
+{
+    if (tag != 0) {
+        pnl->hide();
+        return;
+    }
+    if (!title.isEmpty())
+        pnl->setCaption(title);
+    pnl->show();
+    pnl->raise();
+    pnl->repaint();
+}
+
+void TMainWinFrm::N1Click()
+{
+    m_env.launcher->openUrl(m_env.siteBase + QStringLiteral("help_ai.html"));
+}
+
+bool TMainWinFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter) {
+        if (watched == edtS) {
+            if (edtS->text().isEmpty() && !edtS->hasFocus())
+                edtS->setFocus();
+        } else if (auto *box = qobject_cast<QLineEdit *>(watched)) {
+            PatBoxMouseEnter(box);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace hs

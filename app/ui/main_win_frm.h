@@ -1,0 +1,288 @@
+#pragma once
+
+#include "app/core/lit_search.h"
+#include "app/core/login_logic.h"
+#include "app/core/patient_service.h"
+#include "engine/taliease.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QStackedWidget;
+class QTableWidget;
+class QTimer;
+
+namespace hs {
+
+struct AppEnv;
+class TClickLabel;
+class TDockHost;
+class TPanel;
+class TPatInfoModFra;
+class WindowDragger;
+
+// The one main window: sign-in values, the current patient and visit, the
+// knowledge lists, the patient bar, the tab bar with its pages, the option
+// categories, the function menu and the literature search. Later panels dock
+// into its hosts.
+class TMainWinFrm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TMainWinFrm(const AppEnv &env, QWidget *parent = nullptr);
+    ~TMainWinFrm() override;
+
+    // Sign-in values.
+    QString ShopId;
+    QString ShopName;
+    QString UserId;
+    QString UserName;
+    // Knowledge lists, created empty at the first display.
+    TAlieaseList LstHerbPrice;
+    TAlieaseList LstAliases;
+    // Current patient (0: none) and visit (empty: none).
+    int PatId = 0;
+    QString outpatNum;
+
+    TPatInfoModFra *ArrPatInfo[10] = {};
+    TPanel *arrPnlPr[5] = {};
+    TPanel *arrPnlTit[7] = {};
+
+    // Top bar.
+    TPanel *pnlTop = nullptr;
+    TPanel *pnlSBox = nullptr;
+    QLabel *imgLogo = nullptr;
+    QLabel *lblVersion = nullptr;
+    QLineEdit *edtS = nullptr;
+    TPanel *pnlS1 = nullptr;
+    QListWidget *lstS1 = nullptr;
+    QLabel *lblSNote = nullptr;
+    TPanel *pnlSClose = nullptr;
+    TClickLabel *imgSet = nullptr;
+    TPanel *pnlMin = nullptr;
+    TPanel *pnlMAx = nullptr;
+    TClickLabel *imgMax = nullptr;
+    TClickLabel *imgNoraml = nullptr;
+    TPanel *pnlClose = nullptr;
+
+    // Patient bar and tiles.
+    TPanel *pnlPatInfo = nullptr;
+    TPanel *pnlPatName = nullptr;
+    TPanel *pnlGender = nullptr;
+    TPanel *pnlAge = nullptr;
+    TPanel *pnlTel = nullptr;
+    TPanel *pnlAddress = nullptr;
+    QLineEdit *edtPatName = nullptr;
+    QLineEdit *edtGender = nullptr;
+    QLineEdit *edtAge = nullptr;
+    QLineEdit *edtTel = nullptr;
+    QLineEdit *edtAddress = nullptr;
+    TPanel *pnlBtnSave = nullptr;
+    QWidget *pnlLst = nullptr;
+
+    // Consultation, results and orders.
+    TPanel *pnlAI = nullptr;
+    TDockHost *dockAI = nullptr;
+    TPanel *pnlSyn = nullptr;
+    TDockHost *dockSyn = nullptr;
+    TPanel *pnlPr = nullptr;
+    TPanel *pnlPrBar = nullptr;
+    TPanel *pnlPR1 = nullptr;
+    TPanel *pnlPr2 = nullptr;
+    TPanel *pnlPr3 = nullptr;
+    TPanel *pnlPr4 = nullptr;
+    TPanel *pnlPr5 = nullptr;
+    TPanel *pnlPrCurr = nullptr;
+    TPanel *pnlAIBar = nullptr;
+    TPanel *pnlBtnClear = nullptr;
+    TPanel *pnlBtnBL = nullptr;
+    TPanel *pnlBtnPRT = nullptr;
+    TPanel *pnlBtnComp = nullptr;
+    TClickLabel *imgBtnClear = nullptr;
+    TClickLabel *imgBtnBL = nullptr;
+    TClickLabel *imgBtnPRT = nullptr;
+    TClickLabel *imgBtnComp = nullptr;
+    TPanel *pnlAddFJ = nullptr;
+    QStackedWidget *pgOper = nullptr;
+    TDockHost *tsFJ1 = nullptr;
+    TDockHost *tsFJ2 = nullptr;
+    TDockHost *tsCF = nullptr;
+    TDockHost *tsCZ = nullptr;
+    QWidget *tsFZ = nullptr;
+    TPanel *pnlTit = nullptr;
+    TPanel *pnlTit1 = nullptr;
+    TPanel *pnlTit2 = nullptr;
+    TPanel *pnlTit3 = nullptr;
+    TPanel *pnlTit4 = nullptr;
+    TPanel *pnlTit5 = nullptr;
+    TPanel *pnlTit6 = nullptr;
+    TPanel *pnlTit7 = nullptr;
+    QStackedWidget *pg = nullptr;
+    TDockHost *tsZhusu = nullptr;
+    TDockHost *tsWZ = nullptr;
+    TDockHost *tsWenZhi = nullptr;
+    TDockHost *tsSym = nullptr;
+    TDockHost *tsTongue = nullptr;
+    TDockHost *tsPulse = nullptr;
+    TDockHost *tsGynecology = nullptr;
+
+    // Loading panel.
+    TPanel *pnlLoadData = nullptr;
+    QLabel *lblProUpt = nullptr;
+    TClickLabel *lblReBaseData = nullptr;
+    TClickLabel *lblReHerb = nullptr;
+    TClickLabel *lblAI = nullptr;
+    TPanel *pnlLoadClose = nullptr;
+
+    // Function menu.
+    QMenu *pm = nullptr;
+    QAction *nRegList = nullptr;
+    QAction *N11 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *nUser = nullptr;
+    QAction *N1 = nullptr;
+    QMenu *N6 = nullptr;
+    QAction *N3 = nullptr;
+    QAction *nUser1 = nullptr;
+    QAction *N9 = nullptr;
+    QAction *N12 = nullptr;
+    QAction *N7 = nullptr;
+
+    QTimer *tmr1 = nullptr;
+
+    // Sign-in hand-over from the login window.
+    void SetSignIn(const SignInValues &values);
+
+    // Look and messages shared with every window.
+    void ShowMessage(const QString &text);
+    QString EnCrypt(const QString &plain) const;
+    QString DeCrypt(const QString &cipherHex, QString *error = nullptr) const;
+    void SetPnlRgn(QWidget *w);
+    void SetEdtRgn(QWidget *w);
+    void SetPnlBtnBgColor(TPanel *pnl, int tag);
+    void SetBgColor();
+    void SetTitBgColor(TPanel *pnl);
+
+    // Grids.
+    QString GetSgCol(QTableWidget *sg) const;
+    void SetSgCol(const QString &text, QTableWidget *sg);
+    // Empties every data row and sets the number of data rows (the header
+    // of the grid stands for its fixed header row).
+    void ClearSg(QTableWidget *sg, int rowCount);
+    void SetPBM(TPanel *pnl, const QString &title, int tag);
+    // A grid whose column widths are kept as COLW/key when the window closes.
+    void RegisterColWGrid(const QString &key, QTableWidget *sg);
+
+    // Tab bar.
+    void SetPnlPrBar(int tag);
+    void ActivatePrTab(TPanel *tab);
+    void imgAddFJClick();
+    int ActivePrTab() const; // 1..5
+
+    // Patient bar.
+    void SearchPat(const PatSearch &cond);
+    void ClearPatInfo();
+    void ClearPatList();
+    TPatInfoModFra *GetPatInfo();
+    void SavePatInfo();
+    void PatInfoModFraBtnJZClick(TPatInfoModFra *tile);
+    // Typing in the boxes (the boxes call these on every edit).
+    void edtPatNameChange();
+    void edtTelChange();
+    void edtAddressChange();
+    void PatBoxChange(QLineEdit *box);
+    void PatBoxReturn(QLineEdit *box);
+    // The saved value a patient box keeps beside its text.
+    static QString SavedValue(const QLineEdit *box);
+    static void SetSavedValue(QLineEdit *box, const QString &value);
+
+    // Loading.
+    void tmr1Timer();
+    void lblReBaseDataClick();
+    void lblReHerbClick();
+    void lblAIClick();
+
+    // Literature search.
+    void edtSChange();
+    void lstS1DblClick(QListWidgetItem *item);
+    void pnlSCloseClick();
+    const QList<LitEntry> &litIndex() const { return m_litIndex; }
+
+    // Window.
+    void pnlMinClick();
+    void imgMaxClick();
+    void pnlCloseClick();
+    int WindowState() const; // 1: work area, 2: 80 % centred
+
+    // Actions.
+    void imgBtnClearClick();
+    void imgBtnBLClick();
+    void imgBtnPRTClick();
+    void imgBtnCompClick();
+    void pnlTitClick(TPanel *pnl);
+    void N1Click();
+
+signals:
+    // The close button was pressed: the program ends.
+    void endRequested();
+    // The visit was cleared; the docked panels clear themselves.
+    void visitCleared();
+    // The print button was pressed for the page in front (1..5 as the tabs).
+    void printRequested(int tab);
+    // The visit save was asked for.
+    void saveRequested();
+    // An option category page was brought to the front (1..7).
+    void optionCategoryShown(int tag);
+    // A tab button was activated (1..5 as pnlPR1..pnlPr5).
+    void prTabActivated(int tab);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildTop();
+    void buildPatientBar();
+    void buildOrders();
+    void buildOptionPages();
+    void buildLoadPanel();
+    void buildMenu();
+    void FormShow();
+    void Init();
+    void LayoutRegions();
+    void LayoutTopBar();
+    void LayoutPrBar();
+    void LayoutPatList(QWidget *under);
+    void RoundRegions();
+    void StoreColWidths();
+    void SetWindowState(int state);
+
+    enum class Load { BaseData, Herb, AI };
+    void RunLoad(Load which, bool reload);
+    TClickLabel *LoadLabel(Load which) const;
+
+    void PatBoxMouseEnter(QLineEdit *box);
+    void SetPatId(int id);
+
+    const AppEnv &m_env;
+    std::unique_ptr<PatientService> m_patients;
+    QList<LitEntry> m_litIndex;
+    QMap<QString, QPointer<QTableWidget>> m_colwGrids;
+    WindowDragger *m_dragger = nullptr;
+    TPanel *m_activeTab = nullptr;
+    bool m_shownOnce = false;
+    int m_windowTag = 1;
+};
+
+} // namespace hs

@@ -1,0 +1,128 @@
+#include "app/ui/screenshots.h"
+
+#include "app/core/app_env.h"
+#include "app/ui/login_frm.h"
+#include "app/ui/main_win_frm.h"
+#include "app/ui/msg_box_frm.h"
+#include "app/ui/pat_info_mod_fra.h"
+#include "app/ui/tpanel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace hs {
+
+namespace {
+
+void settle(int ms = 200)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+bool save(QWidget *w, const QDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    const bool ok = w->grab().save(path, "PNG");
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+void typeInto(TMainWinFrm &win, QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->setText(text);
+    if (box == win.edtPatName)
+        win.edtPatNameChange();
+    else if (box == win.edtTel)
+        win.edtTelChange();
+    else if (box == win.edtAddress)
+        win.edtAddressChange();
+    else
+        win.PatBoxChange(box);
+}
+
+} // namespace
+
+int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &args)
+{
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: hengsu --screenshots DIR\n");
+        return 2;
+    }
+    QDir dir(args.first());
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(args.first()));
+        return 1;
+    }
+    const QString user = qEnvironmentVariable("HENGSU_DEMO_USER");
+    const QString password = qEnvironmentVariable("HENGSU_DEMO_PASSWORD");
+    bool ok = true;
+
+    TLoginFrm login(env, &mainWin);
+    login.show();
+    settle();
+    ok &= save(&login, dir, QStringLiteral("login.png"));
+    login.edtNameClick();
+    login.edtName->setText(user);
+    login.edtPwdClick();
+    login.edtPwd->setText(password);
+    settle(50);
+    ok &= save(&login, dir, QStringLiteral("login_filled.png"));
+
+    TMsgBoxFrm *box = TMsgBoxFrm::instance();
+    box->setMessage(QStringLiteral("用户名或密码错误"));
+    box->show();
+    settle();
+    ok &= save(box, dir, QStringLiteral("message.png"));
+    box->hide();
+
+    login.pnlLoginClick();
+    settle(300);
+    if (!mainWin.isVisible()) {
+        std::fprintf(stderr, "login failed; set HENGSU_DEMO_USER and HENGSU_DEMO_PASSWORD\n");
+        return 1;
+    }
+    // The offscreen screen is small; show the window at a workstation's size.
+    mainWin.setGeometry(0, 0, 1600, 900);
+    settle(500);
+    mainWin.pnlLoadData->hide();
+    ok &= save(&mainWin, dir, QStringLiteral("main.png"));
+
+    typeInto(mainWin, mainWin.edtPatName, QStringLiteral("王阿姨"));
+    typeInto(mainWin, mainWin.edtAge, QStringLiteral("56"));
+    typeInto(mainWin, mainWin.edtTel, QStringLiteral("13812345678"));
+    typeInto(mainWin, mainWin.edtAddress, QStringLiteral("城南路18号"));
+    settle();
+    ok &= save(&mainWin, dir, QStringLiteral("patient_new.png"));
+    mainWin.SavePatInfo();
+    mainWin.ClearPatInfo();
+    typeInto(mainWin, mainWin.edtPatName, QString());
+
+    typeInto(mainWin, mainWin.edtTel, QStringLiteral("5678"));
+    settle();
+    ok &= save(&mainWin, dir, QStringLiteral("patient_search.png"));
+    if (mainWin.ArrPatInfo[0]->isVisibleTo(mainWin.pnlLst))
+        mainWin.PatInfoModFraBtnJZClick(mainWin.ArrPatInfo[0]);
+    settle();
+    ok &= save(&mainWin, dir, QStringLiteral("patient_bar.png"));
+
+    mainWin.ActivatePrTab(mainWin.pnlPr5);
+    mainWin.edtS->setFocus();
+    mainWin.edtS->setText(QStringLiteral("GZ"));
+    settle();
+    ok &= save(&mainWin, dir, QStringLiteral("options_literature.png"));
+    return ok ? 0 : 1;
+}
+
+} // namespace hs
