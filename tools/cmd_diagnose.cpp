@@ -1,0 +1,212 @@
+// hengsu-admin diagnose: scores an installation's syndrome table against a list
+// of symptoms the way a consultation's diagnosis run does, and prints the ranking.
+
+#include "tools/admin_command.h"
+
+#include "data/db/dmserver.h"
+#include "data/db/install_settings.h"
+#include "data/db/message_sink.h"
+#include "data/text/cipher.h"
+#include "engine/diagnosis_codes.h"
+#include "engine/diagnosis_run.h"
+#include "engine/loaders/knowledge_loader.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+using hs::admin::err;
+using hs::admin::out;
+
+class StderrSink : public hs::MessageSink
+{
+public:
+    void showMessage(const QString &text, Kind) override { err(text); }
+};
+
+QString qs(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+// The symptom entry a name or id stands for: the first of the list (shortest
+// names first) among symptoms, tongue, pulse and disease items.
+const hs::TAliease *findSymptom(const hs::TAlieaseList &aliases, const QString &token)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const std::string key = token.toStdString();
+    const bool byId = digits.match(token).hasMatch();
+    const hs::TAliease *synonym = nullptr;
+    for (const hs::TAliease &a : aliases) {
+        if (a.types != "1" || (byId ? a.id : a.name) != key)
+            continue;
+        if (!byId || a.stdTag == "1")
+            return &a;
+        if (!synonym)
+            synonym = &a;
+    }
+    return synonym;
+}
+
+int runDiagnose(const QStringList &args)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Scores the installation's syndromes against the given symptoms (names or ids, "
+        "separated by \"，\" or \",\") and prints the best candidates with their score, "
+        "matched symptoms, treatment and formulas."));
+    p.addHelpOption();
+    p.addOption({QStringLiteral("dir"), QStringLiteral("Program folder (default: the current folder)."),
+                 QStringLiteral("PATH")});
+    p.addOption({QStringLiteral("sex"), QStringLiteral("Patient's sex: 男 or 女."),
+                 QStringLiteral("SEX")});
+    p.addOption({QStringLiteral("age"), QStringLiteral("Patient's age in years."),
+                 QStringLiteral("N")});
+    p.addOption({QStringLiteral("top"), QStringLiteral("How many candidates to keep (default 4)."),
+                 QStringLiteral("K"), QStringLiteral("4")});
+    p.addOption({QStringLiteral("main"), QStringLiteral("The main symptom (name or id)."),
+                 QStringLiteral("NAME")});
+    p.addPositionalArgument(QStringLiteral("symptoms"), QStringLiteral("症状1，症状2，…"));
+    if (!p.parse(QStringList{QStringLiteral("hengsu-admin diagnose")} + args)) {
+        err(QStringLiteral("diagnose: ") + p.errorText());
+        return 2;
+    }
+    if (p.isSet(QStringLiteral("help"))) {
+        out(p.helpText());
+        return 0;
+    }
+    const QString sex = p.value(QStringLiteral("sex"));
+    bool ageOk = false;
+    const int age = p.value(QStringLiteral("age")).toInt(&ageOk);
+    bool topOk = false;
+    const int top = p.value(QStringLiteral("top")).toInt(&topOk);
+    if ((sex != QStringLiteral("男") && sex != QStringLiteral("女")) || !ageOk || age < 0
+        || !topOk || top < 1 || p.positionalArguments().size() != 1) {
+        err(QStringLiteral("diagnose: needs --sex 男|女, --age N (N >= 0), --top K (K >= 1) "
+                           "and one symptom list; see --help"));
+        return 2;
+    }
+
+    const QString dir = QFileInfo(p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir"))
+                                                                  : QDir::currentPath())
+                            .absoluteFilePath();
+    QString error;
+    const hs::InstallSettings settings = hs::InstallSettings::load(dir, &error);
+    if (!error.isEmpty()) {
+        err(QStringLiteral("diagnose: ") + error);
+        return 1;
+    }
+    if (!QFileInfo::exists(QDir(settings.dbDir()).filePath(hs::InstallSettings::fileName()))) {
+        err(QStringLiteral("diagnose: %1 is not an installation (no db/%2)")
+                .arg(dir, hs::InstallSettings::fileName()));
+        return 1;
+    }
+
+    StderrSink sink;
+    hs::TDMServer db(settings, &sink);
+    const hs::Cipher cipher(settings.keyText);
+    hs::KnowledgeLoader loader(db, cipher);
+    hs::TAlieaseList aliases;
+    hs::DiseaseTable table;
+    if (loader.GetAliases(aliases) != hs::LoadOutcome::Done) {
+        err(QStringLiteral("diagnose: 读取【基础数据】失败 ") + loader.lastError());
+        return 1;
+    }
+    if (loader.LoadData(table) != hs::LoadOutcome::Done) {
+        err(QStringLiteral("diagnose: 读取【AI数据】失败 ") + loader.lastError());
+        return 1;
+    }
+    for (const hs::rules::RuleDefect &d : table.defects())
+        err(QStringLiteral("warning: ") + qs(d.message));
+
+    // Disease chips come first in a run's codes, then symptoms, tongue and pulse.
+    std::vector<const hs::TAliease *> diseases;
+    std::vector<const hs::TAliease *> others;
+    std::vector<std::string> rawIds; // ids typed that have no entry
+    auto addToken = [&](const QString &token) -> const hs::TAliease * {
+        const hs::TAliease *a = findSymptom(aliases, token);
+        if (a) {
+            auto &group = a->classId == "8" ? diseases : others;
+            if (std::find(group.begin(), group.end(), a) == group.end())
+                group.push_back(a);
+        }
+        return a;
+    };
+    static const QRegularExpression separators(QStringLiteral("[，,]"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    for (QString token : p.positionalArguments().first().split(separators)) {
+        token = token.trimmed();
+        if (token.isEmpty())
+            continue;
+        if (!addToken(token)) {
+            if (digits.match(token).hasMatch()) {
+                rawIds.push_back(token.toStdString());
+            } else {
+                err(QStringLiteral("未知症状：%1，已跳过").arg(token));
+            }
+        }
+    }
+    hs::diagnosis::DiagnosisRequest request;
+    if (p.isSet(QStringLiteral("main"))) {
+        const QString main = p.value(QStringLiteral("main")).trimmed();
+        if (const hs::TAliease *a = addToken(main)) {
+            request.mainId = a->id;
+        } else if (digits.match(main).hasMatch()) {
+            request.mainId = main.toStdString();
+        } else {
+            err(QStringLiteral("未知主症：%1，已跳过").arg(main));
+        }
+    }
+    for (const hs::TAliease *a : diseases)
+        hs::diagnosis::AddSymCodes(request.codes, a->id);
+    for (const hs::TAliease *a : others)
+        hs::diagnosis::AddSymCodes(request.codes, a->ids.empty() || a->ids == "0" ? a->id : a->ids);
+    for (const std::string &id : rawIds)
+        hs::diagnosis::AddSymCodes(request.codes, id);
+    request.male = hs::diagnosis::IsMale(sex.toStdString());
+    request.age = age;
+    request.outCountLmt = top;
+
+    const hs::diagnosis::DiagnosisOutcome outcome = hs::diagnosis::RunDiagnosis(table, request);
+    if (!outcome.ran) {
+        err(QStringLiteral("diagnose: 至少需要两个症状编码或一个主症"));
+        return 1;
+    }
+    out(QStringLiteral("编码：%1").arg(qs(outcome.codeText)));
+    if (!request.mainId.empty())
+        out(QStringLiteral("主症：%1").arg(qs(request.mainId)));
+    if (outcome.error) {
+        err(qs(outcome.error->message));
+        return 1;
+    }
+    if (outcome.shown.empty()) {
+        out(QStringLiteral("无推荐证型"));
+        return 0;
+    }
+    int rank = 0;
+    for (const hs::TIll &ill : outcome.shown) {
+        out(QStringLiteral("%1. [%2] %3  得分 %4  匹配 %5")
+                .arg(++rank)
+                .arg(ill.Id)
+                .arg(qs(ill.Name))
+                .arg(ill.SymWeight)
+                .arg(ill.SymCount));
+        out(QStringLiteral("   治法：%1").arg(qs(ill.Tre)));
+        QStringList formulas;
+        for (const hs::diagnosis::PreRecord &r : hs::diagnosis::ParsePreList(ill.Pre)) {
+            if (formulas.size() == 3)
+                break;
+            formulas << QStringLiteral("%1 %2").arg(qs(r.id), qs(hs::diagnosis::CutBracket(r.name)));
+        }
+        out(QStringLiteral("   方剂：%1").arg(formulas.join(QStringLiteral("；"))));
+    }
+    return 0;
+}
+
+} // namespace
+
+HS_ADMIN_COMMAND("diagnose", "score the syndromes of an installation against a symptom list",
+                 runDiagnose)
