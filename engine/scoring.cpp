@@ -24,12 +24,17 @@ struct Scratch
 {
     uint64_t generation = ~uint64_t(0);
     uint32_t epoch = 0;
-    std::vector<uint32_t> recordStamp;
-    std::vector<uint32_t> recordSlot;
+    struct RecordMark
+    {
+        uint32_t stamp;
+        uint32_t slot;
+    };
+    std::vector<RecordMark> records;
     std::vector<uint64_t> recordBits;
     std::vector<uint32_t> symbolStamp;
     std::vector<uint32_t> departmentStamp;
-    std::vector<int32_t> counters;
+    std::vector<int32_t> counters; // grows only; the first `used` are this run's
+    size_t used = 0;
     std::vector<uint32_t> distinctSymbols;
     std::vector<uint32_t> mainSymbols;
     std::vector<Candidate> candidates;
@@ -41,8 +46,7 @@ struct Scratch
         const RuleIndex &ix = table.index();
         generation = table.generation();
         epoch = 0;
-        recordStamp.assign(ix.records().size(), 0);
-        recordSlot.assign(ix.records().size(), 0);
+        records.assign(ix.records().size(), RecordMark{0, 0});
         recordBits.assign((ix.records().size() + 63) / 64, 0);
         symbolStamp.assign(ix.symbolCount(), 0);
         departmentStamp.assign(ix.departmentCount(), 0);
@@ -51,7 +55,7 @@ struct Scratch
     uint32_t nextEpoch()
     {
         if (++epoch == 0) {
-            std::fill(recordStamp.begin(), recordStamp.end(), 0);
+            std::fill(records.begin(), records.end(), RecordMark{0, 0});
             std::fill(symbolStamp.begin(), symbolStamp.end(), 0);
             std::fill(departmentStamp.begin(), departmentStamp.end(), 0);
             epoch = 1;
@@ -93,13 +97,18 @@ private:
 
 uint32_t Run::slotOf(uint32_t record)
 {
-    if (m_s.recordStamp[record] != m_epoch) {
-        m_s.recordStamp[record] = m_epoch;
-        m_s.recordSlot[record] = static_cast<uint32_t>(m_s.counters.size());
-        m_s.counters.resize(m_s.counters.size() + m_ix.records()[record].counterCount, 0);
+    Scratch::RecordMark &mark = m_s.records[record];
+    if (mark.stamp != m_epoch) {
+        const size_t n = m_ix.records()[record].counterCount;
+        if (m_s.used + n > m_s.counters.size())
+            m_s.counters.resize(std::max(2 * m_s.counters.size(), m_s.used + n + 4096));
+        std::fill_n(m_s.counters.begin() + static_cast<std::ptrdiff_t>(m_s.used), n, 0);
+        mark.stamp = m_epoch;
+        mark.slot = static_cast<uint32_t>(m_s.used);
+        m_s.used += n;
         m_s.recordBits[record >> 6] |= uint64_t(1) << (record & 63);
     }
-    return m_s.recordSlot[record];
+    return mark.slot;
 }
 
 bool Run::isMain(uint32_t sym) const
@@ -244,7 +253,7 @@ std::optional<ScoringError> Run::evaluate(uint32_t record, int outPreLmt)
         if (rule->defect >= 0)
             return error(rule->defect);
     }
-    const int32_t *c = m_s.counters.data() + m_s.recordSlot[record];
+    const int32_t *c = m_s.counters.data() + m_s.records[record].slot;
     const int decWeight = GetAddSymScore1(r.decWeight, 1, c, nullptr, nullptr);
     const int decRate = GetAddSymScore1(r.diffDiag, 2, c, nullptr, nullptr);
     int matchModFlag = -1;
@@ -281,7 +290,7 @@ std::optional<ScoringError> Run::score(const std::vector<std::string> &symIds, i
                                        std::string_view depStr, std::string_view chief)
 {
     m_epoch = m_s.nextEpoch();
-    m_s.counters.clear();
+    m_s.used = 0;
     m_s.distinctSymbols.clear();
     m_s.mainSymbols.clear();
     m_s.candidates.clear();
