@@ -25,7 +25,7 @@ using hs::admin::out;
 bool writeNew(const QString &path, const QByteArray &bytes, mode_t mode, QString *error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         *error = QStringLiteral("cannot create %1: %2")
                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -50,9 +50,9 @@ int runKeygen(const QStringList &args)
         "DIR/renova-update.pub. Prints the public key for the installations' setting\n"
         "[update] publicKey in db/hengsu.conf (or HENGSU_UPDATE_PUBKEY)."));
     p.addHelpOption();
-    p.addOption({QStringLiteral("out"), QStringLiteral("Folder for the two key files."),
-                 QStringLiteral("DIR")});
-    if (!p.parse(QStringList{QStringLiteral("hengsu-admin keygen")} + args)) {
+    p.addOption({ QStringLiteral("out"), QStringLiteral("Folder for the two key files."),
+        QStringLiteral("DIR") });
+    if (!p.parse(QStringList { QStringLiteral("hengsu-admin keygen") } + args)) {
         err(QStringLiteral("keygen: ") + p.errorText());
         return 2;
     }

@@ -29,11 +29,11 @@ int runSignUpdate(const QStringList &args)
         "signature of renova.json, base64). Publish all three under <site>/upt/."));
     p.addHelpOption();
     p.addPositionalArgument(QStringLiteral("archive"), QStringLiteral("The release renova.zip."));
-    p.addOption({QStringLiteral("version"), QStringLiteral("Release version, e.g. 2.3.1."),
-                 QStringLiteral("V")});
-    p.addOption({QStringLiteral("key"), QStringLiteral("Private key from keygen."),
-                 QStringLiteral("PRIVATE")});
-    if (!p.parse(QStringList{QStringLiteral("hengsu-admin sign-update")} + args)) {
+    p.addOption({ QStringLiteral("version"), QStringLiteral("Release version, e.g. 2.3.1."),
+        QStringLiteral("V") });
+    p.addOption({ QStringLiteral("key"), QStringLiteral("Private key from keygen."),
+        QStringLiteral("PRIVATE") });
+    if (!p.parse(QStringList { QStringLiteral("hengsu-admin sign-update") } + args)) {
         err(QStringLiteral("sign-update: ") + p.errorText());
         return 2;
     }
@@ -66,7 +66,8 @@ int runSignUpdate(const QStringList &args)
     }
     const QByteArray privatePem = keyFile.readAll();
     if (keyFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
-        err(QStringLiteral("sign-update: warning: %1 is readable by others").arg(keyFile.fileName()));
+        err(QStringLiteral("sign-update: warning: %1 is readable by others")
+                .arg(keyFile.fileName()));
 
     const int fd = ::open(QFile::encodeName(archive).constData(), O_RDONLY | O_CLOEXEC);
     qint64 size = 0;
@@ -96,10 +97,12 @@ int runSignUpdate(const QStringList &args)
         return 1;
     }
     // Published files are world-readable.
-    QFile::setPermissions(manifestPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    QFile::setPermissions(signaturePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                             | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(manifestPath,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::ReadOther);
+    QFile::setPermissions(signaturePath,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::ReadOther);
     out(QStringLiteral("%1: version %2, %3 bytes, sha256 %4")
             .arg(QFileInfo(archive).fileName(), version)
             .arg(size)

@@ -19,8 +19,14 @@ namespace hs {
 
 namespace {
 
-struct ZipClose { void operator()(zip_t *z) const { zip_discard(z); } };
-struct ZipFileClose { void operator()(zip_file_t *f) const { zip_fclose(f); } };
+struct ZipClose
+{
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+struct ZipFileClose
+{
+    void operator()(zip_file_t *f) const { zip_fclose(f); }
+};
 using Zip = std::unique_ptr<zip_t, ZipClose>;
 
 const QByteArray kDbDir = QByteArrayLiteral("db/");
@@ -108,9 +114,9 @@ bool checkEntries(zip_t *za, QList<Entry> *files, QString *error)
         if (st.size > zip_uint64_t(UpdateManifest::kMaxArchiveSize)
             || total > zip_uint64_t(UpdateManifest::kMaxArchiveSize))
             return fail(error, QStringLiteral("entry %1 is too large").arg(quoted(name)));
-        files->append({i, name, st.size});
+        files->append({ i, name, st.size });
     }
-    for (const QString &required : {UpdateLayout::programName(), UpdateLayout::databaseEntry()}) {
+    for (const QString &required : { UpdateLayout::programName(), UpdateLayout::databaseEntry() }) {
         if (!seen.contains(required.toUtf8()))
             return fail(error, QStringLiteral("archive lacks '%1'").arg(required));
     }
@@ -132,8 +138,9 @@ Zip openZip(int fd, QString *error)
         ::close(own);
         zip_error_t ze;
         zip_error_init_with_code(&ze, code);
-        fail(error, QStringLiteral("not a zip archive: %1")
-                        .arg(QString::fromUtf8(zip_error_strerror(&ze))));
+        fail(error,
+            QStringLiteral("not a zip archive: %1")
+                .arg(QString::fromUtf8(zip_error_strerror(&ze))));
         zip_error_fini(&ze);
     }
     return Zip(za);
@@ -156,16 +163,16 @@ bool writeAll(int fd, const char *data, zip_int64_t size)
 
 // Reads at most the declared size plus one byte: an entry that gives more is
 // refused without filling the disk.
-bool unpackEntry(zip_t *za, const Entry &entry, const QString &target, mode_t mode,
-                 QString *error)
+bool unpackEntry(zip_t *za, const Entry &entry, const QString &target, mode_t mode, QString *error)
 {
     std::unique_ptr<zip_file_t, ZipFileClose> in(zip_fopen_index(za, entry.index, 0));
     if (!in)
-        return fail(error, QStringLiteral("cannot open entry %1: %2")
-                               .arg(quoted(entry.name), QString::fromUtf8(zip_strerror(za))));
+        return fail(error,
+            QStringLiteral("cannot open entry %1: %2")
+                .arg(quoted(entry.name), QString::fromUtf8(zip_strerror(za))));
     const QByteArray path = QFile::encodeName(target);
-    const int out = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           mode);
+    const int out
+        = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (out < 0)
         return fail(error, QStringLiteral("cannot create %1").arg(target));
     zip_uint64_t total = 0;

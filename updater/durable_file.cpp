@@ -53,8 +53,8 @@ bool writeAtomic(const QString &path, const QByteArray &bytes)
     const QString tmp = path + QStringLiteral(".tmp");
     const QByteArray tmpName = native(tmp);
     ::unlink(tmpName.constData());
-    const int fd = ::open(tmpName.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd
+        = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const bool written = writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
@@ -87,7 +87,9 @@ bool makePrivateDir(const QString &dir)
     const QByteArray name = native(dir);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     if (st.st_uid != ::geteuid())
@@ -97,7 +99,9 @@ bool makePrivateDir(const QString &dir)
 
 bool removeTree(const QString &dir)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(native(dir).constData(), &st) != 0)
         return errno == ENOENT;
     if (!S_ISDIR(st.st_mode))
@@ -107,13 +111,18 @@ bool removeTree(const QString &dir)
 
 bool exists(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat(native(path).constData(), &st) == 0;
 }
 
 std::optional<QByteArray> sha256Hex(int fd, qint64 *bytes)
 {
-    struct MdFree { void operator()(EVP_MD_CTX *p) const { EVP_MD_CTX_free(p); } };
+    struct MdFree
+    {
+        void operator()(EVP_MD_CTX *p) const { EVP_MD_CTX_free(p); }
+    };
     std::unique_ptr<EVP_MD_CTX, MdFree> md(EVP_MD_CTX_new());
     if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1)
         return std::nullopt;

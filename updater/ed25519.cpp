@@ -14,10 +14,22 @@ namespace {
 constexpr size_t kPublicSize = 32;
 constexpr size_t kSignatureSize = 64;
 
-struct PkeyFree { void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); } };
-struct CtxFree { void operator()(EVP_PKEY_CTX *p) const { EVP_PKEY_CTX_free(p); } };
-struct MdFree { void operator()(EVP_MD_CTX *p) const { EVP_MD_CTX_free(p); } };
-struct BioFree { void operator()(BIO *p) const { BIO_free(p); } };
+struct PkeyFree
+{
+    void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
+};
+struct CtxFree
+{
+    void operator()(EVP_PKEY_CTX *p) const { EVP_PKEY_CTX_free(p); }
+};
+struct MdFree
+{
+    void operator()(EVP_MD_CTX *p) const { EVP_MD_CTX_free(p); }
+};
+struct BioFree
+{
+    void operator()(BIO *p) const { BIO_free(p); }
+};
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using Bio = std::unique_ptr<BIO, BioFree>;
 
@@ -75,7 +87,8 @@ std::optional<KeyPair> generate(QString *error)
     Bio priv = memoryBio();
     Bio pub = memoryBio();
     if (!priv || !pub
-        || PEM_write_bio_PrivateKey(priv.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1
+        || PEM_write_bio_PrivateKey(priv.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr)
+            != 1
         || PEM_write_bio_PUBKEY(pub.get(), key.get()) != 1) {
         setError(error, opensslError("key encoding"));
         return std::nullopt;
@@ -111,14 +124,14 @@ std::optional<QByteArray> publicKeyFromText(const QByteArray &text)
     return decoded.decoded;
 }
 
-std::optional<QByteArray> sign(const QByteArray &privatePem, const QByteArray &message,
-                               QString *error)
+std::optional<QByteArray> sign(
+    const QByteArray &privatePem, const QByteArray &message, QString *error)
 {
     Bio bio(BIO_new_mem_buf(privatePem.constData(), int(privatePem.size())));
     Pkey key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) {
-        setError(error, key ? QStringLiteral("not an Ed25519 private key")
-                            : opensslError("private key"));
+        setError(error,
+            key ? QStringLiteral("not an Ed25519 private key") : opensslError("private key"));
         return std::nullopt;
     }
     std::unique_ptr<EVP_MD_CTX, MdFree> md(EVP_MD_CTX_new());
@@ -126,8 +139,8 @@ std::optional<QByteArray> sign(const QByteArray &privatePem, const QByteArray &m
     size_t len = kSignatureSize;
     if (!md || EVP_DigestSignInit(md.get(), nullptr, nullptr, nullptr, key.get()) != 1
         || EVP_DigestSign(md.get(), reinterpret_cast<unsigned char *>(signature.data()), &len,
-                          reinterpret_cast<const unsigned char *>(message.constData()),
-                          size_t(message.size())) != 1
+               reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()))
+            != 1
         || len != kSignatureSize) {
         setError(error, opensslError("signing"));
         return std::nullopt;
@@ -139,16 +152,14 @@ bool verify(const QByteArray &publicRaw, const QByteArray &message, const QByteA
 {
     if (publicRaw.size() != qsizetype(kPublicSize) || signature.size() != qsizetype(kSignatureSize))
         return false;
-    Pkey key(EVP_PKEY_new_raw_public_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(publicRaw.constData()),
-        kPublicSize));
+    Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+        reinterpret_cast<const unsigned char *>(publicRaw.constData()), kPublicSize));
     std::unique_ptr<EVP_MD_CTX, MdFree> md(EVP_MD_CTX_new());
     const bool ok = key && md
         && EVP_DigestVerifyInit(md.get(), nullptr, nullptr, nullptr, key.get()) == 1
-        && EVP_DigestVerify(md.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-                            kSignatureSize,
-                            reinterpret_cast<const unsigned char *>(message.constData()),
-                            size_t(message.size()))
+        && EVP_DigestVerify(md.get(),
+               reinterpret_cast<const unsigned char *>(signature.constData()), kSignatureSize,
+               reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()))
             == 1;
     ERR_clear_error();
     return ok;
@@ -161,8 +172,8 @@ QByteArray encodeSignature(const QByteArray &signature)
 
 std::optional<QByteArray> decodeSignature(const QByteArray &fileBytes)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(fileBytes.trimmed(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        fileBytes.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != qsizetype(kSignatureSize))
         return std::nullopt;
     return decoded.decoded;

@@ -12,8 +12,8 @@ namespace hs::ed25519 {
 struct KeyPair
 {
     QByteArray privatePem; // PKCS#8 PEM; stays with the publisher
-    QByteArray publicPem;  // SubjectPublicKeyInfo PEM
-    QByteArray publicRaw;  // the 32 raw bytes
+    QByteArray publicPem; // SubjectPublicKeyInfo PEM
+    QByteArray publicRaw; // the 32 raw bytes
 };
 
 std::optional<KeyPair> generate(QString *error = nullptr);
@@ -22,8 +22,8 @@ std::optional<KeyPair> generate(QString *error = nullptr);
 std::optional<QByteArray> publicKeyFromText(const QByteArray &text);
 
 // Raw 64-byte signature of message with a PEM private key.
-std::optional<QByteArray> sign(const QByteArray &privatePem, const QByteArray &message,
-                               QString *error = nullptr);
+std::optional<QByteArray> sign(
+    const QByteArray &privatePem, const QByteArray &message, QString *error = nullptr);
 
 bool verify(const QByteArray &publicRaw, const QByteArray &message, const QByteArray &signature);
 

@@ -14,9 +14,9 @@
 namespace hs {
 
 TForm1::TForm1(Updater &updater, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
-      m_updater(updater)
+    : QWidget(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_updater(updater)
 {
     Init();
     connect(btn1, &QPushButton::clicked, this, &TForm1::btn1Click);

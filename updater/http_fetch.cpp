@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace hs {
 
@@ -12,7 +13,8 @@ constexpr int kTransferTimeoutMs = 30000;
 }
 
 HttpFetch::HttpFetch(QNetworkAccessManager *network, QObject *parent)
-    : QObject(parent), m_network(network)
+    : QObject(parent)
+    , m_network(network)
 {
 }
 
@@ -38,8 +40,8 @@ void HttpFetch::start(const QUrl &url, QIODevice *out, qint64 maxBytes)
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
     // Redirects may not lead from https to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     // Compressed transfer would make the byte counts differ from the file's.
     request.setRawHeader("Accept-Encoding", "identity");
     m_reply = m_network->get(request);
@@ -59,8 +61,10 @@ void HttpFetch::failNow(const QString &error)
 {
     if (m_error.isEmpty())
         m_error = error;
+    // Aborted from the event loop, not from inside the reply's own signal,
+    // which would report the reply's error twice.
     if (m_reply && m_reply->isRunning())
-        m_reply->abort(); // finishes the reply, which reports m_error
+        QTimer::singleShot(0, m_reply, &QNetworkReply::abort);
 }
 
 void HttpFetch::onMetaData()
@@ -90,9 +94,9 @@ void HttpFetch::onMetaData()
 
 void HttpFetch::onReadyRead()
 {
+    const QByteArray chunk = m_reply->readAll();
     if (!m_error.isEmpty())
         return;
-    const QByteArray chunk = m_reply->readAll();
     if (m_received + chunk.size() > m_max) {
         m_exceeded = true;
         failNow(QStringLiteral("the server sends more than %1 bytes").arg(m_max));

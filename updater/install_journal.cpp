@@ -8,8 +8,8 @@ namespace hs {
 QByteArray InstallJournal::toJson() const
 {
     QJsonObject o;
-    o.insert(QStringLiteral("step"), step == Step::Committed ? QStringLiteral("committed")
-                                                             : QStringLiteral("swapping"));
+    o.insert(QStringLiteral("step"),
+        step == Step::Committed ? QStringLiteral("committed") : QStringLiteral("swapping"));
     o.insert(QStringLiteral("version"), version);
     o.insert(QStringLiteral("hadProgram"), hadProgram);
     o.insert(QStringLiteral("hadDatabase"), hadDatabase);

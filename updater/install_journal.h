@@ -13,13 +13,13 @@ namespace hs {
 struct InstallJournal
 {
     enum class Step {
-        Swapping,  // files are being moved: undo from the kept .old files
+        Swapping, // files are being moved: undo from the kept .old files
         Committed, // every new file is in place: finish (stamp, clean up)
     };
 
     Step step = Step::Swapping;
     QString version;
-    bool hadProgram = false;  // the folder held a program before the swap
+    bool hadProgram = false; // the folder held a program before the swap
     bool hadDatabase = false; // ... and a local database
 
     QByteArray toJson() const;

@@ -28,7 +28,10 @@ void setDetail(QString *detail, const QString &text)
 class FdCloser
 {
 public:
-    explicit FdCloser(int fd) : m_fd(fd) {}
+    explicit FdCloser(int fd)
+        : m_fd(fd)
+    {
+    }
     ~FdCloser()
     {
         if (m_fd >= 0)
@@ -44,7 +47,8 @@ private:
 } // namespace
 
 Installer::Installer(UpdateLayout layout, const Clock &clock)
-    : m_layout(std::move(layout)), m_clock(clock)
+    : m_layout(std::move(layout))
+    , m_clock(clock)
 {
 }
 
@@ -60,6 +64,13 @@ Installer::Result Installer::refuse(QString *detail, const QString &why)
     return Result::Refused;
 }
 
+Installer::Result Installer::abandon(QString *detail, const QString &why)
+{
+    durable::removeTree(m_layout.unpacked());
+    setDetail(detail, why);
+    return Result::Failed;
+}
+
 bool Installer::saveJournal(const InstallJournal &journal)
 {
     return durable::writeAtomic(m_layout.journal(), journal.toJson());
@@ -71,12 +82,14 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
         return Result::Failed;
 
     // The exact bytes that were measured are the bytes that get unpacked.
-    const int fd = ::open(QFile::encodeName(m_layout.archive()).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(
+        QFile::encodeName(m_layout.archive()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return refuse(detail, QStringLiteral("no downloaded archive"));
     FdCloser closeArchive(fd);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != manifest.size)
         return refuse(detail, QStringLiteral("archive size differs from the manifest"));
     qint64 read = 0;
@@ -84,27 +97,29 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
     if (!digest || read != manifest.size || *digest != manifest.sha256)
         return refuse(detail, QStringLiteral("archive digest differs from the manifest"));
     if (!reach(InstallPoint::ArchiveChecked))
-        return refuse(detail, QStringLiteral("stopped after the archive check"));
+        return abandon(detail, QStringLiteral("stopped after the archive check"));
 
     if (!durable::removeTree(m_layout.unpacked()) || !durable::makePrivateDir(m_layout.unpacked()))
-        return refuse(detail, QStringLiteral("cannot prepare the staging folder"));
+        return abandon(detail, QStringLiteral("cannot prepare the staging folder"));
     QString why;
     if (!ArchiveStager::extract(fd, m_layout.unpacked(), &why))
         return refuse(detail, why);
     if (!reach(InstallPoint::Unpacked))
-        return refuse(detail, QStringLiteral("stopped after unpacking"));
+        return abandon(detail, QStringLiteral("stopped after unpacking"));
 
-    struct stat prog {};
+    struct stat prog
+    {
+    };
     if (::lstat(QFile::encodeName(m_layout.unpackedProgram()).constData(), &prog) != 0
         || !S_ISREG(prog.st_mode) || prog.st_size == 0 || (prog.st_mode & S_IXUSR) == 0)
         return refuse(detail, QStringLiteral("the new program is missing or not executable"));
     if (!checkDatabase(m_layout.unpackedDatabase(), &why))
         return refuse(detail, why);
     if (!reach(InstallPoint::Staged))
-        return refuse(detail, QStringLiteral("stopped after staging"));
+        return abandon(detail, QStringLiteral("stopped after staging"));
 
     if (::mkdir(QFile::encodeName(m_layout.dbDir()).constData(), 0755) != 0 && errno != EEXIST)
-        return refuse(detail, QStringLiteral("cannot create the db folder"));
+        return abandon(detail, QStringLiteral("cannot create the db folder"));
 
     InstallJournal journal;
     journal.version = manifest.version;
@@ -112,7 +127,7 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
     journal.hadDatabase = durable::exists(m_layout.database());
     if (!saveJournal(journal)) {
         durable::removeSynced(m_layout.journal());
-        return refuse(detail, QStringLiteral("cannot write the install journal"));
+        return abandon(detail, QStringLiteral("cannot write the install journal"));
     }
 
     const auto swapped = [&] {
@@ -142,8 +157,9 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
     if (!swapped()) {
         journal.step = InstallJournal::Step::Swapping;
         if (!rollBack(journal)) {
-            setDetail(detail, QStringLiteral("swap failed and the old files could not all be put "
-                                             "back; the next start retries"));
+            setDetail(detail,
+                QStringLiteral("swap failed and the old files could not all be put "
+                               "back; the next start retries"));
             return Result::Failed;
         }
         setDetail(detail, QStringLiteral("swap failed; the old files are back"));
@@ -164,8 +180,8 @@ bool Installer::rollBack(const InstallJournal &journal)
         bool had;
     };
     const Pair pairs[] = {
-        {m_layout.program(), m_layout.programKept(), journal.hadProgram},
-        {m_layout.database(), m_layout.databaseKept(), journal.hadDatabase},
+        { m_layout.program(), m_layout.programKept(), journal.hadProgram },
+        { m_layout.database(), m_layout.databaseKept(), journal.hadDatabase },
     };
     bool ok = true;
     for (const Pair &p : pairs) {
@@ -199,7 +215,8 @@ void Installer::stamp(const QString &version)
     const SetIni ini(m_layout.dbDir());
     const QString section = QStringLiteral("Version");
     ini.write(section, QStringLiteral("upted"), QStringLiteral("1"));
-    ini.write(section, QStringLiteral("date"), m_clock.today().toString(QStringLiteral("yyyyMMdd")));
+    ini.write(
+        section, QStringLiteral("date"), m_clock.today().toString(QStringLiteral("yyyyMMdd")));
     // The floor below which a signed release is refused as a replay.
     if (!version.isEmpty())
         ini.write(section, QStringLiteral("installed"), version);
@@ -213,8 +230,8 @@ Installer::Recovery Installer::recover(QString *detail)
         // install, unless the live file is missing.
         durable::removeTree(m_layout.unpacked());
         const std::pair<QString, QString> pairs[] = {
-            {m_layout.program(), m_layout.programKept()},
-            {m_layout.database(), m_layout.databaseKept()},
+            { m_layout.program(), m_layout.programKept() },
+            { m_layout.database(), m_layout.databaseKept() },
         };
         for (const auto &[live, kept] : pairs) {
             if (!durable::exists(kept))

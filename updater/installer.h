@@ -15,18 +15,18 @@ class Clock;
 // The points an install passes, in order. Tests stop or fail an install at
 // each of them.
 enum class InstallPoint {
-    ArchiveChecked,   // size and digest match the signed manifest
-    Unpacked,         // entries written to the staging folder
-    Staged,           // new program and database checked
-    SwapBegun,        // journal "swapping" on disk
-    ProgramKept,      // hengsu -> hengsu.old
-    DatabaseKept,     // db/loc.db -> db/loc.db.old
-    ProgramPlaced,    // new hengsu in place
-    DatabasePlaced,   // new db/loc.db in place
-    Committed,        // journal "committed" on disk
-    Stamped,          // Version section of db/set.ini written
+    ArchiveChecked, // size and digest match the signed manifest
+    Unpacked, // entries written to the staging folder
+    Staged, // new program and database checked
+    SwapBegun, // journal "swapping" on disk
+    ProgramKept, // hengsu -> hengsu.old
+    DatabaseKept, // db/loc.db -> db/loc.db.old
+    ProgramPlaced, // new hengsu in place
+    DatabasePlaced, // new db/loc.db in place
+    Committed, // journal "committed" on disk
+    Stamped, // Version section of db/set.ini written
     KeptFilesRemoved, // .old files gone
-    Finished,         // staging and journal gone
+    Finished, // staging and journal gone
 };
 inline constexpr int kInstallPointCount = int(InstallPoint::Finished) + 1;
 
@@ -41,7 +41,7 @@ public:
     enum class Result {
         Installed,
         Refused, // the archive failed a check; nothing installed was touched
-        Failed,  // the swap failed; the old files are back
+        Failed, // a step failed on this machine; the old files are in place
     };
     enum class Recovery { Clean, RolledBack, Completed, Failed };
 
@@ -69,7 +69,8 @@ public:
 
 private:
     bool reach(InstallPoint point);
-    Result refuse(QString *detail, const QString &why);
+    Result refuse(QString *detail, const QString &why); // the archive is at fault
+    Result abandon(QString *detail, const QString &why); // the machine is
     bool saveJournal(const InstallJournal &journal);
     bool rollBack(const InstallJournal &journal);
     void finish(const InstallJournal &journal);

@@ -54,8 +54,8 @@ int main(int argc, char *argv[])
     hs::ProcProcessFinder finder;
     hs::DetachedProcessLauncher launcher;
     hs::SystemClock clock;
-    hs::Updater updater({programDir, settings.siteBase, settings.updatePublicKey},
-                        {messages, finder, launcher, clock});
+    hs::Updater updater({ programDir, settings.siteBase, settings.updatePublicKey },
+        { messages, finder, launcher, clock });
     hs::TForm1 form(updater);
     messages.setWindow(&form);
 

@@ -46,7 +46,10 @@ QStringList executableNames(const QString &procDir)
 
 } // namespace
 
-ProcProcessFinder::ProcProcessFinder(QString procRoot) : m_procRoot(std::move(procRoot)) {}
+ProcProcessFinder::ProcProcessFinder(QString procRoot)
+    : m_procRoot(std::move(procRoot))
+{
+}
 
 bool ProcProcessFinder::FindProcess(const QString &exeName) const
 {

@@ -11,15 +11,16 @@ class ProcessLauncher
 {
 public:
     virtual ~ProcessLauncher() = default;
-    virtual bool startDetached(const QString &program, const QStringList &args,
-                               const QString &workingDir) = 0;
+    virtual bool startDetached(
+        const QString &program, const QStringList &args, const QString &workingDir)
+        = 0;
 };
 
 class DetachedProcessLauncher final : public ProcessLauncher
 {
 public:
-    bool startDetached(const QString &program, const QStringList &args,
-                       const QString &workingDir) override
+    bool startDetached(
+        const QString &program, const QStringList &args, const QString &workingDir) override
     {
         return QProcess::startDetached(program, args, workingDir);
     }

@@ -37,8 +37,7 @@ QString ReleaseCheck::message() const
 }
 
 ReleaseCheck ReleaseCheck::run(const QByteArray &manifestBytes, const QByteArray &signatureFile,
-                               const QString &publicKey, const QString &acceptedVersion,
-                               const QString &installedVersion)
+    const QString &publicKey, const QString &acceptedVersion, const QString &installedVersion)
 {
     const auto key = ed25519::publicKeyFromText(publicKey.toLatin1());
     if (!key)
@@ -56,16 +55,16 @@ ReleaseCheck ReleaseCheck::run(const QByteArray &manifestBytes, const QByteArray
 
     const QString accepted = acceptedVersion.trimmed();
     if (!accepted.isEmpty() && compareVersions(manifest->version, accepted) != 0) {
-        return refuse(Verdict::OtherVersion, QStringLiteral("release %1, accepted %2")
-                                                 .arg(manifest->version, accepted));
+        return refuse(Verdict::OtherVersion,
+            QStringLiteral("release %1, accepted %2").arg(manifest->version, accepted));
     }
     const QString installed = installedVersion.trimmed();
     if (!installed.isEmpty()) {
         const auto order = compareVersions(manifest->version, installed);
         // An installed version we cannot read gives no floor to hold to.
         if (order && *order < 0) {
-            return refuse(Verdict::OlderVersion, QStringLiteral("release %1, installed %2")
-                                                     .arg(manifest->version, installed));
+            return refuse(Verdict::OlderVersion,
+                QStringLiteral("release %1, installed %2").arg(manifest->version, installed));
         }
     }
     ReleaseCheck r;

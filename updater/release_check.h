@@ -18,11 +18,11 @@ struct ReleaseCheck
 {
     enum class Verdict {
         Accepted,
-        NoPublicKey,   // the installation has no usable update key
-        BadSignature,  // missing, malformed or not made with the key
-        BadManifest,   // signed, but not a manifest this updater understands
-        OtherVersion,  // not the version the main program accepted
-        OlderVersion,  // older than the installed version
+        NoPublicKey, // the installation has no usable update key
+        BadSignature, // missing, malformed or not made with the key
+        BadManifest, // signed, but not a manifest this updater understands
+        OtherVersion, // not the version the main program accepted
+        OlderVersion, // older than the installed version
     };
 
     Verdict verdict = Verdict::BadSignature;
@@ -33,8 +33,7 @@ struct ReleaseCheck
     QString message() const; // the text the updater shows; empty when accepted
 
     static ReleaseCheck run(const QByteArray &manifestBytes, const QByteArray &signatureFile,
-                            const QString &publicKey, const QString &acceptedVersion,
-                            const QString &installedVersion);
+        const QString &publicKey, const QString &acceptedVersion, const QString &installedVersion);
 };
 
 } // namespace hs

@@ -30,12 +30,12 @@ QByteArray readSmallFile(const QString &path, qint64 limit)
 } // namespace
 
 Updater::Updater(UpdaterConfig config, Services services, QObject *parent)
-    : QObject(parent),
-      m_config(std::move(config)),
-      m_services(services),
-      m_layout{m_config.programDir},
-      m_installer(m_layout, services.clock),
-      m_network(std::make_unique<QNetworkAccessManager>())
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_services(services)
+    , m_layout { m_config.programDir }
+    , m_installer(m_layout, services.clock)
+    , m_network(std::make_unique<QNetworkAccessManager>())
 {
 }
 
@@ -57,13 +57,14 @@ ReleaseCheck Updater::check(const QByteArray &manifest, const QByteArray &signat
 {
     const SetIni ini(m_layout.dbDir());
     return ReleaseCheck::run(manifest, signature, m_config.publicKey, ini.version(),
-                             ini.read(QStringLiteral("Version"), QStringLiteral("installed")));
+        ini.read(QStringLiteral("Version"), QStringLiteral("installed")));
 }
 
 void Updater::startDownload()
 {
     if (isDownloading())
         return;
+    m_detail.clear();
     if (mainProgramRuns()) {
         m_services.messages.showMessage(renova::closeMainProgram(), MessageSink::Kind::Standard);
         return;
@@ -72,8 +73,8 @@ void Updater::startDownload()
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     const QUrl site(base, QUrl::StrictMode);
-    if (!site.isValid() || (site.scheme() != QLatin1String("http")
-                            && site.scheme() != QLatin1String("https"))) {
+    if (!site.isValid()
+        || (site.scheme() != QLatin1String("http") && site.scheme() != QLatin1String("https"))) {
         m_services.messages.showMessage(renova::badSite(), MessageSink::Kind::Standard);
         return;
     }
@@ -92,7 +93,7 @@ void Updater::startDownload()
     m_buffer.setBuffer(&m_manifestBytes);
     m_buffer.open(QIODevice::WriteOnly);
     fetch(Stage::Manifest, QStringLiteral("upt/renova.json"), &m_buffer,
-          UpdateManifest::kMaxManifestSize);
+        UpdateManifest::kMaxManifestSize);
 }
 
 void Updater::fetch(Stage stage, const QString &name, QIODevice *out, qint64 maxBytes)
@@ -120,6 +121,7 @@ void Updater::onFetchDone(bool ok, const QString &error)
             || (m_stage == Stage::Archive && m_fetch->exceededLimit());
         if (m_archive.isOpen())
             m_archive.close();
+        m_detail = error;
         endDownload(false, refused ? renova::verifyFailed() : renova::downloadFailed(error));
         return;
     }
@@ -152,19 +154,20 @@ void Updater::signatureFetched()
     m_buffer.close();
     const ReleaseCheck verdict = check(m_manifestBytes, m_signatureBytes);
     if (!verdict.accepted()) {
+        m_detail = verdict.detail;
         endDownload(false, verdict.message());
         return;
     }
     m_manifest = *verdict.manifest;
     if (!durable::writeAtomic(m_layout.manifest(), m_manifestBytes)
         || !durable::writeAtomic(m_layout.signature(), m_signatureBytes)) {
-        endDownload(false, renova::downloadFailed(QStringLiteral("cannot write %1")
-                                                      .arg(m_layout.staging())));
+        endDownload(false,
+            renova::downloadFailed(QStringLiteral("cannot write %1").arg(m_layout.staging())));
         return;
     }
     m_archive.setFileName(m_layout.archive());
     if (!m_archive.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         endDownload(false, renova::downloadFailed(m_archive.errorString()));
         return;
     }
@@ -177,6 +180,9 @@ void Updater::archiveFetched()
     const bool synced = m_archive.flush() && ::fsync(m_archive.handle()) == 0;
     m_archive.close();
     if (!complete) {
+        m_detail = QStringLiteral("the transfer ended after %1 of %2 bytes")
+                       .arg(m_fetch->received())
+                       .arg(m_manifest.size);
         endDownload(false, renova::verifyFailed());
         return;
     }
@@ -202,6 +208,7 @@ void Updater::installStep()
 {
     if (isDownloading())
         return;
+    m_detail.clear();
     if (mainProgramRuns()) {
         m_services.messages.showMessage(renova::closeMainProgram(), MessageSink::Kind::Standard);
         emit retryOffered();
@@ -213,16 +220,17 @@ void Updater::installStep()
         return;
     }
     // The files on disk are checked again: time has passed since the download.
-    const ReleaseCheck verdict =
-        check(readSmallFile(m_layout.manifest(), UpdateManifest::kMaxManifestSize),
-              readSmallFile(m_layout.signature(), kMaxSignatureSize));
+    const ReleaseCheck verdict
+        = check(readSmallFile(m_layout.manifest(), UpdateManifest::kMaxManifestSize),
+            readSmallFile(m_layout.signature(), kMaxSignatureSize));
     if (!verdict.accepted()) {
+        m_detail = verdict.detail;
         m_installer.discardDownloads();
         m_services.messages.showMessage(verdict.message(), MessageSink::Kind::Standard);
         emit installEnded(false);
         return;
     }
-    const Installer::Result result = m_installer.install(*verdict.manifest);
+    const Installer::Result result = m_installer.install(*verdict.manifest, &m_detail);
     m_installer.discardDownloads();
     switch (result) {
     case Installer::Result::Installed:
@@ -236,9 +244,9 @@ void Updater::installStep()
     case Installer::Result::Failed:
         // A journal left behind means the old files are not all back yet.
         m_services.messages.showMessage(durable::exists(m_layout.journal())
-                                            ? renova::recoveryFailed()
-                                            : renova::installFailed(),
-                                        MessageSink::Kind::Standard);
+                ? renova::recoveryFailed()
+                : renova::installFailed(),
+            MessageSink::Kind::Standard);
         break;
     }
     emit installEnded(false);

@@ -26,7 +26,7 @@ class ProcessLauncher;
 struct UpdaterConfig
 {
     QString programDir;
-    QString siteBase;  // the knowledge site; the release lies below "upt/"
+    QString siteBase; // the knowledge site; the release lies below "upt/"
     QString publicKey; // the installation's update key (PEM or base64 of 32 bytes)
 };
 
@@ -52,6 +52,8 @@ public:
     const UpdateLayout &layout() const { return m_layout; }
     Installer &installer() { return m_installer; }
     bool isDownloading() const { return m_stage != Stage::Idle; }
+    // Why the last download or install step did not complete (for support).
+    QString lastDetail() const { return m_detail; }
 
     // At program start: finish or undo an install cut short, drop old downloads.
     void recoverAtStart();
@@ -92,6 +94,7 @@ private:
     QBuffer m_buffer;
     QFile m_archive;
     UpdateManifest m_manifest;
+    QString m_detail;
 };
 
 } // namespace hs

@@ -1,0 +1,197 @@
+// Download and install against a real HTTP server on loopback.
+
+#include "data/text/clock.h"
+#include "tests/support/recording_sink.h"
+#include "tests/support/temp_program_dir.h"
+#include "tests/updater/http_test_server.h"
+#include "tests/updater/update_testkit.h"
+#include "updater/update_messages.h"
+#include "updater/updater.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace hs {
+namespace {
+
+using Route = test::HttpTestServer::Route;
+
+const QString kManifest = QStringLiteral("/upt/renova.json");
+const QString kSignature = QStringLiteral("/upt/renova.json.sig");
+const QString kArchive = QStringLiteral("/upt/renova.zip");
+
+struct Served
+{
+    test::HttpTestServer &server;
+    test::SignedRelease release;
+};
+
+struct DownloadCase
+{
+    const char *name;
+    std::function<void(Served &)> serve; // changes what the server offers
+    const char *accepted = "2.1";
+    const char *installed = "2.0";
+    std::function<QString()> message = renova::verifyFailed;
+    bool archiveRequested = true;
+    bool installs = false;
+};
+
+class Download : public ::testing::TestWithParam<DownloadCase>
+{
+};
+
+TEST_P(Download, InstallsOnlyAWholeSignedRelease)
+{
+    const DownloadCase &c = GetParam();
+    test::ensureCoreApplication();
+    QTemporaryDir root;
+    const test::ProgramFolder folder(
+        root.path(), QString::fromUtf8(c.accepted), QString::fromUtf8(c.installed));
+    test::HttpTestServer server;
+    ASSERT_TRUE(server.listen());
+    const test::Release release;
+    Served served { server, test::signRelease(release.zip(), release.version) };
+    server.serve(kManifest, served.release.manifest);
+    server.serve(kSignature, served.release.signature);
+    server.serve(kArchive, served.release.zip);
+    if (c.serve)
+        c.serve(served);
+
+    test::RecordingSink sink;
+    test::FakeFinder finder;
+    test::RecordingLauncher launcher;
+    FixedClock clock(QDateTime(QDate(2025, 6, 1), QTime(8, 0)));
+    Updater updater(
+        { folder.dir, server.base(), test::trustedPublicKey() }, { sink, finder, launcher, clock });
+    bool ended = false;
+    bool installed = false;
+    QObject::connect(&updater, &Updater::downloadEnded, &updater, [&](bool ok) {
+        if (!ok)
+            ended = true;
+    });
+    // The window's one-shot timer runs the install step after the transfer.
+    QObject::connect(&updater, &Updater::transferFinished, &updater,
+        [&] { QTimer::singleShot(100, &updater, [&] { updater.installStep(); }); });
+    QObject::connect(&updater, &Updater::installEnded, &updater, [&](bool ok) {
+        ended = true;
+        installed = ok;
+    });
+    const auto before = test::treeDigest(root.path());
+
+    updater.startDownload();
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }));
+
+    ASSERT_EQ(sink.texts().size(), 1) << sink.texts().join(u'|').toStdString();
+    const QString expected = c.message();
+    if (expected.endsWith(QLatin1Char('*'))) {
+        EXPECT_TRUE(sink.texts()[0].startsWith(expected.chopped(1)))
+            << sink.texts()[0].toStdString();
+    } else {
+        EXPECT_EQ(sink.texts()[0], expected);
+    }
+    EXPECT_EQ(server.requests().contains(kArchive), c.archiveRequested);
+    EXPECT_EQ(installed, c.installs);
+    if (c.installs) {
+        EXPECT_EQ(folder.run(), QStringLiteral("new"));
+        EXPECT_EQ(folder.setIni(QStringLiteral("upted")), QStringLiteral("1"));
+        EXPECT_EQ(folder.setIni(QStringLiteral("date")), QStringLiteral("20250601"));
+        ASSERT_EQ(launcher.starts.size(), 1);
+        EXPECT_EQ(launcher.starts[0].program, folder.layout().program());
+        EXPECT_FALSE(QFile::exists(folder.layout().staging()));
+    } else {
+        // Every installed file byte for byte, and no download left behind.
+        EXPECT_EQ(test::treeDigest(root.path()), before);
+        EXPECT_TRUE(launcher.starts.isEmpty());
+    }
+}
+
+QString failedTransfer()
+{
+    return renova::downloadFailed(QString()) + QLatin1Char('*');
+}
+
+const auto withZip = [](std::function<void(QByteArray &)> change) {
+    return [change](Served &s) {
+        QByteArray zip = s.release.zip;
+        change(zip);
+        s.server.serve(kArchive, zip);
+    };
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Download,
+    ::testing::Values(DownloadCase { "good", {}, "2.1", "2.0", renova::updateDone, true, true },
+        DownloadCase { "nothing_recorded_yet", {}, "", "", renova::updateDone, true, true },
+        DownloadCase { "flipped_byte", withZip([](QByteArray &z) { z[z.size() / 2] ^= 0x01; }) },
+        DownloadCase { "truncated",
+            [](Served &s) {
+                s.server.route(
+                    kArchive, Route { 200, s.release.zip, -2, s.release.zip.size() / 2 });
+            },
+            "2.1", "2.0", failedTransfer },
+        DownloadCase { "truncated_without_length",
+            [](Served &s) {
+                s.server.route(
+                    kArchive, Route { 200, s.release.zip, -1, s.release.zip.size() / 2 });
+            } },
+        DownloadCase { "larger_than_declared",
+            withZip([](QByteArray &z) { z.append(QByteArray(4096, 'x')); }) },
+        DownloadCase { "larger_than_declared_without_length",
+            [](Served &s) {
+                s.server.route(kArchive, Route { 200, s.release.zip + QByteArray(4096, 'x'), -1 });
+            } },
+        DownloadCase { "signature_missing",
+            [](Served &s) {
+                s.server.route(kSignature, Route { 404, "not found" });
+            },
+            "2.1", "2.0", renova::verifyFailed, false },
+        DownloadCase { "signature_garbage",
+            [](Served &s) { s.server.serve(kSignature, "<html>error</html>"); }, "2.1", "2.0",
+            renova::verifyFailed, false },
+        DownloadCase { "signature_other_key",
+            [](Served &s) {
+                s.server.serve(kSignature, test::signWithOtherKey(s.release.manifest));
+            },
+            "2.1", "2.0", renova::verifyFailed, false },
+        DownloadCase { "older_version", {}, "", "2.2", renova::olderVersion, false },
+        DownloadCase { "other_version", {}, "2.3", "2.0", renova::otherVersion, false },
+        DownloadCase { "archive_missing",
+            [](Served &s) {
+                s.server.route(kArchive, Route { 404, "not found" });
+            },
+            "2.1", "2.0", failedTransfer },
+        DownloadCase { "server_down", [](Served &s) { s.server.shutDown(); }, "2.1", "2.0",
+            failedTransfer, false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DownloadGuard, RunningMainProgramFetchesNothing)
+{
+    test::ensureCoreApplication();
+    QTemporaryDir root;
+    const test::ProgramFolder folder(root.path());
+    test::HttpTestServer server;
+    ASSERT_TRUE(server.listen());
+    test::RecordingSink sink;
+    test::FakeFinder finder;
+    finder.running = true;
+    test::RecordingLauncher launcher;
+    SystemClock clock;
+    Updater updater(
+        { folder.dir, server.base(), test::trustedPublicKey() }, { sink, finder, launcher, clock });
+    const auto before = test::treeDigest(root.path());
+
+    updater.startDownload();
+    test::waitUntil([] { return false; }, 200);
+
+    EXPECT_EQ(sink.texts(), QStringList { renova::closeMainProgram() });
+    EXPECT_FALSE(updater.isDownloading());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(test::treeDigest(root.path()), before);
+}
+
+} // namespace
+} // namespace hs
