@@ -43,7 +43,14 @@ public:
     ServerConnection &operator=(const ServerConnection &) = delete;
 
     QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    bool open() { QSqlDatabase d = db(); return d.open(); }
+    bool open()
+    {
+        QSqlDatabase d = db();
+        if (!d.open())
+            return false;
+        QSqlQuery(d).exec(QStringLiteral("SET client_min_messages TO warning"));
+        return true;
+    }
 
 private:
     QString m_name;

@@ -435,6 +435,9 @@ KnowledgeLoadResult loadKnowledge(const InstallSettings &settings,
             if (ok)
                 result.error = sql.lastError().text();
             sql.rollback();
+            if (result.error.contains(QLatin1String("locked")))
+                result.error += QStringLiteral(" (close hengsu on this workstation and try again)");
+            result.error.prepend(place + QStringLiteral(": nothing loaded: "));
             return result;
         }
         for (const PreparedTable &t : prepared)

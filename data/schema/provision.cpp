@@ -166,6 +166,38 @@ bool createPlace(const InstallSettings &s, const QString &place, QString *error)
     return upgradePlace(db, &from, &to, error);
 }
 
+// A workstation may join a central database only when this program knows its
+// schema and the key text is the one its data were written with.
+bool checkJoinable(const InstallSettings &s, QString *error)
+{
+    PlaceDb tcm(s, QStringLiteral("tcm"));
+    if (!tcm.open(PlaceDb::Mode::Existing, error))
+        return false;
+    const int at = placeSchemaVersion(tcm, error);
+    const int latest = latestSchemaVersion(QStringLiteral("postgres"), QStringLiteral("tcm"));
+    if (at < 0)
+        return false;
+    if (at != latest) {
+        *error = QStringLiteral("the central database is at schema version %1, this program at "
+                                "%2; run hengsu-admin upgrade first")
+                     .arg(at)
+                     .arg(latest);
+        return false;
+    }
+    switch (compareInstallationKey(tcm, Cipher(s.keyText), error)) {
+    case KeyMatch::Matches:
+    case KeyMatch::Unknown:
+        return true;
+    case KeyMatch::Differs:
+        *error = QStringLiteral("the key text is not the one the central database was written "
+                                "with; nothing was changed");
+        return false;
+    case KeyMatch::Failed:
+        break;
+    }
+    return false;
+}
+
 // Everything after the tables exist: key checks, version row, knowledge,
 // template clinic, demo clinic. Connections end before the caller cleans up.
 bool fillInstallation(const InstallSettings &s, const ProvisionOptions &options,
@@ -176,27 +208,10 @@ bool fillInstallation(const InstallSettings &s, const ProvisionOptions &options,
         PlaceDb tcm(s, QStringLiteral("tcm"));
         if (!tcm.open(PlaceDb::Mode::Existing, &r->error))
             return false;
-        if (options.join) {
-            const int at = placeSchemaVersion(tcm, &r->error);
-            const int latest = latestSchemaVersion(QStringLiteral("postgres"), QStringLiteral("tcm"));
-            if (at < 0)
-                return false;
-            if (at != latest) {
-                r->error = QStringLiteral("the central database is at schema version %1, this "
-                                          "program at %2; run hengsu-admin upgrade first")
-                               .arg(at)
-                               .arg(latest);
-                return false;
-            }
-            if (compareInstallationKey(tcm, cipher, &r->error) == KeyMatch::Differs) {
-                r->error = QStringLiteral("the key text is not the one the central database "
-                                          "was written with");
-                return false;
-            }
-        } else if (!storeInstallationKeyCheck(tcm, cipher, &r->error)
-                   || !writeVersionRow(tcm, version, &r->error)) {
+        if (!options.join
+            && (!storeInstallationKeyCheck(tcm, cipher, &r->error)
+                || !writeVersionRow(tcm, version, &r->error)))
             return false;
-        }
     }
     {
         PlaceDb loc(s, QStringLiteral("loc"));
@@ -303,6 +318,8 @@ ProvisionResult provisionInstallation(const InstallSettings &settings,
                           .arg(nativePath(dbDir.path()));
             return r;
         }
+        if (!checkJoinable(s, &r.error))
+            return r;
     } else if ((localThere || serverThere) && !options.force) {
         QStringList what;
         if (QFileInfo::exists(confPath))
