@@ -1,0 +1,295 @@
+// The login window driven through its real widgets.
+#include "app/core/login_logic.h"
+#include "app/ui/login_frm.h"
+#include "app/ui/main_win_frm.h"
+#include "app/ui/tpanel.h"
+#include "data/db/set_ini.h"
+#include "tests/app/app_fixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTimer>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+using namespace hs;
+using namespace hs::test;
+
+namespace {
+
+const QString kUser = QStringLiteral("13800138000");
+const QString kPwd = QStringLiteral("Fuling-2024");
+
+void click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+}
+
+QChar maskOf(QLineEdit *e)
+{
+    return QChar(char16_t(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e)));
+}
+
+} // namespace
+
+class LoginTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    int userId = 0;
+
+    SetIni ini() const { return SetIni(fx->env.dbDir()); }
+
+    // A login window shown after its version check has run.
+    std::unique_ptr<TLoginFrm> showLogin(TMainWinFrm *mainWin)
+    {
+        auto login = std::make_unique<TLoginFrm>(fx->env, mainWin);
+        login->show();
+        QTest::qWait(40);
+        return login;
+    }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        QVERIFY2(fx->isValid(), qPrintable(fx->error()));
+        userId = fx->addUser(7, QStringLiteral("仁和堂"), kUser, kPwd, QStringLiteral("李医生"));
+        QVERIFY(userId > 0);
+        fx->sink.clear();
+    }
+
+    void cleanup() { fx.reset(); }
+
+    void placeholdersFollowTheClicks()
+    {
+        TMainWinFrm mainWin(fx->env);
+        auto login = showLogin(&mainWin);
+        QCOMPARE(login->edtName->text(), QStringLiteral("手机号码"));
+        QCOMPARE(login->edtPwd->echoMode(), QLineEdit::Password);
+        QCOMPARE(maskOf(login->edtPwd), QLatin1Char('*'));
+
+        click(login->edtName);
+        QCOMPARE(login->edtName->text(), QString());
+        QCOMPARE(login->edtPwd->text(), QStringLiteral("密码"));
+        QCOMPARE(login->edtPwd->echoMode(), QLineEdit::Normal);
+        QVERIFY(login->imgUser2->isVisibleTo(login.get()));
+
+        click(login->edtPwd);
+        QCOMPARE(login->edtPwd->text(), QString());
+        QCOMPARE(login->edtPwd->echoMode(), QLineEdit::Password);
+        QCOMPARE(maskOf(login->edtPwd), QLatin1Char('#'));
+        QVERIFY(login->imgPwd2->isVisibleTo(login.get()));
+        QVERIFY(!login->imgUser2->isVisibleTo(login.get()));
+    }
+
+    void checksInOrder_data()
+    {
+        QTest::addColumn<QString>("user"); // "-" leaves the box untouched
+        QTest::addColumn<QString>("pwd");  // "-" only clicks the user box
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty user") << QString() << QStringLiteral("x") << QStringLiteral("用户名没有填写");
+        QTest::newRow("placeholder user") << QStringLiteral("-") << kPwd << QStringLiteral("用户名为手机号码");
+        QTest::newRow("placeholder password") << kUser << QStringLiteral("-") << QStringLiteral("密码没有填写");
+        QTest::newRow("blank password") << kUser << QStringLiteral("  ") << QStringLiteral("密码没有填写");
+        QTest::newRow("blank inside user") << QStringLiteral("138 00138000") << kPwd << QStringLiteral("用户名为手机号码");
+        // Trimmed for the check, sent as typed: the server knows no such name.
+        QTest::newRow("blank around user") << QStringLiteral(" 13800138000") << kPwd << QStringLiteral("用户名或密码错误");
+        QTest::newRow("wrong password") << kUser << QStringLiteral("x") << QStringLiteral("用户名或密码错误");
+    }
+
+    void checksInOrder()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, pwd);
+        QFETCH(QString, message);
+        TMainWinFrm mainWin(fx->env);
+        auto login = showLogin(&mainWin);
+        if (user != QLatin1String("-")) {
+            click(login->edtName);
+            QTest::keyClicks(login->edtName, user);
+        }
+        if (pwd != QLatin1String("-")) {
+            click(login->edtPwd);
+            QTest::keyClicks(login->edtPwd, pwd);
+        } else {
+            click(login->edtName);
+        }
+        click(login->pnlLogin);
+        QCOMPARE(fx->sink.texts(), QStringList{message});
+        QVERIFY(login->isVisible());
+        QVERIFY(!mainWin.isVisible());
+        QVERIFY(!login->lblPro->isVisibleTo(login.get()));
+    }
+
+    void successHandsOverToTheMainWindow()
+    {
+        TMainWinFrm mainWin(fx->env);
+        auto login = showLogin(&mainWin);
+        click(login->edtName);
+        QTest::keyClicks(login->edtName, kUser);
+        click(login->edtPwd);
+        QTest::keyClicks(login->edtPwd, kPwd);
+        QTest::keyClick(login->edtPwd, Qt::Key_Return);
+
+        QVERIFY(fx->sink.texts().isEmpty());
+        QVERIFY(mainWin.isVisible());
+        QVERIFY(mainWin.isEnabled());
+        QVERIFY(!login->isVisible());
+        QCOMPARE(login->result(), int(QDialog::Accepted));
+        QCOMPARE(mainWin.ShopId, QStringLiteral("7"));
+        QCOMPARE(mainWin.ShopName, QStringLiteral("仁和堂"));
+        QCOMPARE(mainWin.UserId, QString::number(userId));
+        QCOMPARE(mainWin.UserName, QStringLiteral("李医生"));
+        QCOMPARE(mainWin.nUser->text(), QStringLiteral("仁和堂/李医生"));
+        // Not ticked: nothing remembered.
+        QCOMPARE(ini().loginPwd(), QString());
+    }
+
+    void enterInUserBoxNeedsBothBoxes()
+    {
+        TMainWinFrm mainWin(fx->env);
+        auto login = showLogin(&mainWin);
+        click(login->edtName);
+        QTest::keyClicks(login->edtName, kUser);
+        login->edtPwd->clear();
+        QTest::keyClick(login->edtName, Qt::Key_Return);
+        QVERIFY(fx->sink.texts().isEmpty());
+        login->edtPwd->setText(kPwd);
+        QTest::keyClick(login->edtName, Qt::Key_Return);
+        QVERIFY(mainWin.isVisible());
+    }
+
+    void rememberedPasswordRoundTrip()
+    {
+        {
+            TMainWinFrm mainWin(fx->env);
+            auto login = showLogin(&mainWin);
+            click(login->edtName);
+            QTest::keyClicks(login->edtName, kUser);
+            click(login->edtPwd);
+            QTest::keyClicks(login->edtPwd, kPwd);
+            login->chkMember->setChecked(true);
+            click(login->pnlLogin);
+            QVERIFY(mainWin.isVisible());
+        }
+        const QString stored = ini().loginPwd();
+        QCOMPARE(ini().loginUser(), kUser);
+        QCOMPARE(RotatePwdForRestore(stored), fx->cipher->EnCrypt(kPwd));
+        QVERIFY(stored != fx->cipher->EnCrypt(kPwd));
+
+        TMainWinFrm mainWin(fx->env);
+        auto login = showLogin(&mainWin);
+        QCOMPARE(login->edtName->text(), kUser);
+        QCOMPARE(login->edtPwd->text(), kPwd);
+        QVERIFY(login->chkMember->isChecked());
+
+        // Logging in without the tick keeps what was remembered.
+        login->chkMember->setChecked(false);
+        ini().write(QStringLiteral("LOGIN"), QStringLiteral("USER"), QStringLiteral("139"));
+        click(login->pnlLogin);
+        QVERIFY(mainWin.isVisible());
+        QCOMPARE(ini().loginUser(), QStringLiteral("139"));
+        QCOMPARE(ini().loginPwd(), stored);
+    }
+
+    void undecipherableStoredPassword_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("odd length") << QStringLiteral("ABC") << QStringLiteral("Error Length 3: not a Hex String");
+        QTest::newRow("not hex") << QStringLiteral("ZZZZ") << QStringLiteral("Error: not a Hex PChar: Z");
+        QTest::newRow("not a block") << QStringLiteral("0011") << QStringLiteral("Invalid Buffer Size for Decryption");
+    }
+
+    void undecipherableStoredPassword()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, error);
+        ini().write(QStringLiteral("LOGIN"), QStringLiteral("USER"), kUser);
+        ini().write(QStringLiteral("LOGIN"), QStringLiteral("PWD"), stored);
+        TMainWinFrm mainWin(fx->env);
+        auto login = showLogin(&mainWin);
+        QCOMPARE(fx->sink.texts(), QStringList{error});
+        QCOMPARE(fx->sink.messages.first().kind, MessageSink::Kind::Standard);
+        QCOMPARE(login->edtName->text(), QStringLiteral("手机号码"));
+        QCOMPARE(login->edtPwd->text(), QString());
+        QVERIFY(!login->chkMember->isChecked());
+    }
+
+    void versionCheck_data()
+    {
+        QTest::addColumn<QString>("date");     // Version/date
+        QTest::addColumn<QString>("upted");    // Version/upted
+        QTest::addColumn<QString>("server");   // version row of the server
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("asked");    // empty: no question
+        QTest::addColumn<QString>("versionAfter");
+        QTest::addColumn<QString>("uptedAfter");
+
+        QTest::newRow("same day: no query")
+            << QStringLiteral("20240305") << QStringLiteral("1") << QStringLiteral("2.0") << true
+            << QString() << QStringLiteral("1.0") << QStringLiteral("1");
+        QTest::newRow("newer version accepted")
+            << QStringLiteral("20240301") << QStringLiteral("1") << QStringLiteral("2.0") << true
+            << QStringLiteral("有最新版 v2.0，建议更新") << QStringLiteral("2.0") << QStringLiteral("0");
+        QTest::newRow("newer version declined")
+            << QStringLiteral("20240301") << QStringLiteral("1") << QStringLiteral("2.0") << false
+            << QStringLiteral("有最新版 v2.0，建议更新") << QStringLiteral("1.0") << QStringLiteral("1");
+        QTest::newRow("same version")
+            << QStringLiteral("20240301") << QStringLiteral("1") << QStringLiteral("1.0") << true
+            << QString() << QStringLiteral("1.0") << QStringLiteral("1");
+        QTest::newRow("unfinished update accepted")
+            << QStringLiteral("20240305") << QStringLiteral("0") << QStringLiteral("1.0") << true
+            << QStringLiteral("有新版是否更新") << QStringLiteral("1.0") << QStringLiteral("0");
+        QTest::newRow("unfinished update declined")
+            << QStringLiteral("20240305") << QStringLiteral("0") << QStringLiteral("1.0") << false
+            << QStringLiteral("有新版是否更新") << QStringLiteral("1.0") << QStringLiteral("0");
+    }
+
+    void versionCheck()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, upted);
+        QFETCH(QString, server);
+        QFETCH(bool, answer);
+        QFETCH(QString, asked);
+        QFETCH(QString, versionAfter);
+        QFETCH(QString, uptedAfter);
+        ini().write(QStringLiteral("Version"), QStringLiteral("date"), date);
+        ini().write(QStringLiteral("Version"), QStringLiteral("upted"), upted);
+        ini().write(QStringLiteral("Version"), QStringLiteral("version"), QStringLiteral("1.0"));
+        QVERIFY(fx->db->ExecSql(SqlStatement("UPDATE tcm.version SET version = :v WHERE flag = 2")
+                                    .bind(QStringLiteral(":v"), server),
+                                true));
+        fx->question.answer = answer;
+
+        TMainWinFrm mainWin(fx->env);
+        TLoginFrm login(fx->env, &mainWin);
+        QSignalSpy ended(&login, &TLoginFrm::endRequested);
+        login.show();
+        QTRY_VERIFY(!login.tmr1->isActive());
+        QTest::qWait(20);
+
+        const bool prompted = !asked.isEmpty();
+        QCOMPARE(fx->question.asked, prompted ? QStringList{asked} : QStringList{});
+        if (prompted)
+            QCOMPARE(fx->question.captions.first(), QStringLiteral("版本升级提示"));
+        const bool handedOver = prompted && answer;
+        QCOMPARE(fx->launcher.programs,
+                 handedOver ? QStringList{fx->dir.path() + QStringLiteral("/renova")} : QStringList{});
+        QCOMPARE(login.updateAccepted(), handedOver);
+        QCOMPARE(ended.count(), handedOver ? 1 : 0);
+        QCOMPARE(ini().version(), versionAfter);
+        QCOMPARE(ini().upted(), uptedAfter);
+        QVERIFY(!login.pnlChk->isVisibleTo(&login));
+    }
+};
+
+QTEST_MAIN(LoginTest)
+#include "login_test.moc"
