@@ -1,0 +1,259 @@
+// The main window driven through its real widgets: loads, literature search,
+// tab bar, column widths.
+#include "app/ui/dock_host.h"
+#include "app/ui/main_win_frm.h"
+#include "app/ui/tclick_label.h"
+#include "app/ui/tpanel.h"
+#include "data/db/set_ini.h"
+#include "tests/app/app_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace hs;
+using namespace hs::test;
+
+using Outcome = KnowledgeLoads::Outcome;
+Q_DECLARE_METATYPE(KnowledgeLoads::Outcome)
+
+class MainWinTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+
+    // The main window after a sign-in and its loading timer.
+    std::unique_ptr<TMainWinFrm> openMain()
+    {
+        auto win = std::make_unique<TMainWinFrm>(fx->env);
+        win->SetSignIn({QStringLiteral("7"), QStringLiteral("仁和堂"), QStringLiteral("3"),
+                        QStringLiteral("李医生")});
+        win->show();
+        win->setEnabled(true);
+        if (!QTest::qWaitFor([&] { return fx->loads.calls[2] > 0; }))
+            return nullptr;
+        return win;
+    }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        QVERIFY2(fx->isValid(), qPrintable(fx->error()));
+    }
+
+    void cleanup() { fx.reset(); }
+
+    void loads_data()
+    {
+        QTest::addColumn<Outcome>("base");
+        QTest::addColumn<Outcome>("herb");
+        QTest::addColumn<Outcome>("ai");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("panelShown");
+        QTest::newRow("all loaded") << Outcome::Done << Outcome::Done << Outcome::Done
+                                    << QStringList{"基础数据  √", "中药数据  √", "AI数据  √"} << false;
+        QTest::newRow("aliases false") << Outcome::False << Outcome::Done << Outcome::Done
+                                       << QStringList{"基础数据", "中药数据  √", "AI数据  √"} << true;
+        QTest::newRow("errors") << Outcome::Done << Outcome::Error << Outcome::Error
+                                << QStringList{"基础数据  √", "中药数据读取失败[重新读取]",
+                                               "AI数据读取失败[重新读取]"}
+                                << true;
+    }
+
+    void loads()
+    {
+        QFETCH(Outcome, base);
+        QFETCH(Outcome, herb);
+        QFETCH(Outcome, ai);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, panelShown);
+        fx->loads.outcomes[0] = base;
+        fx->loads.outcomes[1] = herb;
+        fx->loads.outcomes[2] = ai;
+        auto win = openMain();
+        QVERIFY(win);
+        TClickLabel *labels[] = {win->lblReBaseData, win->lblReHerb, win->lblAI};
+        const Outcome outcomes[] = {base, herb, ai};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(labels[i]->text(), texts[i]);
+            QCOMPARE(labels[i]->tag(), outcomes[i] == Outcome::Done ? 0 : 10);
+        }
+        QCOMPARE(win->pnlLoadData->isVisibleTo(win.get()), panelShown);
+        QCOMPARE(win->lblVersion->text(), QStringLiteral("衡素诊疗台 v") + SetIni(fx->env.dbDir()).version());
+
+        // A click reloads; when everything has loaded the panel goes away.
+        fx->loads.outcomes[0] = fx->loads.outcomes[1] = fx->loads.outcomes[2] = Outcome::Done;
+        for (TClickLabel *l : labels) {
+            if (l->tag() == 10)
+                QTest::mouseClick(l, Qt::LeftButton);
+        }
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(labels[i]->tag(), 0);
+        QVERIFY(!win->pnlLoadData->isVisibleTo(win.get()));
+    }
+
+    void failedReloadKeepsTheLabel()
+    {
+        fx->loads.outcomes[1] = Outcome::Error;
+        auto win = openMain();
+        QVERIFY(win);
+        QTest::mouseClick(win->lblReHerb, Qt::LeftButton);
+        QCOMPARE(fx->loads.calls[1], 2);
+        QCOMPARE(win->lblReHerb->text(), QStringLiteral("中药数据读取失败[重新读取]"));
+        QVERIFY(win->pnlLoadData->isVisibleTo(win.get()));
+    }
+
+    void literatureSearch()
+    {
+        for (int i = 0; i < 60; ++i) {
+            TAliease e;
+            e.types = i % 2 ? "5" : "6";
+            e.id = std::to_string(100 + i);
+            e.name = "桂枝" + std::to_string(i);
+            e.pinyin = "GZ";
+            e.extag = "1";
+            fx->loads.aliases.push_back(e);
+        }
+        TAliease hidden;
+        hidden.types = "2";
+        hidden.id = "1";
+        hidden.name = "桂枝汤证";
+        hidden.pinyin = "GZTZ";
+        hidden.extag = "1";
+        fx->loads.aliases.insert(fx->loads.aliases.begin(), hidden);
+        auto win = openMain();
+        QVERIFY(win);
+
+        QTest::keyClicks(win->edtS, QStringLiteral("x"));
+        QCOMPARE(win->lstS1->count(), 0);
+        QVERIFY(!win->pnlS1->isVisibleTo(win.get()));
+
+        win->edtS->clear();
+        QTest::keyClicks(win->edtS, QStringLiteral("gz"));
+        QCOMPARE(win->lstS1->count(), 51);
+        QCOMPARE(win->lstS1->item(0)->text(), QStringLiteral("桂枝0"));
+        QVERIFY(win->pnlS1->isVisibleTo(win.get()));
+
+        QListWidgetItem *item = win->lstS1->item(1);
+        const QRect r = win->lstS1->visualItemRect(item);
+        QTest::mouseClick(win->lstS1->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(win->lstS1->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(fx->launcher.urls, QStringList{QStringLiteral("https://site.example/herb/101.html")});
+
+        QTest::mouseClick(win->pnlSClose, Qt::LeftButton);
+        QVERIFY(!win->pnlS1->isVisibleTo(win.get()));
+        QCOMPARE(win->edtS->text(), QString());
+    }
+
+    void helpOpensTheSitePage()
+    {
+        auto win = openMain();
+        QVERIFY(win);
+        win->N1->trigger();
+        QCOMPARE(fx->launcher.urls, QStringList{QStringLiteral("https://site.example/help_ai.html")});
+        QVERIFY(!win->N6->menuAction()->isVisible());
+    }
+
+    void tabBar()
+    {
+        auto win = openMain();
+        QVERIFY(win);
+        QVERIFY(!win->pnlPr2->isVisibleTo(win.get()));
+        QTest::mouseClick(win->pnlPr4, Qt::LeftButton);
+        QCOMPARE(win->pgOper->currentWidget(), static_cast<QWidget *>(win->tsCZ));
+        QCOMPARE(win->imgBtnPRT->hint(), QStringLiteral("针灸打印"));
+        QCOMPARE(win->pnlPrCurr->x(), win->pnlPr4->x());
+        QCOMPARE(win->pnlPrCurr->width(), win->pnlPr4->width());
+
+        // After "辅助问诊" the print button has nothing to print, on any page.
+        QSignalSpy prints(win.get(), &TMainWinFrm::printRequested);
+        QTest::mouseClick(win->pnlPr5, Qt::LeftButton);
+        QTest::mouseClick(win->pnlPr3, Qt::LeftButton);
+        QCOMPARE(win->pgOper->currentWidget(), static_cast<QWidget *>(win->tsCF));
+        win->imgBtnPRTClick();
+        QCOMPARE(prints.count(), 0);
+        QTest::mouseClick(win->pnlPR1, Qt::LeftButton);
+        win->imgBtnPRTClick();
+        QCOMPARE(prints.count(), 1);
+
+        win->pnlPR1->setHelpContext(3);
+        win->imgAddFJClick();
+        QCOMPARE(win->pnlPR1->caption(), QStringLiteral("方剂甲(3)"));
+        QCOMPARE(win->pnlPr2->caption(), QStringLiteral("方剂乙"));
+        QVERIFY(win->pnlPr2->isVisibleTo(win.get()));
+        QCOMPARE(win->pnlPr2->width(), win->pnlPR1->width());
+        QCOMPARE(win->pnlPr2->x(), win->pnlPR1->x() + win->pnlPR1->width() + 10);
+        QCOMPARE(win->ActivePrTab(), 2);
+
+        win->SetPnlPrBar(2);
+        QCOMPARE(win->pnlPr4->x(), 0);
+        QCOMPARE(win->ActivePrTab(), 4);
+        QCOMPARE(win->pnlPR1->width(), 1);
+        win->SetPnlPrBar(1);
+        QCOMPARE(win->pnlPR1->x(), 0);
+        QCOMPARE(win->pnlPR1->width(), 180);
+        QCOMPARE(win->pnlPr4->width(), 180);
+        QCOMPARE(win->pnlPr5->width(), 120);
+        QCOMPARE(win->ActivePrTab(), 1);
+    }
+
+    void optionCategories()
+    {
+        auto win = openMain();
+        QVERIFY(win);
+        QCOMPARE(win->pg->currentWidget(), static_cast<QWidget *>(win->tsSym));
+        QTest::mouseClick(win->pnlTit5, Qt::LeftButton);
+        QCOMPARE(win->pg->currentWidget(), static_cast<QWidget *>(win->tsTongue));
+        for (TPanel *t : win->arrPnlTit) {
+            const bool selected = t == win->pnlTit5;
+            QCOMPARE(t->fontColor(), selected ? QColor(255, 128, 0) : QColor(255, 255, 255));
+            QCOMPARE(t->font().bold(), selected);
+        }
+    }
+
+    void windowStates()
+    {
+        auto win = openMain();
+        QVERIFY(win);
+        QCOMPARE(win->WindowState(), 1);
+        const QRect full = win->geometry();
+        win->imgMaxClick();
+        QCOMPARE(win->WindowState(), 2);
+        QCOMPARE(win->width(), full.width() * 8 / 10);
+        win->imgMaxClick();
+        QCOMPARE(win->geometry(), full);
+    }
+
+    void closingStoresRegisteredColumnWidths()
+    {
+        auto win = openMain();
+        QVERIFY(win);
+        QTableWidget grid(2, 3);
+        grid.setColumnWidth(0, 40);
+        grid.setColumnWidth(1, 120);
+        grid.setColumnWidth(2, 75);
+        win->RegisterColWGrid(QStringLiteral("fmuCol"), &grid);
+        win->close();
+        const SetIni ini(fx->env.dbDir());
+        QCOMPARE(ini.colWidths(QStringLiteral("fmuCol")), QStringLiteral("40,120,75"));
+        // Windows never opened store nothing.
+        QCOMPARE(ini.colWidths(QStringLiteral("SetParamHerbLst")), QString());
+
+        win->SetSgCol(QStringLiteral("x,400,-1,90"), &grid);
+        QCOMPARE(win->GetSgCol(&grid), QStringLiteral("0,100,100"));
+        win->ClearSg(&grid, 1);
+        QCOMPARE(grid.rowCount(), 1);
+    }
+};
+
+QTEST_MAIN(MainWinTest)
+#include "main_win_test.moc"
