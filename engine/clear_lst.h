@@ -6,8 +6,7 @@ namespace hs {
 
 // Frees every entry of an owning list and empties it. The lists hold their entries
 // by value, so clearing the vector releases them.
-template <typename T>
-void ClearLst(std::vector<T> &list)
+template <typename T> void ClearLst(std::vector<T> &list)
 {
     list.clear();
 }

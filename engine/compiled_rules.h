@@ -34,8 +34,8 @@ struct RatingGroup
     uint8_t orValue = 0;
     uint8_t rate = 0;
     uint32_t mustNeed = 0; // 0: the must check always passes
-    uint32_t credit = 0;   // counter: symptoms credited to the group
-    uint32_t must = 0;     // counter: stretch items found (digit 9) or counted (1..8)
+    uint32_t credit = 0; // counter: symptoms credited to the group
+    uint32_t must = 0; // counter: stretch items found (digit 9) or counted (1..8)
 };
 
 struct ComboGroup
@@ -52,7 +52,7 @@ struct ComboAlt
 {
     uint32_t firstGroup = 0;
     uint32_t groupCount = 0;
-    int32_t flag = kNoFlag;  // MatchModFlag digit of the alternative
+    int32_t flag = kNoFlag; // MatchModFlag digit of the alternative
     int32_t flagDefect = -1; // with kBadFlag: index into defects()
 };
 
@@ -75,13 +75,13 @@ struct CardinalGroup
 struct CompiledRecord
 {
     int32_t id = 0;
-    bool active = false;      // Id != 0 and SymIdStr has ten characters or more
+    bool active = false; // Id != 0 and SymIdStr has ten characters or more
     bool ratingValid = false; // [OR] and Weight hold digits where they must
     bool hasCardinal = false; // CardinalSymptomIdStr is not empty
     int32_t cardinalDefect = -1;
-    ComboRule decWeight;      // DecWeightSymIdStr, sum of alternatives
-    ComboRule diffDiag;       // DifferentialDiagnosisIdStr, best alternative
-    ComboRule symMod;         // SymModIdStr with MatchModFlag, best alternative
+    ComboRule decWeight; // DecWeightSymIdStr, sum of alternatives
+    ComboRule diffDiag; // DifferentialDiagnosisIdStr, best alternative
+    ComboRule symMod; // SymModIdStr with MatchModFlag, best alternative
     uint32_t firstRating = 0, ratingCount = 0;
     uint32_t firstCardinal = 0, cardinalCount = 0;
     uint32_t firstDep = 0, depCount = 0;
@@ -154,9 +154,9 @@ private:
     std::vector<uint32_t> m_recordDeps;
     std::unordered_map<uint64_t, uint32_t> m_symbols;
     std::unordered_map<std::string, uint32_t> m_departments;
-    std::vector<uint32_t> m_symbolOffsetsList{0};
+    std::vector<uint32_t> m_symbolOffsetsList { 0 };
     std::vector<Posting> m_postingsList;
-    std::vector<uint32_t> m_symbolOffsetsSet{0};
+    std::vector<uint32_t> m_symbolOffsetsSet { 0 };
     std::vector<Posting> m_postingsSet;
 };
 

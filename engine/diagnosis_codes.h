@@ -8,10 +8,10 @@ namespace hs::diagnosis {
 
 // Departments a run may offer: the male list has 15 and not 3, the other list 3
 // and not 15.
-inline constexpr std::string_view kMaleDepartments =
-    "16,7,10,13,6,5,4,14,15,17,18,12,11,9,2,1,19,21,20,8,33,34,35,36,37,38,39,40,41,42";
-inline constexpr std::string_view kOtherDepartments =
-    "16,7,10,13,6,5,4,3,14,17,18,12,11,9,2,1,19,21,20,8,33,34,35,36,37,38,39,40,41,42";
+inline constexpr std::string_view kMaleDepartments
+    = "16,7,10,13,6,5,4,14,15,17,18,12,11,9,2,1,19,21,20,8,33,34,35,36,37,38,39,40,41,42";
+inline constexpr std::string_view kOtherDepartments
+    = "16,7,10,13,6,5,4,3,14,17,18,12,11,9,2,1,19,21,20,8,33,34,35,36,37,38,39,40,41,42";
 
 // The sex box reads "男".
 bool IsMale(std::string_view sexBox);

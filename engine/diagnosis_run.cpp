@@ -22,7 +22,7 @@ DiagnosisOutcome RunDiagnosis(const DiseaseTable &table, const DiagnosisRequest 
 
     TIllList found;
     outcome.error = GetIllBySymLst(table, codes, request.outCountLmt, request.outPreLmt,
-                                   SortByScoreAndCount, found, departments, request.mainId);
+        SortByScoreAndCount, found, departments, request.mainId);
     if (outcome.error)
         return outcome;
     if (!found.empty()) {
@@ -35,7 +35,7 @@ DiagnosisOutcome RunDiagnosis(const DiseaseTable &table, const DiagnosisRequest 
     }
     if (!request.mainId.empty()) {
         outcome.error = GetIllBySymLst(table, codes, request.outCountLmt, request.outPreLmt,
-                                       SortByScoreAndCount, found, departments, {});
+            SortByScoreAndCount, found, departments, {});
         if (!outcome.error)
             outcome.shown = std::move(found);
     }
@@ -52,7 +52,8 @@ void eraseAll(std::string &s, std::string_view what)
 
 void eraseAllNoCase(std::string &s, std::string_view what)
 {
-    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    auto lower
+        = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
     size_t pos = 0;
     while (pos + what.size() <= s.size()) {
         bool same = true;
@@ -104,7 +105,7 @@ std::vector<PreRecord> ParsePreList(std::string_view pre)
         const std::vector<std::string_view> f = rule_text::split(part, ',');
         if (f.size() != 5)
             continue;
-        records.push_back({std::string(f[0]), std::string(f[1]), std::string(f[4])});
+        records.push_back({ std::string(f[0]), std::string(f[1]), std::string(f[4]) });
     }
     return records;
 }

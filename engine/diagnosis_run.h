@@ -16,16 +16,16 @@ struct DiagnosisRequest
     std::vector<std::string> codes; // the consultation's symptom codes (five digits each)
     bool male = false;
     int age = 0;
-    std::string mainId;             // main-symptom id, or empty
+    std::string mainId; // main-symptom id, or empty
     int outCountLmt = 4;
     int outPreLmt = 20;
 };
 
 struct DiagnosisOutcome
 {
-    bool ran = false;         // false: fewer than two codes and no main symptom
-    std::string codeText;     // the run's code list joined by ","
-    TIllList shown;           // the candidates to show, in order
+    bool ran = false; // false: fewer than two codes and no main symptom
+    std::string codeText; // the run's code list joined by ","
+    TIllList shown; // the candidates to show, in order
     std::optional<ScoringError> error; // a data error ended the run; nothing is shown
 };
 

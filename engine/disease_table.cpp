@@ -6,7 +6,7 @@ namespace hs {
 
 namespace {
 
-std::atomic<uint64_t> g_generation{0};
+std::atomic<uint64_t> g_generation { 0 };
 
 size_t textBytes(const std::string &s)
 {
@@ -35,11 +35,10 @@ size_t DiseaseTable::memoryBytes() const
 {
     size_t total = sizeof(*this) + m_rows.capacity() * sizeof(TDisease);
     for (const TDisease &d : m_rows) {
-        for (const std::string *s :
-             {&d.Name, &d.ORValue, &d.Weight, &d.SymIdStr, &d.DifferentialDiagnosis,
-              &d.CardinalSymptom, &d.Dep1, &d.Dep2, &d.Tre, &d.Pre, &d.SymModIdStr,
-              &d.HintContent, &d.NegativeSymIdStr, &d.DecWeightSymIdStr, &d.MatchModFlagStr,
-              &d.ModPreIdStr, &d.reference})
+        for (const std::string *s : { &d.Name, &d.ORValue, &d.Weight, &d.SymIdStr,
+                 &d.DifferentialDiagnosis, &d.CardinalSymptom, &d.Dep1, &d.Dep2, &d.Tre, &d.Pre,
+                 &d.SymModIdStr, &d.HintContent, &d.NegativeSymIdStr, &d.DecWeightSymIdStr,
+                 &d.MatchModFlagStr, &d.ModPreIdStr, &d.reference })
             total += textBytes(*s);
     }
     return total + m_index.memoryBytes() - sizeof(m_index);

@@ -27,8 +27,8 @@ std::string GetHerbNameById(const TAlieaseList &LstHerbPrice, std::string_view h
     return {};
 }
 
-double GetHerbPriceById(const TAlieaseList &LstHerbPrice, std::string_view herId,
-                        std::string_view classId)
+double GetHerbPriceById(
+    const TAlieaseList &LstHerbPrice, std::string_view herId, std::string_view classId)
 {
     for (const TAliease &a : LstHerbPrice) {
         if (a.id == herId && a.classId == classId)
@@ -37,8 +37,8 @@ double GetHerbPriceById(const TAlieaseList &LstHerbPrice, std::string_view herId
     return 0;
 }
 
-std::string GetherbIds(const TAlieaseList &LstAliases, const TAlieaseList &LstHerbPrice,
-                       std::string_view preId)
+std::string GetherbIds(
+    const TAlieaseList &LstAliases, const TAlieaseList &LstHerbPrice, std::string_view preId)
 {
     const std::vector<std::string_view> wanted = split(preId, ',');
     // A formula id stops at its first entry: synonym entries of one formula would
@@ -68,8 +68,8 @@ std::string GetherbIds(const TAlieaseList &LstAliases, const TAlieaseList &LstHe
     return result;
 }
 
-std::string GetPrAdjustSym(const TAlieaseList &LstAliases, std::string_view symIds,
-                           std::string_view prAdSymIds)
+std::string GetPrAdjustSym(
+    const TAlieaseList &LstAliases, std::string_view symIds, std::string_view prAdSymIds)
 {
     const std::vector<std::string_view> present = split(symIds, ',');
     const std::vector<std::string_view> items = split(prAdSymIds, ',');

@@ -17,19 +17,19 @@ std::string GetSymNameById(const TAlieaseList &LstAliases, std::string_view id);
 std::string GetHerbNameById(const TAlieaseList &LstHerbPrice, std::string_view herId);
 
 // Price of the catalogue entry with this id and classId, or 0.
-double GetHerbPriceById(const TAlieaseList &LstHerbPrice, std::string_view herId,
-                        std::string_view classId);
+double GetHerbPriceById(
+    const TAlieaseList &LstHerbPrice, std::string_view herId, std::string_view classId);
 
 // Herb list text ("id,name,dosage,unit" joined by "|") of the formulas of preId
 // (formula ids separated by ","), in alias-list order; herb names come from the
 // catalogue. A herb entry without exactly three fields is left out.
-std::string GetherbIds(const TAlieaseList &LstAliases, const TAlieaseList &LstHerbPrice,
-                       std::string_view preId);
+std::string GetherbIds(
+    const TAlieaseList &LstAliases, const TAlieaseList &LstHerbPrice, std::string_view preId);
 
 // Names of the symptoms that justify a formula adjustment, joined by "，", when
 // every item of prAdSymIds ("," between items, "|" between alternatives) has an
 // alternative among symIds (five-digit ids separated by ","); otherwise "".
-std::string GetPrAdjustSym(const TAlieaseList &LstAliases, std::string_view symIds,
-                           std::string_view prAdSymIds);
+std::string GetPrAdjustSym(
+    const TAlieaseList &LstAliases, std::string_view symIds, std::string_view prAdSymIds);
 
 } // namespace hs

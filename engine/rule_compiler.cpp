@@ -14,9 +14,9 @@ using rule_text::groupIndex;
 using rule_text::isDigit;
 using rule_text::split;
 
-constexpr size_t kMaxGroups = 15;         // symptom groups of SymIdStr
-constexpr size_t kMaxComboGroups = 10;    // groups of one combination alternative
-constexpr size_t kMaxCardinalGroups = 5;  // must-have groups
+constexpr size_t kMaxGroups = 15; // symptom groups of SymIdStr
+constexpr size_t kMaxComboGroups = 10; // groups of one combination alternative
+constexpr size_t kMaxCardinalGroups = 5; // must-have groups
 constexpr size_t kIdLength = 5;
 
 uint64_t symbolKey(std::string_view id)
@@ -36,8 +36,7 @@ std::string_view itemId(std::string_view item)
 
 // Ids of a combination or cardinal group: five characters each after the three
 // digits; a shorter tail is no id.
-template <typename Fn>
-void forEachGroupId(std::string_view group, Fn &&fn)
+template <typename Fn> void forEachGroupId(std::string_view group, Fn &&fn)
 {
     for (size_t pos = 3; pos + kIdLength <= group.size(); pos += kIdLength)
         fn(group.substr(pos, kIdLength));
@@ -69,15 +68,18 @@ struct RawPosting
 class RuleCompiler
 {
 public:
-    explicit RuleCompiler(RuleIndex &ix) : m_ix(ix) {}
+    explicit RuleCompiler(RuleIndex &ix)
+        : m_ix(ix)
+    {
+    }
 
     void compile(const std::vector<TDisease> &rows);
 
 private:
     void compileRecord(uint32_t index, const TDisease &row);
     void compileRating(const TDisease &row, CompiledRecord &rec);
-    ComboRule compileCombo(const TDisease &row, std::string_view text, const char *field,
-                           const std::string *flags);
+    ComboRule compileCombo(
+        const TDisease &row, std::string_view text, const char *field, const std::string *flags);
     void compileCardinal(const TDisease &row, CompiledRecord &rec);
 
     uint32_t intern(std::string_view id);
@@ -87,7 +89,7 @@ private:
     void addSet(uint32_t symbol, uint32_t counter);
     int32_t addDefect(const TDisease &row, const char *field, std::string message, bool fatal);
     static void buildCsr(std::vector<RawPosting> &raw, uint32_t symbols,
-                         std::vector<uint32_t> &offsets, std::vector<Posting> &postings);
+        std::vector<uint32_t> &offsets, std::vector<Posting> &postings);
 
     RuleIndex &m_ix;
     uint32_t m_record = 0;
@@ -123,8 +125,8 @@ void RuleCompiler::compileRecord(uint32_t index, const TDisease &row)
 
         compileRating(row, rec);
         rec.decWeight = compileCombo(row, row.DecWeightSymIdStr, "DecWeightSymIdStr", nullptr);
-        rec.diffDiag = compileCombo(row, row.DifferentialDiagnosis, "DifferentialDiagnosisIdStr",
-                                    nullptr);
+        rec.diffDiag
+            = compileCombo(row, row.DifferentialDiagnosis, "DifferentialDiagnosisIdStr", nullptr);
         rec.symMod = compileCombo(row, row.SymModIdStr, "SymModIdStr", &row.MatchModFlagStr);
         compileCardinal(row, rec);
         if (rec.decWeight.defect >= 0 || rec.diffDiag.defect >= 0 || rec.symMod.defect >= 0
@@ -138,14 +140,14 @@ void RuleCompiler::compileRecord(uint32_t index, const TDisease &row)
 void RuleCompiler::compileRating(const TDisease &row, CompiledRecord &rec)
 {
     const size_t groups = std::min(row.ORValue.size(), kMaxGroups);
-    std::array<int, kMaxGroups + 1> orValue{};
-    std::array<int, kMaxGroups + 1> rate{};
+    std::array<int, kMaxGroups + 1> orValue {};
+    std::array<int, kMaxGroups + 1> rate {};
     for (size_t i = 0; i < groups; ++i) {
         if (!isDigit(row.ORValue[i])) {
             addDefect(row, "[OR]",
-                      "第" + std::to_string(i + 1) + "位不是数字" + quoted(row.ORValue)
-                          + "，该证型的症状组评分按 0 计",
-                      false);
+                "第" + std::to_string(i + 1) + "位不是数字" + quoted(row.ORValue)
+                    + "，该证型的症状组评分按 0 计",
+                false);
             return;
         }
         orValue[i + 1] = row.ORValue[i] - '0';
@@ -155,9 +157,9 @@ void RuleCompiler::compileRating(const TDisease &row, CompiledRecord &rec)
         if (pos + 1 >= row.Weight.size() || !isDigit(row.Weight[pos])
             || !isDigit(row.Weight[pos + 1])) {
             addDefect(row, "Weight",
-                      "第" + std::to_string(i + 1) + "组的两位分值缺失或不是数字"
-                          + quoted(row.Weight) + "，该证型的症状组评分按 0 计",
-                      false);
+                "第" + std::to_string(i + 1) + "组的两位分值缺失或不是数字" + quoted(row.Weight)
+                    + "，该证型的症状组评分按 0 计",
+                false);
             return;
         }
         rate[i + 1] = twoDigits(row.Weight, pos);
@@ -174,7 +176,7 @@ void RuleCompiler::compileRating(const TDisease &row, CompiledRecord &rec)
         return items.size();
     };
 
-    std::array<uint32_t, kMaxGroups + 1> credit{};
+    std::array<uint32_t, kMaxGroups + 1> credit {};
     credit.fill(kSinkCounter);
     rec.firstRating = static_cast<uint32_t>(m_ix.m_ratingGroups.size());
     for (int g = 1; g <= static_cast<int>(groups); ++g) {
@@ -189,7 +191,8 @@ void RuleCompiler::compileRating(const TDisease &row, CompiledRecord &rec)
         if (isDigit(must) && must != '0') {
             // The stretch runs from the group's first item to the first item of the
             // next group, or to the end of the string.
-            const size_t next = g < static_cast<int>(kMaxGroups) ? firstItemOf(g + 1) : items.size();
+            const size_t next
+                = g < static_cast<int>(kMaxGroups) ? firstItemOf(g + 1) : items.size();
             const size_t end = std::max(next, first);
             if (must == '9') {
                 rg.mustNeed = static_cast<uint32_t>(end - first); // empty stretch: passes
@@ -234,8 +237,8 @@ void RuleCompiler::compileRating(const TDisease &row, CompiledRecord &rec)
     }
 }
 
-ComboRule RuleCompiler::compileCombo(const TDisease &row, std::string_view text, const char *field,
-                                     const std::string *flags)
+ComboRule RuleCompiler::compileCombo(
+    const TDisease &row, std::string_view text, const char *field, const std::string *flags)
 {
     ComboRule rule;
     std::vector<std::vector<std::string_view>> alternatives;
@@ -247,8 +250,7 @@ ComboRule RuleCompiler::compileCombo(const TDisease &row, std::string_view text,
             groups.resize(kMaxComboGroups);
         for (size_t j = 0; j < groups.size(); ++j) {
             if (!hasLeadingDigits(groups[j])) {
-                rule.defect = addDefect(
-                    row, field,
+                rule.defect = addDefect(row, field,
                     "第" + std::to_string(alternatives.size() + 1) + "个选项第"
                         + std::to_string(j + 1) + "组" + quoted(groups[j])
                         + "的计数或两位分值不是数字",
@@ -272,9 +274,7 @@ ComboRule RuleCompiler::compileCombo(const TDisease &row, std::string_view text,
             } else {
                 alt.flag = kBadFlag;
                 alt.flagDefect = addDefect(row, "MatchModFlag",
-                                           "第" + std::to_string(p + 1) + "位标志不是数字"
-                                               + quoted(*flags),
-                                           true);
+                    "第" + std::to_string(p + 1) + "位标志不是数字" + quoted(*flags), true);
             }
         }
         for (std::string_view group : alternatives[p]) {
@@ -299,9 +299,9 @@ void RuleCompiler::compileCardinal(const TDisease &row, CompiledRecord &rec)
     for (size_t j = 0; j < groups.size(); ++j) {
         if (!hasLeadingDigits(groups[j])) {
             rec.cardinalDefect = addDefect(row, "CardinalSymptomIdStr",
-                                           "第" + std::to_string(j + 1) + "组" + quoted(groups[j])
-                                               + "的计数或两位扣分不是数字",
-                                           true);
+                "第" + std::to_string(j + 1) + "组" + quoted(groups[j])
+                    + "的计数或两位扣分不是数字",
+                true);
             return;
         }
     }
@@ -330,8 +330,8 @@ void RuleCompiler::compileCardinal(const TDisease &row, CompiledRecord &rec)
 
 uint32_t RuleCompiler::intern(std::string_view id)
 {
-    const auto [it, added] = m_ix.m_symbols.try_emplace(symbolKey(id),
-                                                        static_cast<uint32_t>(m_ix.m_symbols.size()));
+    const auto [it, added]
+        = m_ix.m_symbols.try_emplace(symbolKey(id), static_cast<uint32_t>(m_ix.m_symbols.size()));
     (void)added;
     return it->second;
 }
@@ -346,29 +346,30 @@ uint32_t RuleCompiler::internDepartment(std::string_view dep)
 
 void RuleCompiler::addList(uint32_t symbol, uint32_t counter, uint32_t bonus, uint32_t weight)
 {
-    m_rawList.push_back({symbol, {m_record, counter << 9 | bonus << 4 | weight}});
+    m_rawList.push_back({ symbol, { m_record, counter << 9 | bonus << 4 | weight } });
 }
 
 void RuleCompiler::addSet(uint32_t symbol, uint32_t counter)
 {
-    m_rawSet.push_back({symbol, {m_record, counter << 9}});
+    m_rawSet.push_back({ symbol, { m_record, counter << 9 } });
 }
 
-int32_t RuleCompiler::addDefect(const TDisease &row, const char *field, std::string message,
-                                bool fatal)
+int32_t RuleCompiler::addDefect(
+    const TDisease &row, const char *field, std::string message, bool fatal)
 {
     RuleDefect d;
     d.recordIndex = static_cast<int>(m_record);
     d.syndromeId = row.Id;
     d.field = field;
-    d.message = "知识数据错误：syn 表 ID " + std::to_string(row.Id) + " 的 " + field + " " + message;
+    d.message
+        = "知识数据错误：syn 表 ID " + std::to_string(row.Id) + " 的 " + field + " " + message;
     d.fatal = fatal;
     m_ix.m_defects.push_back(std::move(d));
     return static_cast<int32_t>(m_ix.m_defects.size()) - 1;
 }
 
 void RuleCompiler::buildCsr(std::vector<RawPosting> &raw, uint32_t symbols,
-                            std::vector<uint32_t> &offsets, std::vector<Posting> &postings)
+    std::vector<uint32_t> &offsets, std::vector<Posting> &postings)
 {
     // Counting sort by symbol; within a symbol the postings stay in record order.
     offsets.assign(symbols + 1, 0);
@@ -424,15 +425,15 @@ size_t RuleIndex::memoryBytes() const
 {
     auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
     size_t total = sizeof(*this) + bytes(m_records) + bytes(m_defectiveRecords)
-                   + bytes(m_ratingGroups) + bytes(m_comboAlts) + bytes(m_comboGroups)
-                   + bytes(m_cardinalGroups) + bytes(m_cardinalSymbols) + bytes(m_recordDeps)
-                   + bytes(m_symbolOffsetsList) + bytes(m_postingsList)
-                   + bytes(m_symbolOffsetsSet) + bytes(m_postingsSet);
+        + bytes(m_ratingGroups) + bytes(m_comboAlts) + bytes(m_comboGroups)
+        + bytes(m_cardinalGroups) + bytes(m_cardinalSymbols) + bytes(m_recordDeps)
+        + bytes(m_symbolOffsetsList) + bytes(m_postingsList) + bytes(m_symbolOffsetsSet)
+        + bytes(m_postingsSet);
     for (const RuleDefect &d : m_defects)
         total += sizeof(d) + d.field.capacity() + d.message.capacity();
     // Hash nodes: key, value and the next pointer, plus the bucket array.
     total += m_symbols.size() * (sizeof(uint64_t) + sizeof(uint32_t) + 2 * sizeof(void *))
-             + m_symbols.bucket_count() * sizeof(void *);
+        + m_symbols.bucket_count() * sizeof(void *);
     for (const auto &[name, idx] : m_departments)
         total += name.capacity() + sizeof(std::string) + sizeof(idx) + 2 * sizeof(void *);
     total += m_departments.bucket_count() * sizeof(void *);

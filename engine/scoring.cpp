@@ -46,7 +46,7 @@ struct Scratch
         const RuleIndex &ix = table.index();
         generation = table.generation();
         epoch = 0;
-        records.assign(ix.records().size(), RecordMark{0, 0});
+        records.assign(ix.records().size(), RecordMark { 0, 0 });
         recordBits.assign((ix.records().size() + 63) / 64, 0);
         symbolStamp.assign(ix.symbolCount(), 0);
         departmentStamp.assign(ix.departmentCount(), 0);
@@ -55,7 +55,7 @@ struct Scratch
     uint32_t nextEpoch()
     {
         if (++epoch == 0) {
-            std::fill(records.begin(), records.end(), RecordMark{0, 0});
+            std::fill(records.begin(), records.end(), RecordMark { 0, 0 });
             std::fill(symbolStamp.begin(), symbolStamp.end(), 0);
             std::fill(departmentStamp.begin(), departmentStamp.end(), 0);
             epoch = 1;
@@ -69,10 +69,14 @@ thread_local Scratch t_scratch;
 class Run
 {
 public:
-    Run(const DiseaseTable &table, Scratch &s) : m_ix(table.index()), m_s(s) {}
+    Run(const DiseaseTable &table, Scratch &s)
+        : m_ix(table.index())
+        , m_s(s)
+    {
+    }
 
     std::optional<ScoringError> score(const std::vector<std::string> &symIds, int outPreLmt,
-                                      std::string_view depStr, std::string_view chief);
+        std::string_view depStr, std::string_view chief);
 
 private:
     uint32_t slotOf(uint32_t record);
@@ -81,10 +85,10 @@ private:
     bool ChkPrimarySymptom(const CompiledRecord &r) const;
     int GetAddSymSocre(const ComboAlt &alt, const int32_t *c) const;
     int GetAddSymScore1(const ComboRule &rule, int mode, const int32_t *c, int *matchModFlag,
-                        int32_t *flagDefect) const;
+        int32_t *flagDefect) const;
     static bool ChkMustSym(const RatingGroup &g, const int32_t *c);
-    void GetSymRateAndCount(const CompiledRecord &r, const int32_t *c, int *weight,
-                            int *count) const;
+    void GetSymRateAndCount(
+        const CompiledRecord &r, const int32_t *c, int *weight, int *count) const;
     int MatchMustSym(const CompiledRecord &r, const int32_t *c) const;
     std::optional<ScoringError> evaluate(uint32_t record, int outPreLmt);
     ScoringError error(int32_t defect) const;
@@ -160,8 +164,8 @@ int Run::GetAddSymSocre(const ComboAlt &alt, const int32_t *c) const
 
 // mode 1: sum of the alternatives; mode 2: the best alternative, with the flag
 // digit of the best one in *matchModFlag.
-int Run::GetAddSymScore1(const ComboRule &rule, int mode, const int32_t *c, int *matchModFlag,
-                         int32_t *flagDefect) const
+int Run::GetAddSymScore1(
+    const ComboRule &rule, int mode, const int32_t *c, int *matchModFlag, int32_t *flagDefect) const
 {
     const ComboAlt *alts = m_ix.comboAlts() + rule.firstAlt;
     int result = 0;
@@ -188,8 +192,8 @@ bool Run::ChkMustSym(const RatingGroup &g, const int32_t *c)
     return g.mustNeed == 0 || static_cast<uint32_t>(c[g.must]) >= g.mustNeed;
 }
 
-void Run::GetSymRateAndCount(const CompiledRecord &r, const int32_t *c, int *weight,
-                             int *count) const
+void Run::GetSymRateAndCount(
+    const CompiledRecord &r, const int32_t *c, int *weight, int *count) const
 {
     *weight = 0;
     *count = 0;
@@ -233,7 +237,7 @@ int Run::MatchMustSym(const CompiledRecord &r, const int32_t *c) const
 ScoringError Run::error(int32_t defect) const
 {
     const RuleDefect &d = m_ix.defects()[static_cast<size_t>(defect)];
-    return {d.syndromeId, d.field, d.message};
+    return { d.syndromeId, d.field, d.message };
 }
 
 std::optional<ScoringError> Run::evaluate(uint32_t record, int outPreLmt)
@@ -249,7 +253,7 @@ std::optional<ScoringError> Run::evaluate(uint32_t record, int outPreLmt)
         if (!ChkPrimarySymptom(r))
             return std::nullopt;
     }
-    for (const ComboRule *rule : {&r.decWeight, &r.diffDiag, &r.symMod}) {
+    for (const ComboRule *rule : { &r.decWeight, &r.diffDiag, &r.symMod }) {
         if (rule->defect >= 0)
             return error(rule->defect);
     }
@@ -281,13 +285,13 @@ std::optional<ScoringError> Run::evaluate(uint32_t record, int outPreLmt)
     if (symWeight > 0) {
         if (matchModFlag == 1)
             symWeight = 150;
-        m_s.candidates.push_back({symWeight, symCount, record});
+        m_s.candidates.push_back({ symWeight, symCount, record });
     }
     return std::nullopt;
 }
 
 std::optional<ScoringError> Run::score(const std::vector<std::string> &symIds, int outPreLmt,
-                                       std::string_view depStr, std::string_view chief)
+    std::string_view depStr, std::string_view chief)
 {
     m_epoch = m_s.nextEpoch();
     m_s.used = 0;
@@ -355,10 +359,8 @@ std::optional<ScoringError> Run::score(const std::vector<std::string> &symIds, i
 } // namespace
 
 std::optional<ScoringError> GetIllBySymLst(const DiseaseTable &table,
-                                           const std::vector<std::string> &LstSymId,
-                                           int OutCountLmt, int OutPreLmt, int SortType,
-                                           TIllList &DiseaseLst, std::string_view DepStr,
-                                           std::string_view ChiefComplainStr)
+    const std::vector<std::string> &LstSymId, int OutCountLmt, int OutPreLmt, int SortType,
+    TIllList &DiseaseLst, std::string_view DepStr, std::string_view ChiefComplainStr)
 {
     DiseaseLst.clear();
     if (table.MaxId() == 0)
@@ -366,8 +368,8 @@ std::optional<ScoringError> GetIllBySymLst(const DiseaseTable &table,
     Scratch &s = t_scratch;
     s.prepare(table);
     Run run(table, s);
-    const std::optional<ScoringError> failure = run.score(LstSymId, OutPreLmt, DepStr,
-                                                          ChiefComplainStr);
+    const std::optional<ScoringError> failure
+        = run.score(LstSymId, OutPreLmt, DepStr, ChiefComplainStr);
 
     // Insertion into the list as the records come gives this order: a new
     // candidate goes before equals, so later records win ties when the count
@@ -386,8 +388,8 @@ std::optional<ScoringError> GetIllBySymLst(const DiseaseTable &table,
     size_t keep = cands.size();
     if (!failure)
         keep = std::min(keep, static_cast<size_t>(std::max(OutCountLmt, 0)));
-    std::partial_sort(cands.begin(), cands.begin() + static_cast<std::ptrdiff_t>(keep), cands.end(),
-                      better);
+    std::partial_sort(
+        cands.begin(), cands.begin() + static_cast<std::ptrdiff_t>(keep), cands.end(), better);
     DiseaseLst.reserve(keep);
     for (size_t i = 0; i < keep; ++i) {
         const TDisease &d = table[static_cast<int>(cands[i].record)];

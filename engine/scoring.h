@@ -15,13 +15,13 @@ namespace hs {
 struct ScoringError
 {
     int syndromeId = 0;
-    std::string field;   // column of syn holding the fault
+    std::string field; // column of syn holding the fault
     std::string message; // text for the user, naming the syndrome and the rule
 };
 
 // Orders of the candidate list.
 enum SortTypes : int {
-    SortByScore = 0,         // score, then the earlier syndrome first
+    SortByScore = 0, // score, then the earlier syndrome first
     SortByScoreAndCount = 1, // any value but 0: score, then matched count, then the later syndrome
 };
 
@@ -37,9 +37,7 @@ enum SortTypes : int {
 // Returns the data error that ended the run early; DiseaseLst then holds every
 // candidate found before it, in order and not cut to OutCountLmt.
 std::optional<ScoringError> GetIllBySymLst(const DiseaseTable &table,
-                                           const std::vector<std::string> &LstSymId,
-                                           int OutCountLmt, int OutPreLmt, int SortType,
-                                           TIllList &DiseaseLst, std::string_view DepStr,
-                                           std::string_view ChiefComplainStr);
+    const std::vector<std::string> &LstSymId, int OutCountLmt, int OutPreLmt, int SortType,
+    TIllList &DiseaseLst, std::string_view DepStr, std::string_view ChiefComplainStr);
 
 } // namespace hs

@@ -13,7 +13,10 @@ namespace {
 class Dice
 {
 public:
-    explicit Dice(std::mt19937_64 &rng) : m_rng(rng) {}
+    explicit Dice(std::mt19937_64 &rng)
+        : m_rng(rng)
+    {
+    }
 
     int upTo(int n) { return n <= 0 ? 0 : static_cast<int>(m_rng() % static_cast<uint64_t>(n)); }
     int between(int lo, int hi) { return lo + upTo(hi - lo + 1); }
@@ -31,7 +34,8 @@ private:
     std::mt19937_64 &m_rng;
 };
 
-const char *const kDemographic[] = {"01294", "01295", "01292", "01293", "01084", "00990", "00997"};
+const char *const kDemographic[]
+    = { "01294", "01295", "01292", "01293", "01084", "00990", "00997" };
 
 std::string twoDigits(int v)
 {
@@ -53,9 +57,9 @@ std::string comboRule(Dice &dice, const std::vector<std::string> &own, int vocab
             rule += static_cast<char>('0' + dice.between(0, std::min(ids, 2)));
             rule += twoDigits(dice.between(3, 40));
             for (int k = 0; k < ids; ++k) {
-                rule += !own.empty() && dice.chance(0.6) ? own[static_cast<size_t>(dice.upTo(
-                                                               static_cast<int>(own.size())))]
-                                                         : dice.symptom(vocabulary);
+                rule += !own.empty() && dice.chance(0.6)
+                    ? own[static_cast<size_t>(dice.upTo(static_cast<int>(own.size())))]
+                    : dice.symptom(vocabulary);
             }
         }
     }
@@ -69,8 +73,12 @@ void breakOneDigit(Dice &dice, TDisease &d)
             s[pos] = dice.chance(0.5) ? 'x' : ' ';
     };
     switch (dice.upTo(6)) {
-    case 0: spoil(d.ORValue, static_cast<size_t>(dice.upTo(static_cast<int>(d.ORValue.size())))); break;
-    case 1: spoil(d.Weight, static_cast<size_t>(dice.upTo(static_cast<int>(d.Weight.size())))); break;
+    case 0:
+        spoil(d.ORValue, static_cast<size_t>(dice.upTo(static_cast<int>(d.ORValue.size()))));
+        break;
+    case 1:
+        spoil(d.Weight, static_cast<size_t>(dice.upTo(static_cast<int>(d.Weight.size()))));
+        break;
     case 2:
         if (d.SymModIdStr.empty())
             d.SymModIdStr = "1x0" + dice.symptom(50);
@@ -80,8 +88,12 @@ void breakOneDigit(Dice &dice, TDisease &d)
     case 3:
         d.CardinalSymptom = d.CardinalSymptom.empty() ? "1a" : d.CardinalSymptom + "-x05";
         break;
-    case 4: d.DecWeightSymIdStr += d.DecWeightSymIdStr.empty() ? "12" : "-"; break;
-    default: d.MatchModFlagStr = "y" + d.MatchModFlagStr; break;
+    case 4:
+        d.DecWeightSymIdStr += d.DecWeightSymIdStr.empty() ? "12" : "-";
+        break;
+    default:
+        d.MatchModFlagStr = "y" + d.MatchModFlagStr;
+        break;
     }
 }
 
@@ -99,12 +111,13 @@ std::vector<TDisease> GenerateSyndromes(const SyndromeOptions &options)
         d.Name = "证型" + std::to_string(d.Id) + (dice.chance(0.2) ? "（合证）" : "");
         d.Tre = "治法" + std::to_string(d.Id);
         d.Pre = "[{\"id\":" + std::to_string(1000 + d.Id) + ",\"name\":\"方" + std::to_string(d.Id)
-                + "\",\"herCount\":5,\"taboo\":\"\",\"remark\":\"\"}]";
+            + "\",\"herCount\":5,\"taboo\":\"\",\"remark\":\"\"}]";
         d.AcuId = dice.between(0, 500);
         d.reference = dice.chance(0.5) ? "文献" + std::to_string(d.Id) : "";
         d.Dep1 = std::to_string(dice.between(1, 42));
         if (dice.chance(0.3))
-            d.Dep2 = std::to_string(dice.between(1, 42)) + "," + std::to_string(dice.between(1, 42));
+            d.Dep2
+                = std::to_string(dice.between(1, 42)) + "," + std::to_string(dice.between(1, 42));
 
         // Symptom groups and their items.
         const int groups = dice.chance(0.05) ? dice.between(10, 15) : dice.between(2, 7);
@@ -118,9 +131,9 @@ std::vector<TDisease> GenerateSyndromes(const SyndromeOptions &options)
             d.Weight += twoDigits(dice.between(8, 60));
             for (int k = 1; k <= items; ++k) {
                 std::string id = !own.empty() && dice.chance(0.03)
-                                     ? own[static_cast<size_t>(dice.upTo(static_cast<int>(own.size())))]
-                                 : dice.chance(0.04) ? kDemographic[dice.upTo(7)]
-                                                     : dice.symptom(options.vocabulary);
+                    ? own[static_cast<size_t>(dice.upTo(static_cast<int>(own.size())))]
+                    : dice.chance(0.04) ? kDemographic[dice.upTo(7)]
+                                        : dice.symptom(options.vocabulary);
                 std::string item;
                 item += dice.chance(0.01) ? 'g' : rule_text::groupChar(g);
                 item += static_cast<char>('0' + std::min(k, 9));
@@ -144,8 +157,8 @@ std::vector<TDisease> GenerateSyndromes(const SyndromeOptions &options)
                 const int ids = dice.between(1, 3);
                 for (int k = 0; k < ids; ++k)
                     d.CardinalSymptom += dice.chance(0.8)
-                                             ? own[static_cast<size_t>(dice.upTo(static_cast<int>(own.size())))]
-                                             : dice.symptom(options.vocabulary);
+                        ? own[static_cast<size_t>(dice.upTo(static_cast<int>(own.size())))]
+                        : dice.symptom(options.vocabulary);
             }
         }
         if (dice.chance(0.3))
@@ -173,8 +186,8 @@ std::vector<TDisease> GenerateSyndromes(const SyndromeOptions &options)
     return table;
 }
 
-Consultation GenerateConsultation(const std::vector<TDisease> &table,
-                                  const ConsultationOptions &options, std::mt19937_64 &rng)
+Consultation GenerateConsultation(
+    const std::vector<TDisease> &table, const ConsultationOptions &options, std::mt19937_64 &rng)
 {
     Dice dice(rng);
     Consultation c;
@@ -185,7 +198,7 @@ Consultation GenerateConsultation(const std::vector<TDisease> &table,
             if (item.size() >= 10)
                 pool.emplace_back(item.substr(5, 5));
         }
-        for (const std::string *rule : {&d.SymModIdStr, &d.CardinalSymptom}) {
+        for (const std::string *rule : { &d.SymModIdStr, &d.CardinalSymptom }) {
             for (std::string_view group : rule_text::split(*rule, '-')) {
                 for (size_t p = 3; p + 5 <= group.size(); p += 5)
                     pool.emplace_back(group.substr(p, 5));
@@ -196,8 +209,8 @@ Consultation GenerateConsultation(const std::vector<TDisease> &table,
     int guard = 0;
     while (static_cast<int>(codes.size()) < options.symptoms && guard++ < 1000) {
         const std::string id = !pool.empty() && dice.chance(options.fromOneSyndrome)
-                                   ? pool[static_cast<size_t>(dice.upTo(static_cast<int>(pool.size())))]
-                                   : dice.symptom(options.vocabulary);
+            ? pool[static_cast<size_t>(dice.upTo(static_cast<int>(pool.size())))]
+            : dice.symptom(options.vocabulary);
         if (std::find(codes.begin(), codes.end(), id) == codes.end())
             codes.push_back(id);
     }

@@ -15,9 +15,9 @@ namespace hs::synthetic {
 struct SyndromeOptions
 {
     int syndromes = 2000;
-    int vocabulary = 3000;   // symptom ids 1..vocabulary; low ids are more common
+    int vocabulary = 3000; // symptom ids 1..vocabulary; low ids are more common
     uint64_t seed = 1;
-    double defectRate = 0;   // share of syndromes with a broken digit somewhere
+    double defectRate = 0; // share of syndromes with a broken digit somewhere
     double inactiveRate = 0; // share with Id 0 or a too short SymIdStr
 };
 
@@ -25,20 +25,20 @@ std::vector<TDisease> GenerateSyndromes(const SyndromeOptions &options);
 
 struct ConsultationOptions
 {
-    int symptoms = 12;        // codes before the sex and age codes
+    int symptoms = 12; // codes before the sex and age codes
     double fromOneSyndrome = 0.6; // share of codes taken from one syndrome's rules
-    double mainRate = 0;      // chance that a main symptom is chosen
+    double mainRate = 0; // chance that a main symptom is chosen
     int vocabulary = 3000;
 };
 
 struct Consultation
 {
     std::vector<std::string> codes; // five-digit codes, sex and age codes included
-    std::string mainId;             // empty, or one id (not always padded)
+    std::string mainId; // empty, or one id (not always padded)
     bool male = false;
 };
 
-Consultation GenerateConsultation(const std::vector<TDisease> &table,
-                                  const ConsultationOptions &options, std::mt19937_64 &rng);
+Consultation GenerateConsultation(
+    const std::vector<TDisease> &table, const ConsultationOptions &options, std::mt19937_64 &rng);
 
 } // namespace hs::synthetic

@@ -11,8 +11,8 @@ struct TIll
     int Id = -1;
     std::string Name;
     int SymWeight = 0; // the score
-    int SymCount = 0;  // matched symptom items
-    int FromType = 1;  // origin; the scoring always sets 1
+    int SymCount = 0; // matched symptom items
+    int FromType = 1; // origin; the scoring always sets 1
     std::string Tre;
     std::string Pre;
     std::string ModPreId = "0";

@@ -59,18 +59,18 @@ int runDiagnose(const QStringList &args)
         "separated by \"，\" or \",\") and prints the best candidates with their score, "
         "matched symptoms, treatment and formulas."));
     p.addHelpOption();
-    p.addOption({QStringLiteral("dir"), QStringLiteral("Program folder (default: the current folder)."),
-                 QStringLiteral("PATH")});
-    p.addOption({QStringLiteral("sex"), QStringLiteral("Patient's sex: 男 or 女."),
-                 QStringLiteral("SEX")});
-    p.addOption({QStringLiteral("age"), QStringLiteral("Patient's age in years."),
-                 QStringLiteral("N")});
-    p.addOption({QStringLiteral("top"), QStringLiteral("How many candidates to keep (default 4)."),
-                 QStringLiteral("K"), QStringLiteral("4")});
-    p.addOption({QStringLiteral("main"), QStringLiteral("The main symptom (name or id)."),
-                 QStringLiteral("NAME")});
+    p.addOption({ QStringLiteral("dir"),
+        QStringLiteral("Program folder (default: the current folder)."), QStringLiteral("PATH") });
+    p.addOption({ QStringLiteral("sex"), QStringLiteral("Patient's sex: 男 or 女."),
+        QStringLiteral("SEX") });
+    p.addOption(
+        { QStringLiteral("age"), QStringLiteral("Patient's age in years."), QStringLiteral("N") });
+    p.addOption({ QStringLiteral("top"), QStringLiteral("How many candidates to keep (default 4)."),
+        QStringLiteral("K"), QStringLiteral("4") });
+    p.addOption({ QStringLiteral("main"), QStringLiteral("The main symptom (name or id)."),
+        QStringLiteral("NAME") });
     p.addPositionalArgument(QStringLiteral("symptoms"), QStringLiteral("症状1，症状2，…"));
-    if (!p.parse(QStringList{QStringLiteral("hengsu-admin diagnose")} + args)) {
+    if (!p.parse(QStringList { QStringLiteral("hengsu-admin diagnose") } + args)) {
         err(QStringLiteral("diagnose: ") + p.errorText());
         return 2;
     }
@@ -83,15 +83,15 @@ int runDiagnose(const QStringList &args)
     const int age = p.value(QStringLiteral("age")).toInt(&ageOk);
     bool topOk = false;
     const int top = p.value(QStringLiteral("top")).toInt(&topOk);
-    if ((sex != QStringLiteral("男") && sex != QStringLiteral("女")) || !ageOk || age < 0
-        || !topOk || top < 1 || p.positionalArguments().size() != 1) {
+    if ((sex != QStringLiteral("男") && sex != QStringLiteral("女")) || !ageOk || age < 0 || !topOk
+        || top < 1 || p.positionalArguments().size() != 1) {
         err(QStringLiteral("diagnose: needs --sex 男|女, --age N (N >= 0), --top K (K >= 1) "
                            "and one symptom list; see --help"));
         return 2;
     }
 
-    const QString dir = QFileInfo(p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir"))
-                                                                  : QDir::currentPath())
+    const QString dir = QFileInfo(
+        p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : QDir::currentPath())
                             .absoluteFilePath();
     QString error;
     const hs::InstallSettings settings = hs::InstallSettings::load(dir, &error);
@@ -199,7 +199,8 @@ int runDiagnose(const QStringList &args)
         for (const hs::diagnosis::PreRecord &r : hs::diagnosis::ParsePreList(ill.Pre)) {
             if (formulas.size() == 3)
                 break;
-            formulas << QStringLiteral("%1 %2").arg(qs(r.id), qs(hs::diagnosis::CutBracket(r.name)));
+            formulas << QStringLiteral("%1 %2").arg(
+                qs(r.id), qs(hs::diagnosis::CutBracket(r.name)));
         }
         out(QStringLiteral("   方剂：%1").arg(formulas.join(QStringLiteral("；"))));
     }
@@ -208,5 +209,5 @@ int runDiagnose(const QStringList &args)
 
 } // namespace
 
-HS_ADMIN_COMMAND("diagnose", "score the syndromes of an installation against a symptom list",
-                 runDiagnose)
+HS_ADMIN_COMMAND(
+    "diagnose", "score the syndromes of an installation against a symptom list", runDiagnose)

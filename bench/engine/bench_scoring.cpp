@@ -77,14 +77,14 @@ void BM_EngineScoring(benchmark::State &state)
     size_t found = 0;
     for (auto _ : state) {
         const auto &c = f.consultations[i % f.consultations.size()];
-        auto error = GetIllBySymLst(f.table, c.codes, 4, 20, 1, list, deps[i % deps.size()],
-                                    c.mainId);
+        auto error
+            = GetIllBySymLst(f.table, c.codes, 4, 20, 1, list, deps[i % deps.size()], c.mainId);
         benchmark::DoNotOptimize(error);
         found += list.size();
         ++i;
     }
-    state.counters["candidates"] = benchmark::Counter(static_cast<double>(found),
-                                                      benchmark::Counter::kAvgIterations);
+    state.counters["candidates"]
+        = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
     state.counters["table_bytes"] = static_cast<double>(f.table.memoryBytes());
     state.counters["compiled_bytes"] = static_cast<double>(f.table.compiledBytes());
     state.counters["rss_delta_bytes"] = static_cast<double>(f.rssDelta);
@@ -97,8 +97,8 @@ void BM_ReferenceScoring(benchmark::State &state)
     size_t i = 0;
     for (auto _ : state) {
         const auto &c = f.consultations[i % f.consultations.size()];
-        auto error = reference::GetIllBySymLst(f.rows, c.codes, 4, 20, 1, list, departments(c),
-                                               c.mainId);
+        auto error
+            = reference::GetIllBySymLst(f.rows, c.codes, 4, 20, 1, list, departments(c), c.mainId);
         benchmark::DoNotOptimize(error);
         ++i;
     }

@@ -19,7 +19,8 @@ QString qs(const std::string &s)
 } // namespace
 
 KnowledgeBase::KnowledgeBase(TDMServer &db, const Cipher &cipher, QString shopId)
-    : m_loader(db, cipher), m_shopId(std::move(shopId))
+    : m_loader(db, cipher)
+    , m_shopId(std::move(shopId))
 {
 }
 

@@ -38,7 +38,9 @@ QVariant shopParam(const QString &shopId)
 
 } // namespace
 
-KnowledgeLoader::KnowledgeLoader(TDMServer &db, const Cipher &cipher) : m_db(db), m_cipher(cipher)
+KnowledgeLoader::KnowledgeLoader(TDMServer &db, const Cipher &cipher)
+    : m_db(db)
+    , m_cipher(cipher)
 {
 }
 
@@ -124,9 +126,9 @@ LoadOutcome KnowledgeLoader::GetHerbPriceList(TAlieaseList &LstHerbPrice, const 
         LstHerbPrice.push_back(std::move(a));
     }
 
-    q = m_db.GetDB_Loc(SqlStatement(
-        "SELECT Id, name2, pinyin, class, Ids, strlen, useway FROM ope "
-        "WHERE class <> '针灸' AND class <> '护理' ORDER BY strlen, Id"));
+    q = m_db.GetDB_Loc(
+        SqlStatement("SELECT Id, name2, pinyin, class, Ids, strlen, useway FROM ope "
+                     "WHERE class <> '针灸' AND class <> '护理' ORDER BY strlen, Id"));
     if (!q)
         return LoadOutcome::Done; // the clinic's own entries are enough to work with
     while (q->next()) {

@@ -25,7 +25,7 @@ std::string Describe(const TIllList &list, const std::optional<ScoringError> &er
     std::string s;
     for (const TIll &ill : list) {
         s += std::to_string(ill.Id) + ":" + std::to_string(ill.SymWeight) + "/"
-             + std::to_string(ill.SymCount) + " ";
+            + std::to_string(ill.SymCount) + " ";
     }
     if (error)
         s += "error " + std::to_string(error->syndromeId) + " " + error->field;
@@ -47,23 +47,23 @@ Tally CompareOn(const std::vector<TDisease> &rows, int runs, uint64_t seed)
     synthetic::ConsultationOptions options;
     options.vocabulary = 1500;
     options.mainRate = 0.3;
-    const int counts[] = {4, 4, 1, 10, 0};
-    const int limits[] = {20, 20, 0, -10, 40};
-    const std::string deps[] = {std::string(diagnosis::kMaleDepartments),
-                                std::string(diagnosis::kOtherDepartments), "1,2,3,,", ""};
+    const int counts[] = { 4, 4, 1, 10, 0 };
+    const int limits[] = { 20, 20, 0, -10, 40 };
+    const std::string deps[] = { std::string(diagnosis::kMaleDepartments),
+        std::string(diagnosis::kOtherDepartments), "1,2,3,,", "" };
     Tally tally;
     for (int i = 0; i < runs; ++i) {
         options.symptoms = 2 + static_cast<int>(rng() % 14);
         const synthetic::Consultation c = synthetic::GenerateConsultation(rows, options, rng);
-        const Run run{c.codes, counts[rng() % 5], limits[rng() % 5], static_cast<int>(rng() % 3),
-                      deps[rng() % 4 == 0 ? 2 + rng() % 2 : rng() % 2], c.mainId};
+        const Run run { c.codes, counts[rng() % 5], limits[rng() % 5], static_cast<int>(rng() % 3),
+            deps[rng() % 4 == 0 ? 2 + rng() % 2 : rng() % 2], c.mainId };
 
         TIllList expected;
         const auto expectedError = reference::GetIllBySymLst(
             rows, run.codes, run.outCount, run.outPre, run.sortType, expected, run.deps, run.chief);
         TIllList actual;
-        const auto actualError = GetIllBySymLst(table, run.codes, run.outCount, run.outPre,
-                                                run.sortType, actual, run.deps, run.chief);
+        const auto actualError = GetIllBySymLst(
+            table, run.codes, run.outCount, run.outPre, run.sortType, actual, run.deps, run.chief);
         EXPECT_EQ(Describe(actual, actualError), Describe(expected, expectedError))
             << "run " << i << " main '" << run.chief << "' limit " << run.outPre;
         for (size_t k = 0; k < actual.size() && k < expected.size(); ++k) {

@@ -25,29 +25,29 @@ protected:
             GTEST_SKIP() << inst->skipReason().toStdString();
         ASSERT_TRUE(inst->isValid()) << inst->error().toStdString();
         cipher = std::make_unique<Cipher>(TestInstallation::testKeyText());
-        for (const char *sql : {
-                 "CREATE TABLE ai_tcm.syn (ID INTEGER PRIMARY KEY, Name TEXT, [OR] TEXT, "
-                 "Weight TEXT, SymIdStr TEXT, DifferentialDiagnosisIdStr TEXT, "
-                 "CardinalSymptomIdStr TEXT, SymModIdStr TEXT, Dep1 TEXT, Dep2 TEXT, "
-                 "HintContent TEXT, NegativeSymIdStr TEXT, DecWeightSymIdStr TEXT, "
-                 "MatchModFlag TEXT, ModPreIdStr TEXT, Tre TEXT, Pre TEXT, AcuId INTEGER, "
-                 "reference TEXT, IsOpen INTEGER)",
-                 "CREATE TABLE tcm.herb_shop (shopId INTEGER NOT NULL, Id INTEGER, name TEXT, "
-                 "pinyin TEXT, price NUMERIC(14, 4), Unit TEXT, bigUnit TEXT, dosage TEXT, "
-                 "useway TEXT, classid INTEGER, sbf TEXT, toxicity TEXT, taboo TEXT, "
-                 "flag INTEGER, strLen INTEGER)",
-                 "CREATE TABLE tcm.ope_shop (shopId INTEGER NOT NULL, OpeId INTEGER, name TEXT, "
-                 "Pinyin TEXT, price NUMERIC(14, 4), disPrice NUMERIC(14, 4), disDt1 TIMESTAMP, "
-                 "disDt2 TIMESTAMP, class TEXT, useway TEXT, ids TEXT, strLen INTEGER)"}) {
+        for (const char *sql :
+            { "CREATE TABLE ai_tcm.syn (ID INTEGER PRIMARY KEY, Name TEXT, [OR] TEXT, "
+              "Weight TEXT, SymIdStr TEXT, DifferentialDiagnosisIdStr TEXT, "
+              "CardinalSymptomIdStr TEXT, SymModIdStr TEXT, Dep1 TEXT, Dep2 TEXT, "
+              "HintContent TEXT, NegativeSymIdStr TEXT, DecWeightSymIdStr TEXT, "
+              "MatchModFlag TEXT, ModPreIdStr TEXT, Tre TEXT, Pre TEXT, AcuId INTEGER, "
+              "reference TEXT, IsOpen INTEGER)",
+                "CREATE TABLE tcm.herb_shop (shopId INTEGER NOT NULL, Id INTEGER, name TEXT, "
+                "pinyin TEXT, price NUMERIC(14, 4), Unit TEXT, bigUnit TEXT, dosage TEXT, "
+                "useway TEXT, classid INTEGER, sbf TEXT, toxicity TEXT, taboo TEXT, "
+                "flag INTEGER, strLen INTEGER)",
+                "CREATE TABLE tcm.ope_shop (shopId INTEGER NOT NULL, OpeId INTEGER, name TEXT, "
+                "Pinyin TEXT, price NUMERIC(14, 4), disPrice NUMERIC(14, 4), disDt1 TIMESTAMP, "
+                "disDt2 TIMESTAMP, class TEXT, useway TEXT, ids TEXT, strLen INTEGER)" }) {
             QString error;
             ASSERT_TRUE(inst->exec(QString::fromUtf8(sql), &error)) << error.toStdString();
         }
-        for (const char *sql : {
-                 "CREATE TABLE aliases (type INTEGER, id INTEGER, name2 TEXT, pinyin TEXT, "
-                 "ids TEXT, classid INTEGER, mutex TEXT, gender TEXT, childTag TEXT, "
-                 "stdTag TEXT, exTag TEXT, strLen INTEGER)",
-                 "CREATE TABLE ope (Id INTEGER, name2 TEXT, Ids TEXT, pinyin TEXT, class TEXT, "
-                 "useway TEXT, strlen INTEGER)"}) {
+        for (const char *sql :
+            { "CREATE TABLE aliases (type INTEGER, id INTEGER, name2 TEXT, pinyin TEXT, "
+              "ids TEXT, classid INTEGER, mutex TEXT, gender TEXT, childTag TEXT, "
+              "stdTag TEXT, exTag TEXT, strLen INTEGER)",
+                "CREATE TABLE ope (Id INTEGER, name2 TEXT, Ids TEXT, pinyin TEXT, class TEXT, "
+                "useway TEXT, strlen INTEGER)" }) {
             QString error;
             ASSERT_TRUE(inst->execLocal(QString::fromUtf8(sql), &error)) << error.toStdString();
         }
@@ -73,7 +73,7 @@ protected:
     QString enc(const QString &plain) const { return cipher->EnCrypt(plain); }
 
     void addAlias(int type, int id, const QString &name, const QString &pinyin, int classId,
-                  const QString &stdTag, const QString &ids = {})
+        const QString &stdTag, const QString &ids = {})
     {
         execLocal(QStringLiteral("INSERT INTO aliases (type, id, name2, pinyin, ids, classid, "
                                  "mutex, gender, childTag, stdTag, exTag, strLen) VALUES "
@@ -113,15 +113,15 @@ protected:
             "(2, 40, '针刺', 'ZC', 30, 25.5, '2024-05-01 00:00:00', '2024-05-31 00:00:00', "
             "'针灸', '每日一次', '101,102', 2), "
             "(1, 40, '针刺', 'ZC', 20, 20, NULL, NULL, '针灸', '', '', 2)"));
-        execLocal(QStringLiteral(
-                      "INSERT INTO ope (Id, name2, Ids, pinyin, class, useway, strlen) VALUES "
-                      "(300, '%1', '%2', 'TN', '推拿', '按揉', 2), "
-                      "(301, '%3', '', 'ZJ', '针灸', '', 2), "
-                      "(302, '%4', '', 'HL', '护理', '', 2), "
-                      "(303, '%5', '', 'BG', '理疗', '', 2)")
-                      .arg(enc(QStringLiteral("推拿")), enc(QStringLiteral("1,揉法|2,推法")),
-                           enc(QStringLiteral("针灸")), enc(QStringLiteral("护理")),
-                           enc(QStringLiteral("拔罐"))));
+        execLocal(
+            QStringLiteral("INSERT INTO ope (Id, name2, Ids, pinyin, class, useway, strlen) VALUES "
+                           "(300, '%1', '%2', 'TN', '推拿', '按揉', 2), "
+                           "(301, '%3', '', 'ZJ', '针灸', '', 2), "
+                           "(302, '%4', '', 'HL', '护理', '', 2), "
+                           "(303, '%5', '', 'BG', '理疗', '', 2)")
+                .arg(enc(QStringLiteral("推拿")), enc(QStringLiteral("1,揉法|2,推法")),
+                    enc(QStringLiteral("针灸")), enc(QStringLiteral("护理")),
+                    enc(QStringLiteral("拔罐"))));
     }
 
     std::unique_ptr<TestInstallation> inst;
@@ -156,7 +156,7 @@ TEST_P(KnowledgeLoads, LoadDataReadsOpenSyndromesByIdOnce)
     EXPECT_EQ(second.reference, "伤寒论");
 
     TIllList list;
-    ASSERT_FALSE(GetIllBySymLst(kb.diseases(), {"00123", "00789"}, 4, 20, 1, list, "1", ""));
+    ASSERT_FALSE(GetIllBySymLst(kb.diseases(), { "00123", "00789" }, 4, 20, 1, list, "1", ""));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].Id, 7);
     EXPECT_EQ(list[0].SymWeight, 71);
@@ -194,7 +194,7 @@ TEST_P(KnowledgeLoads, AliasesShortestFirstDecryptedAndNeverTwice)
     addAlias(1, 12, QStringLiteral("头痛"), QStringLiteral("tt"), 0, QStringLiteral("1"));
     addAlias(1, 12, QStringLiteral("头部疼痛"), QStringLiteral("tbtt"), 0, QStringLiteral("0"));
     addAlias(6, 700, QStringLiteral("桂枝汤"), QStringLiteral("gzt"), 0, QStringLiteral("1"),
-             QStringLiteral("1,9g,克"));
+        QStringLiteral("1,9g,克"));
     addAlias(3, 13, QStringLiteral("不载入"), QStringLiteral("bzr"), 0, QStringLiteral("1"));
     addAlias(1, 14, QStringLiteral("隐藏"), QStringLiteral("yc"), -1, QStringLiteral("1"));
     addAlias(5, 1, QStringLiteral("麻黄"), QStringLiteral("mh"), 0, QStringLiteral("1"));
@@ -203,7 +203,7 @@ TEST_P(KnowledgeLoads, AliasesShortestFirstDecryptedAndNeverTwice)
     ASSERT_TRUE(kb.GetAliases());
     ASSERT_TRUE(kb.GetAliases()); // the status label's retry
     EXPECT_EQ(Names(kb.LstAliases()),
-              (std::vector<std::string>{"头痛", "麻黄", "桂枝汤", "头部疼痛"}));
+        (std::vector<std::string> { "头痛", "麻黄", "桂枝汤", "头部疼痛" }));
     const TAliease &headache = kb.LstAliases()[0];
     EXPECT_EQ(headache.types, "1");
     EXPECT_EQ(headache.id, "12");
@@ -223,7 +223,7 @@ TEST_P(KnowledgeLoads, UnreadableCipherStopsTheAliasLoad)
     EXPECT_FALSE(kb.GetAliases());
     EXPECT_EQ(kb.lastOutcome(), LoadOutcome::Error);
     EXPECT_TRUE(kb.lastError().contains(QStringLiteral("aliases.name2")));
-    EXPECT_EQ(Names(kb.LstAliases()), (std::vector<std::string>{"头痛"}));
+    EXPECT_EQ(Names(kb.LstAliases()), (std::vector<std::string> { "头痛" }));
 }
 
 TEST_P(KnowledgeLoads, CatalogueOfTheClinicThenLocalTreatments)
@@ -233,7 +233,8 @@ TEST_P(KnowledgeLoads, CatalogueOfTheClinicThenLocalTreatments)
     ASSERT_TRUE(kb.GetHerbPriceList());
     ASSERT_TRUE(kb.GetHerbPriceList());
     const TAlieaseList &list = kb.LstHerbPrice();
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"麻黄", "针刺", "桂枝茯苓丸", "推拿", "拔罐"}));
+    EXPECT_EQ(
+        Names(list), (std::vector<std::string> { "麻黄", "针刺", "桂枝茯苓丸", "推拿", "拔罐" }));
 
     const TAliease &herb = list[0];
     EXPECT_EQ(herb.id, "1");
@@ -274,7 +275,7 @@ TEST_P(KnowledgeLoads, ClinicWithoutHerbsStillLoadsTreatments)
     exec(QStringLiteral("DELETE FROM tcm.herb_shop WHERE shopId = 2"));
     KnowledgeBase kb(*db, *cipher, QStringLiteral("2"));
     ASSERT_TRUE(kb.GetHerbPriceList());
-    EXPECT_EQ(Names(kb.LstHerbPrice()), (std::vector<std::string>{"针刺", "推拿", "拔罐"}));
+    EXPECT_EQ(Names(kb.LstHerbPrice()), (std::vector<std::string> { "针刺", "推拿", "拔罐" }));
 }
 
 TEST_P(KnowledgeLoads, MissingLocalTreatmentsKeepTheClinicEntries)
@@ -283,11 +284,12 @@ TEST_P(KnowledgeLoads, MissingLocalTreatmentsKeepTheClinicEntries)
     execLocal(QStringLiteral("DROP TABLE ope"));
     KnowledgeBase kb(*db, *cipher, QStringLiteral("2"));
     EXPECT_TRUE(kb.GetHerbPriceList());
-    EXPECT_EQ(Names(kb.LstHerbPrice()), (std::vector<std::string>{"麻黄", "针刺", "桂枝茯苓丸"}));
+    EXPECT_EQ(
+        Names(kb.LstHerbPrice()), (std::vector<std::string> { "麻黄", "针刺", "桂枝茯苓丸" }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, KnowledgeLoads, testing::ValuesIn(test::allBackends()),
-                         test::backendTestName<testing::TestParamInfo<InstallSettings::Backend>>);
+    test::backendTestName<testing::TestParamInfo<InstallSettings::Backend>>);
 
 } // namespace
 } // namespace hs

@@ -6,7 +6,7 @@ namespace hs {
 namespace {
 
 TAliease Alias(std::string types, std::string id, std::string name, std::string stdTag = "1",
-               std::string ids = {})
+    std::string ids = {})
 {
     TAliease a;
     a.types = std::move(types);
@@ -34,18 +34,16 @@ protected:
         Alias("1", "12", "头痛"),
         Alias("1", "12", "脑袋疼", "0"),
         Alias("1", "13", "偏头疼", "0"), // only a synonym
-        Alias("5", "14", "发热"),         // not a symptom
-        Alias("1", "15", ""),             // standard but nameless
+        Alias("5", "14", "发热"), // not a symptom
+        Alias("1", "15", ""), // standard but nameless
         Alias("1", "15", "恶寒"),
         Alias("6", "700", "桂枝汤", "1", "1,9g,克|2,6g|3,10,g,x|4,3g,克"),
         Alias("6", "700", "桂枝汤方", "0", "1,9g,克"),
         Alias("6", "701", "麻黄汤", "1", "5,6g,克"),
     };
     TAlieaseList catalogue = {
-        Catalogue("2", "1", "桂枝丸", 12.5),
-        Catalogue("1", "1", "桂枝", 0.3),
-        Catalogue("1", "2", "", 0.2),
-        Catalogue("1", "2", "白芍", 0.25),
+        Catalogue("2", "1", "桂枝丸", 12.5), Catalogue("1", "1", "桂枝", 0.3),
+        Catalogue("1", "2", "", 0.2), Catalogue("1", "2", "白芍", 0.25),
         Catalogue("3", "4", "艾灸", 30),
         Catalogue("3", "9", "推拿", 0), // local treatment: no price
     };
@@ -92,20 +90,19 @@ class AdjustSym : public Lookups, public testing::WithParamInterface<AdjustCase>
 
 TEST_P(AdjustSym, NamesWhenEveryItemMatches)
 {
-    EXPECT_EQ(GetPrAdjustSym(aliases, GetParam().symIds, GetParam().prAdSymIds),
-              GetParam().expected);
+    EXPECT_EQ(
+        GetPrAdjustSym(aliases, GetParam().symIds, GetParam().prAdSymIds), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AdjustSym,
-    testing::Values(AdjustCase{"00012,00015", "12", "头痛"},
-                    AdjustCase{"00012,00015", "12,15", "头痛，恶寒"},
-                    AdjustCase{"00012,00015", "99|15,12", "恶寒，头痛"},
-                    AdjustCase{"00012", "12,15", ""},     // one item unmatched
-                    AdjustCase{"00012", "", ""},          // no item at all
-                    AdjustCase{"00012", "12,", ""},       // an empty item never matches
-                    AdjustCase{"000120", "12", ""},       // whole ids only
-                    AdjustCase{"00013", "13", ""}));      // matched, but no standard name
+INSTANTIATE_TEST_SUITE_P(Cases, AdjustSym,
+    testing::Values(AdjustCase { "00012,00015", "12", "头痛" },
+        AdjustCase { "00012,00015", "12,15", "头痛，恶寒" },
+        AdjustCase { "00012,00015", "99|15,12", "恶寒，头痛" },
+        AdjustCase { "00012", "12,15", "" }, // one item unmatched
+        AdjustCase { "00012", "", "" }, // no item at all
+        AdjustCase { "00012", "12,", "" }, // an empty item never matches
+        AdjustCase { "000120", "12", "" }, // whole ids only
+        AdjustCase { "00013", "13", "" })); // matched, but no standard name
 
 } // namespace
 } // namespace hs

@@ -73,7 +73,7 @@ struct Group
 Group ReadGroup(const std::string &text, const std::string &field)
 {
     if (text.size() < 3 || !Digit(text[0]) || !Digit(text[1]) || !Digit(text[2]))
-        throw ConvertError{field};
+        throw ConvertError { field };
     Group g;
     g.n = text[0] - '0';
     g.s = std::stoi(text.substr(1, 2));
@@ -109,7 +109,7 @@ int GetAddSymSocre(const std::vector<Group> &alt, const std::vector<std::string>
 }
 
 int GetAddSymScore1(const std::string &rule, int mode, const std::vector<std::string> &lst,
-                    const std::string &field, const std::string *flags, int &matchModFlag)
+    const std::string &field, const std::string *flags, int &matchModFlag)
 {
     std::vector<std::vector<Group>> alts;
     for (const std::string &alt : Split(rule, '&')) {
@@ -132,7 +132,7 @@ int GetAddSymScore1(const std::string &rule, int mode, const std::vector<std::st
                 matchModFlag = -1;
                 if (!flags->empty() && p + 1 <= 15 && p < flags->size()) {
                     if (!Digit((*flags)[p]))
-                        throw ConvertError{"MatchModFlag"};
+                        throw ConvertError { "MatchModFlag" };
                     matchModFlag = (*flags)[p] - '0';
                 }
             }
@@ -218,7 +218,7 @@ bool ChkMustSym(const std::vector<std::string> &items, int g, const std::vector<
 }
 
 void GetSymRateAndCount(const TDisease &d, const std::vector<std::string> &lst,
-                        const std::vector<std::string> &mainIds, int &symWeight, int &symCount)
+    const std::vector<std::string> &mainIds, int &symWeight, int &symCount)
 {
     symWeight = 0;
     symCount = 0;
@@ -283,10 +283,8 @@ void GetSymRateAndCount(const TDisease &d, const std::vector<std::string> &lst,
 } // namespace
 
 std::optional<ScoringError> GetIllBySymLst(const std::vector<TDisease> &DiseaseStuc,
-                                           const std::vector<std::string> &LstSymId,
-                                           int OutCountLmt, int OutPreLmt, int SortType,
-                                           TIllList &DiseaseLst, const std::string &DepStr,
-                                           const std::string &ChiefComplainStr)
+    const std::vector<std::string> &LstSymId, int OutCountLmt, int OutPreLmt, int SortType,
+    TIllList &DiseaseLst, const std::string &DepStr, const std::string &ChiefComplainStr)
 {
     DiseaseLst.clear();
     std::vector<std::string> mainIds;
@@ -312,13 +310,13 @@ std::optional<ScoringError> GetIllBySymLst(const std::vector<TDisease> &DiseaseS
                     continue;
             }
             int unused = -1;
-            const int decWeight = GetAddSymScore1(d.DecWeightSymIdStr, 1, LstSymId,
-                                                  "DecWeightSymIdStr", nullptr, unused);
+            const int decWeight = GetAddSymScore1(
+                d.DecWeightSymIdStr, 1, LstSymId, "DecWeightSymIdStr", nullptr, unused);
             const int decRate = GetAddSymScore1(d.DifferentialDiagnosis, 2, LstSymId,
-                                                "DifferentialDiagnosisIdStr", nullptr, unused);
+                "DifferentialDiagnosisIdStr", nullptr, unused);
             int matchModFlag = -1;
-            const int symModScore = GetAddSymScore1(d.SymModIdStr, 2, LstSymId, "SymModIdStr",
-                                                    &d.MatchModFlagStr, matchModFlag);
+            const int symModScore = GetAddSymScore1(
+                d.SymModIdStr, 2, LstSymId, "SymModIdStr", &d.MatchModFlagStr, matchModFlag);
             int symWeight = 0;
             int symCount = 0;
             GetSymRateAndCount(d, LstSymId, mainIds, symWeight, symCount);
@@ -350,9 +348,9 @@ std::optional<ScoringError> GetIllBySymLst(const std::vector<TDisease> &DiseaseS
             size_t pos = 0;
             if (SortType != 0) {
                 while (pos < DiseaseLst.size()
-                       && (DiseaseLst[pos].SymWeight > symWeight
-                           || (DiseaseLst[pos].SymWeight == symWeight
-                               && DiseaseLst[pos].SymCount > symCount)))
+                    && (DiseaseLst[pos].SymWeight > symWeight
+                        || (DiseaseLst[pos].SymWeight == symWeight
+                            && DiseaseLst[pos].SymCount > symCount)))
                     ++pos;
             } else {
                 while (pos < DiseaseLst.size() && DiseaseLst[pos].SymWeight >= symWeight)
@@ -362,10 +360,11 @@ std::optional<ScoringError> GetIllBySymLst(const std::vector<TDisease> &DiseaseS
         }
     } catch (const ConvertError &e) {
         // The run ends here; candidates inserted so far stay, uncut.
-        return ScoringError{currentId, e.field, "conversion error in " + e.field};
+        return ScoringError { currentId, e.field, "conversion error in " + e.field };
     }
     if (OutCountLmt < static_cast<int>(DiseaseLst.size()))
-        DiseaseLst.erase(DiseaseLst.begin() + (OutCountLmt > 0 ? OutCountLmt : 0), DiseaseLst.end());
+        DiseaseLst.erase(
+            DiseaseLst.begin() + (OutCountLmt > 0 ? OutCountLmt : 0), DiseaseLst.end());
     return std::nullopt;
 }
 

@@ -14,9 +14,7 @@ namespace hs::reference {
 // every record is visited, candidates are inserted one by one. It is the yardstick
 // the compiled engine is checked and timed against.
 std::optional<ScoringError> GetIllBySymLst(const std::vector<TDisease> &DiseaseStuc,
-                                           const std::vector<std::string> &LstSymId,
-                                           int OutCountLmt, int OutPreLmt, int SortType,
-                                           TIllList &DiseaseLst, const std::string &DepStr,
-                                           const std::string &ChiefComplainStr);
+    const std::vector<std::string> &LstSymId, int OutCountLmt, int OutPreLmt, int SortType,
+    TIllList &DiseaseLst, const std::string &DepStr, const std::string &ChiefComplainStr);
 
 } // namespace hs::reference

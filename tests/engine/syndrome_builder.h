@@ -66,8 +66,8 @@ inline TDisease Syndrome(int id, std::string orValue, std::string weight, std::s
 // when id is selected.
 inline TDisease Simple(int id, int rate, int symptom)
 {
-    const std::string r = std::string(1, static_cast<char>('0' + rate / 10))
-                          + static_cast<char>('0' + rate % 10);
+    const std::string r
+        = std::string(1, static_cast<char>('0' + rate / 10)) + static_cast<char>('0' + rate % 10);
     return Syndrome(id, "1", r, Item('1', 1, 0, 0, symptom));
 }
 
