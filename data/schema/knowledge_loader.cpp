@@ -135,7 +135,11 @@ bool prepareTable(PlaceDb &db, const KnowledgeFile &file, const QString &table,
     // Which file column feeds which table column; -1 drops the file column.
     QList<int> target;
     for (const QString &name : file.header) {
-        const auto it = byName.constFind(name.toLower());
+        // Reserved names may be written bracketed, as statements write them ("[OR]").
+        const QString bare = name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))
+                                 ? name.mid(1, name.size() - 2)
+                                 : name;
+        const auto it = byName.constFind(bare.toLower());
         if (it == byName.constEnd()) {
             *error = QStringLiteral("%1: column '%2' is not a column of %3.%4")
                          .arg(file.path, name, place, table);
