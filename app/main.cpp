@@ -1,4 +1,5 @@
 #include "app/core/app_env.h"
+#include "app/core/loader_knowledge_loads.h"
 #include "app/ui/desktop_launcher.h"
 #include "app/ui/dialog_question_box.h"
 #include "app/ui/login_frm.h"
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
     const hs::SystemClock clock;
     hs::DesktopLauncher launcher;
     hs::DialogQuestionBox question;
+    hs::LoaderKnowledgeLoads loads(db, cipher);
 
     hs::AppEnv env;
     env.db = &db;
@@ -48,6 +50,7 @@ int main(int argc, char *argv[])
     env.clock = &clock;
     env.launcher = &launcher;
     env.question = &question;
+    env.loads = &loads;
     env.programDir = programDir;
     env.siteBase = settings.siteBase;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/disease_table.h"
 #include "engine/taliease.h"
 
 #include <QString>
@@ -8,7 +9,8 @@ namespace hs {
 
 // The three knowledge loads run after login. Each reports whether it finished,
 // returned false (the list keeps what it has), or failed with an error while
-// reading rows. The lists belong to the main window and are filled in place.
+// reading rows. The lists and the syndrome table belong to the main window
+// and are filled in place.
 class KnowledgeLoads
 {
 public:
@@ -17,7 +19,7 @@ public:
     virtual ~KnowledgeLoads() = default;
     virtual Outcome GetAliases(TAlieaseList &LstAliases) = 0;
     virtual Outcome GetHerbPriceList(TAlieaseList &LstHerbPrice, const QString &shopId) = 0;
-    virtual Outcome LoadData() = 0;
+    virtual Outcome LoadData(DiseaseTable &DiseaseStuc) = 0;
 };
 
 } // namespace hs

@@ -108,11 +108,14 @@ void TMainWinFrm::buildTop()
     lstS1 = new QListWidget(pnlS1);
     lstS1->setObjectName(QStringLiteral("lstS1"));
     lstS1->setFrameShape(QFrame::NoFrame);
-    QPalette lp = lstS1->palette();
-    lp.setColor(QPalette::Base, colors::region);
-    lp.setColor(QPalette::Text, colors::text);
-    lp.setColor(QPalette::Highlight, colors::btnHover);
-    lstS1->setPalette(lp);
+    lstS1->setStyleSheet(QStringLiteral(
+        "QListWidget { background: rgb(46,44,46); color: white; border: none; font-size: 11pt; }"
+        "QListWidget::item { padding: 4px 10px; }"
+        "QListWidget::item:hover, QListWidget::item:selected { background: rgb(70,70,78); }"
+        "QScrollBar:vertical { background: rgb(51,51,51); width: 8px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgb(110,110,116); border-radius: 4px;"
+        " min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
     pnlS1->hide();
     connect(pnlSClose, &TPanel::clicked, this, &TMainWinFrm::pnlSCloseClick);
     connect(pnlSClose, &TPanel::mouseEntered, pnlSClose, [this] { pnlSClose->setColor(colors::closeHover); });

@@ -3,6 +3,7 @@
 #include "app/core/lit_search.h"
 #include "app/core/login_logic.h"
 #include "app/core/patient_service.h"
+#include "engine/disease_table.h"
 #include "engine/taliease.h"
 
 #include <QMap>
@@ -49,6 +50,8 @@ public:
     // Knowledge lists, created empty at the first display.
     TAlieaseList LstHerbPrice;
     TAlieaseList LstAliases;
+    // The syndrome table, loaded once for the scoring.
+    DiseaseTable DiseaseStuc;
     // Current patient (0: none) and visit (empty: none).
     int PatId = 0;
     QString outpatNum;

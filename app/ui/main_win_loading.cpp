@@ -197,7 +197,7 @@ void TMainWinFrm::RunLoad(Load which, bool reload)
             outcome = loads->GetHerbPriceList(LstHerbPrice, ShopId);
             break;
         case Load::AI:
-            outcome = loads->LoadData();
+            outcome = loads->LoadData(DiseaseStuc);
             break;
         }
     }

@@ -66,7 +66,7 @@ public:
         ++calls[1];
         return outcomes[1];
     }
-    Outcome LoadData() override
+    Outcome LoadData(DiseaseTable &) override
     {
         ++calls[2];
         return outcomes[2];
