@@ -255,6 +255,38 @@ TEST_P(Provision, StatsCountsEveryTable)
     EXPECT_TRUE(byName.contains(archive));
 }
 
+class TemplateClinicFile : public ::testing::TestWithParam<InstallSettings::Backend> {};
+
+TEST_P(TemplateClinicFile, GivesClinicOneItsRowAndTheNumberingGoesOn)
+{
+    TempProgramDir knowledge;
+    QFile f(knowledge.filePath(QStringLiteral("tcm.shop.tsv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("id\tname\tcontactName\ttel\taddress\n1\t\xE6\xA8\xA1\xE6\x9D\xBF\t\t\t\n");
+    f.close();
+    ProvisionOptions o;
+    o.knowledgeDir = knowledge.path();
+    o.demo = true;
+    ProvisionedInstallation inst(GetParam(), o);
+    if (!inst.skipReason().isEmpty())
+        GTEST_SKIP() << str(inst.skipReason());
+    ASSERT_TRUE(inst.result().ok) << str(inst.result().error);
+    EXPECT_EQ(inst.result().demo->shopId, 2);
+
+    RecordingSink sink;
+    TDMServer db(inst.settings(), &sink);
+    ASSERT_TRUE(db.ExecSql(SqlStatement("INSERT INTO tcm.shop (name) VALUES ('third')"), true));
+    QSqlQuery *q = db.GetDB(SqlStatement("SELECT id, name FROM tcm.shop ORDER BY id"), true);
+    QStringList rows;
+    while (q && q->next())
+        rows.append(q->value(0).toString() + QLatin1Char(' ') + q->value(1).toString());
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("1 模板"), QStringLiteral("2 衡素示范中医馆"),
+                                 QStringLiteral("3 third")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TemplateClinicFile, ::testing::ValuesIn(allBackends()),
+                         backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
+
 INSTANTIATE_TEST_SUITE_P(Backends, Provision, ::testing::ValuesIn(allBackends()),
                          backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
 
