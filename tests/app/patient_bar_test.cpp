@@ -1,0 +1,364 @@
+// The patient bar and its tiles driven through the real widgets, on both
+// backends.
+#include "app/ui/main_win_frm.h"
+#include "app/ui/pat_info_mod_fra.h"
+#include "app/ui/tpanel.h"
+#include "tests/app/app_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace hs;
+using namespace hs::test;
+
+Q_DECLARE_METATYPE(hs::InstallSettings::Backend)
+
+class PatientBarTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<TMainWinFrm> win;
+    int userId = 0;
+
+    void addBackends()
+    {
+        QTest::addColumn<InstallSettings::Backend>("backend");
+        QTest::newRow("sqlite") << InstallSettings::Backend::Sqlite;
+        QTest::newRow("postgres") << InstallSettings::Backend::Postgres;
+    }
+
+    // A signed-in main window of clinic 7 on the backend of the data row.
+    bool open()
+    {
+        QFETCH(InstallSettings::Backend, backend);
+        fx = std::make_unique<AppFixture>(backend);
+        if (!fx->skipReason().isEmpty())
+            return false;
+        userId = fx->addUser(7, QStringLiteral("仁和堂"), QStringLiteral("13800138000"),
+                             QStringLiteral("pw"), QStringLiteral("李医生"));
+        win = std::make_unique<TMainWinFrm>(fx->env);
+        win->SetSignIn({QStringLiteral("7"), QStringLiteral("仁和堂"), QString::number(userId),
+                        QStringLiteral("李医生")});
+        win->show();
+        win->setEnabled(true);
+        const bool loaded = QTest::qWaitFor([&] { return fx->loads.calls[2] > 0; });
+        fx->sink.clear();
+        return loaded;
+    }
+
+    int addPat(int shopId, const QString &name, const QString &gender, int age, const QString &tel,
+               const QString &address, const QString &wrDate = QStringLiteral("2020-06-01 00:00:00"))
+    {
+        SqlStatement st(QStringLiteral(
+            "INSERT INTO tcm.pat (shopId, name, gender, age, tel, tel1, address, wrDate) "
+            "VALUES (:shopId, :name, :gender, :age, :tel, :tel1, :address, :wrDate)"));
+        st.bind(QStringLiteral(":shopId"), shopId)
+            .bind(QStringLiteral(":name"), name)
+            .bind(QStringLiteral(":gender"), gender)
+            .bind(QStringLiteral(":age"), age)
+            .bind(QStringLiteral(":tel"), fx->cipher->EnCrypt(tel))
+            .bind(QStringLiteral(":tel1"), tel.right(4).toInt())
+            .bind(QStringLiteral(":address"), fx->cipher->EnCrypt(address))
+            .bind(QStringLiteral(":wrDate"), wrDate);
+        if (!fx->db->ExecSql(st, true))
+            return 0;
+        const QStringList ids = fx->rows(QStringLiteral("SELECT MAX(PatId) FROM tcm.pat"));
+        return ids.isEmpty() ? 0 : ids.first().toInt();
+    }
+
+    QList<TPatInfoModFra *> shownTiles() const
+    {
+        QList<TPatInfoModFra *> tiles;
+        for (TPatInfoModFra *t : win->ArrPatInfo) {
+            if (t->isVisibleTo(win->pnlLst))
+                tiles.append(t);
+        }
+        return tiles;
+    }
+
+    void type(QLineEdit *box, const QString &text)
+    {
+        box->setFocus();
+        QTest::keyClicks(box, text);
+    }
+
+    // Unicode text goes in as the user would paste it: one edit.
+    void paste(QLineEdit *box, const QString &text)
+    {
+        box->setFocus();
+        box->insert(text);
+    }
+
+    int count(const QString &table)
+    {
+        return fx->rows(QStringLiteral("SELECT COUNT(*) FROM tcm.") + table).value(0).toInt();
+    }
+
+private slots:
+    void cleanup()
+    {
+        win.reset();
+        fx.reset();
+    }
+
+    void searchByName_data() { addBackends(); }
+    void searchByName()
+    {
+        if (!open())
+            QSKIP("PostgreSQL is not configured");
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(addPat(7, QStringLiteral("张%1").arg(i), QStringLiteral("男"), 30,
+                           QStringLiteral("1381234%1").arg(1000 + i), QStringLiteral("城南路%1号").arg(i)));
+        QVERIFY(addPat(8, QStringLiteral("张其他诊所"), QStringLiteral("男"), 30,
+                       QStringLiteral("13812340000"), QString()));
+        QVERIFY(addPat(7, QStringLiteral("李四"), QStringLiteral("女"), 30,
+                       QStringLiteral("13812349999"), QString()));
+
+        paste(win->edtPatName, QStringLiteral("张"));
+        const QList<TPatInfoModFra *> tiles = shownTiles();
+        QCOMPARE(tiles.size(), 10);
+        QVERIFY(win->pnlLst->isVisibleTo(win.get()));
+        QCOMPARE(tiles.first(), win->ArrPatInfo[0]);
+        QCOMPARE(tiles.first()->objectName(), QStringLiteral("PatInfoModFra10"));
+        QCOMPARE(tiles.first()->lblName->text(), QStringLiteral("张0"));
+        // Registered in 2020 at 30: 34 in 2024.
+        QCOMPARE(tiles.first()->lblAge->text(), QStringLiteral("34"));
+        QCOMPARE(tiles.first()->lblTel->text(), QStringLiteral("13812341000"));
+        QCOMPARE(tiles.first()->Address, QStringLiteral("城南路0号"));
+        for (TPatInfoModFra *t : tiles)
+            QVERIFY(t->lblName->text().startsWith(QStringLiteral("张")));
+        QVERIFY(!win->pnlBtnSave->isVisibleTo(win.get()));
+
+        // Wildcards are typed text, not patterns.
+        win->edtPatName->clear();
+        paste(win->edtPatName, QStringLiteral("%"));
+        QCOMPARE(shownTiles().size(), 0);
+        QVERIFY(!win->pnlLst->isVisibleTo(win.get()));
+
+        // Emptying the name box clears the bar.
+        win->edtPatName->selectAll();
+        QTest::keyClick(win->edtPatName, Qt::Key_Delete);
+        QCOMPARE(win->PatId, 0);
+    }
+
+    void searchByLastFourDigits_data() { addBackends(); }
+    void searchByLastFourDigits()
+    {
+        if (!open())
+            QSKIP("PostgreSQL is not configured");
+        QVERIFY(addPat(7, QStringLiteral("王五"), QStringLiteral("男"), 40, QStringLiteral("13912345678"), {}));
+        QVERIFY(addPat(7, QStringLiteral("赵六"), QStringLiteral("女"), 40, QStringLiteral("13712345678"), {}));
+        QVERIFY(addPat(7, QStringLiteral("钱七"), QStringLiteral("女"), 40, QStringLiteral("13712340000"), {}));
+
+        type(win->edtTel, QStringLiteral("567"));
+        QCOMPARE(shownTiles().size(), 0);
+        type(win->edtTel, QStringLiteral("8"));
+        QCOMPARE(shownTiles().size(), 2);
+        // The list stands under the phone box.
+        QCOMPARE(win->pnlLst->x(), win->pnlTel->mapTo(win.get(), QPoint(0, 0)).x());
+        win->ClearPatList();
+        win->edtTel->clear();
+        paste(win->edtTel, QStringLiteral("45678"));
+        QCOMPARE(shownTiles().size(), 0);
+
+        // With a name typed, the phone box does not search.
+        win->edtTel->clear();
+        win->edtPatName->setText(QStringLiteral("王"));
+        type(win->edtTel, QStringLiteral("5678"));
+        QCOMPARE(shownTiles().size(), 0);
+    }
+
+    void newNameOffersTheSave_data() { addBackends(); }
+    void newNameOffersTheSave()
+    {
+        if (!open())
+            QSKIP("PostgreSQL is not configured");
+        paste(win->edtPatName, QStringLiteral("王阿姨"));
+        QCOMPARE(shownTiles().size(), 0);
+        QCOMPARE(win->edtGender->text(), QStringLiteral("女"));
+        QVERIFY(win->pnlBtnSave->isVisibleTo(win.get()));
+    }
+
+    void saveChecksWriteNothing_data()
+    {
+        QTest::addColumn<InstallSettings::Backend>("backend");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("age");
+        QTest::addColumn<QString>("tel");
+        QTest::addColumn<QString>("message");
+        const auto sqlite = InstallSettings::Backend::Sqlite;
+        QTest::newRow("13 characters") << sqlite << QStringLiteral("一二三四五六七八九十一二三")
+                                       << QStringLiteral("30") << QStringLiteral("13812345678")
+                                       << QStringLiteral("姓名不正确");
+        QTest::newRow("age 101") << sqlite << QStringLiteral("王五") << QStringLiteral("101")
+                                 << QStringLiteral("13812345678") << QStringLiteral("年龄不能大于100岁");
+        QTest::newRow("short phone") << sqlite << QStringLiteral("王五") << QStringLiteral("30")
+                                     << QStringLiteral("123456") << QStringLiteral("电话号码为7位、8位或11位");
+    }
+
+    void saveChecksWriteNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, age);
+        QFETCH(QString, tel);
+        QFETCH(QString, message);
+        QVERIFY(open());
+        paste(win->edtPatName, name);
+        win->edtGender->setText(QStringLiteral("男"));
+        win->edtAge->setText(age);
+        win->edtTel->setText(tel);
+        QTest::mouseClick(win->pnlBtnSave, Qt::LeftButton);
+        QCOMPARE(fx->sink.texts(), QStringList{message});
+        QCOMPARE(count(QStringLiteral("pat")), 0);
+        QCOMPARE(count(QStringLiteral("his_reg_a")), 0);
+        QCOMPARE(win->edtPatName->text(), name);
+        QCOMPARE(win->PatId, 0);
+    }
+
+    void newPatientAndVisit_data() { addBackends(); }
+    void newPatientAndVisit()
+    {
+        if (!open())
+            QSKIP("PostgreSQL is not configured");
+        paste(win->edtPatName, QStringLiteral(" 王阿姨 "));
+        QCOMPARE(win->edtGender->text(), QStringLiteral("女"));
+        type(win->edtTel, QStringLiteral("138 1234567"));
+        paste(win->edtAddress, QStringLiteral("城南路18号"));
+        QTest::keyClick(win->edtAddress, Qt::Key_Return);
+
+        QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
+        QVERIFY(win->PatId > 0);
+        QCOMPARE(win->edtPatName->property("tag").toInt(), win->PatId);
+        QCOMPARE(win->edtAge->text(), QStringLiteral("0"));
+        QCOMPARE(TMainWinFrm::SavedValue(win->edtTel), QStringLiteral("138 1234567"));
+        QVERIFY(!win->pnlBtnSave->isVisibleTo(win.get()));
+
+        const QStringList pats = fx->rows(QStringLiteral(
+            "SELECT shopId, name, gender, age, tel, tel1, address, wrDate FROM tcm.pat"));
+        QCOMPARE(pats.size(), 1);
+        const QStringList p = pats.first().split(QLatin1Char('|'));
+        QCOMPARE(p.mid(0, 4), (QStringList{"7", "王阿姨", "女", "0"}));
+        QCOMPARE(fx->cipher->DeCrypt(p[4]), QStringLiteral("138 1234567"));
+        QCOMPARE(p[5], QStringLiteral("4567"));
+        QCOMPARE(fx->cipher->DeCrypt(p[6]), QStringLiteral("城南路18号"));
+        QVERIFY(p[7].startsWith(QStringLiteral("2024-03-05")));
+
+        const QStringList visits = fx->rows(QStringLiteral(
+            "SELECT outpatNum, shopId, patId, drId, clinicTimes FROM tcm.his_reg_a"));
+        QCOMPARE(visits, QStringList{QStringLiteral("%1|7|%2|%3|1")
+                                         .arg(win->outpatNum).arg(win->PatId).arg(userId)});
+        QCOMPARE(win->outpatNum, QStringLiteral("240305_00007140709"));
+    }
+
+    void receivingTwiceMakesTwoVisits_data() { addBackends(); }
+    void receivingTwiceMakesTwoVisits()
+    {
+        if (!open())
+            QSKIP("PostgreSQL is not configured");
+        const int id = addPat(7, QStringLiteral("王五"), QStringLiteral("男"), 30,
+                              QStringLiteral("13912345678"), QStringLiteral("城北路1号"));
+        QVERIFY(id);
+        QStringList numbers;
+        for (int i = 0; i < 2; ++i) {
+            paste(win->edtPatName, QStringLiteral("王"));
+            QCOMPARE(shownTiles().size(), 1);
+            QTest::mouseClick(win->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
+            numbers.append(win->outpatNum);
+            QVERIFY(!win->pnlLst->isVisibleTo(win.get()));
+            win->edtPatName->clear();
+        }
+        QVERIFY(fx->sink.texts().isEmpty());
+        QCOMPARE(win->PatId, id);
+        QVERIFY(numbers[0] != numbers[1]);
+        QCOMPARE(fx->rows(QStringLiteral("SELECT outpatNum, patId, clinicTimes, drId FROM tcm.his_reg_a "
+                                         "ORDER BY outpatNum")),
+                 (QStringList{QStringLiteral("%1|%2|1|%3").arg(numbers[0]).arg(id).arg(userId),
+                              QStringLiteral("%1|%2|1|%3").arg(numbers[1]).arg(id).arg(userId)}));
+    }
+
+    void receivedPatientFillsTheBar_data() { addBackends(); }
+    void receivedPatientFillsTheBar()
+    {
+        if (!open())
+            QSKIP("PostgreSQL is not configured");
+        const int id = addPat(7, QStringLiteral("王五"), QStringLiteral("男"), 30,
+                              QStringLiteral("13912345678"), QStringLiteral("城北路1号"));
+        paste(win->edtPatName, QStringLiteral("王"));
+        QTest::mouseClick(win->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
+        const QStringList expected = {"王五", "男", "34", "13912345678", "城北路1号"};
+        const QLineEdit *boxes[] = {win->edtPatName, win->edtGender, win->edtAge, win->edtTel,
+                                    win->edtAddress};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(boxes[i]->text(), expected[i]);
+            QCOMPARE(TMainWinFrm::SavedValue(boxes[i]), expected[i]);
+        }
+
+        // Editing shows the save button; saving writes the details (branch B).
+        win->edtAge->selectAll();
+        type(win->edtAge, QStringLiteral("35"));
+        QVERIFY(win->pnlBtnSave->isVisibleTo(win.get()));
+        paste(win->edtAddress, QStringLiteral("2栋"));
+        QTest::mouseClick(win->pnlBtnSave, Qt::LeftButton);
+        QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
+        QVERIFY(!win->pnlBtnSave->isVisibleTo(win.get()));
+        const QStringList row = fx->rows(QStringLiteral(
+            "SELECT age, address, wrDate FROM tcm.pat WHERE PatId = %1").arg(id)).first().split(u'|');
+        // Stored as the age on the registration day, so the next reading is 35 again.
+        QCOMPARE(row[0], QStringLiteral("31"));
+        QCOMPARE(fx->cipher->DeCrypt(row[1]), QStringLiteral("城北路1号2栋"));
+        QVERIFY(row[2].startsWith(QStringLiteral("2020-06-01")));
+        QCOMPARE(count(QStringLiteral("his_reg_a")), 1);
+    }
+
+    void selectedPatientWithoutVisit_data() { addBackends(); }
+    void selectedPatientWithoutVisit()
+    {
+        if (!open())
+            QSKIP("PostgreSQL is not configured");
+        fx->clock.set(QDateTime::currentDateTime());
+        const int id = addPat(7, QStringLiteral("王五"), QStringLiteral("男"), 30,
+                              QStringLiteral("13912345678"), {});
+        SqlStatement old(QStringLiteral(
+            "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes, wrDate) "
+            "VALUES ('old-1', 7, :patId, 1, 4, :wrDate)"));
+        old.bind(QStringLiteral(":patId"), id)
+            .bind(QStringLiteral(":wrDate"), QStringLiteral("2020-06-02 10:00:00"));
+        QVERIFY(fx->db->ExecSql(old, true));
+
+        paste(win->edtPatName, QStringLiteral("王"));
+        QTest::mouseClick(win->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
+        QCOMPARE(count(QStringLiteral("his_reg_a")), 2);
+        // Opened elsewhere without a visit number, with today's visit in place.
+        win->outpatNum.clear();
+        win->edtGender->setText(QStringLiteral("女"));
+        win->SavePatInfo();
+        QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
+        QCOMPARE(count(QStringLiteral("his_reg_a")), 2);
+        QCOMPARE(fx->rows(QStringLiteral("SELECT gender FROM tcm.pat")), QStringList{"女"});
+
+        // Without a visit today the save registers one with the next number.
+        QVERIFY(fx->db->ExecSql(SqlStatement("DELETE FROM tcm.his_reg_a WHERE outpatNum <> 'old-1'"), true));
+        fx->sink.clear();
+        win->SavePatInfo();
+        QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
+        QVERIFY(!win->outpatNum.isEmpty());
+        QCOMPARE(fx->rows(QStringLiteral("SELECT clinicTimes FROM tcm.his_reg_a WHERE outpatNum = '%1'")
+                              .arg(win->outpatNum)),
+                 QStringList{"5"});
+    }
+
+    void visitButtonsNeedAPatient()
+    {
+        QTest::addColumn<int>("unused");
+        fx = std::make_unique<AppFixture>();
+        win = std::make_unique<TMainWinFrm>(fx->env);
+        win->imgBtnBLClick();
+        QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("未选择客户")});
+    }
+};
+
+QTEST_MAIN(PatientBarTest)
+#include "patient_bar_test.moc"
