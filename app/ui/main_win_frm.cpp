@@ -326,13 +326,14 @@ void TMainWinFrm::closeEvent(QCloseEvent *event)
 {
     StoreColWidths();
     QWidget::closeEvent(event);
+    // However the window is closed, the program ends with it.
+    emit endRequested();
 }
 
 void TMainWinFrm::pnlCloseClick()
 {
-    // Closing stores the column widths; then the program ends.
+    // Closing stores the column widths and ends the program.
     close();
-    emit endRequested();
 }
 
 void TMainWinFrm::RegisterColWGrid(const QString &key, QTableWidget *sg)
