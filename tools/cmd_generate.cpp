@@ -31,18 +31,20 @@ int runGenerate(const QStringList &args)
         "load-knowledge --knowledge DIR loads it into an installation."));
     p.addHelpOption();
     p.addOptions({
-        {QStringLiteral("dir"), QStringLiteral("Program folder (not used; accepted like every command)."),
-         QStringLiteral("PATH")},
-        {QStringLiteral("syndromes"), QStringLiteral("Number of syndromes (default 1000)."),
-         QStringLiteral("N"), QStringLiteral("1000")},
-        {QStringLiteral("aliases"), QStringLiteral("Number of symptom names (default 5000)."),
-         QStringLiteral("M"), QStringLiteral("5000")},
-        {QStringLiteral("seed"), QStringLiteral("Random seed; the same seed gives the same files."),
-         QStringLiteral("S"), QStringLiteral("1")},
-        {QStringLiteral("out"), QStringLiteral("Folder to write into."), QStringLiteral("DIR")},
-        {QStringLiteral("force"), QStringLiteral("Overwrite files of an earlier run.")},
+        { QStringLiteral("dir"),
+            QStringLiteral("Program folder (not used; accepted like every command)."),
+            QStringLiteral("PATH") },
+        { QStringLiteral("syndromes"), QStringLiteral("Number of syndromes (default 1000)."),
+            QStringLiteral("N"), QStringLiteral("1000") },
+        { QStringLiteral("aliases"), QStringLiteral("Number of symptom names (default 5000)."),
+            QStringLiteral("M"), QStringLiteral("5000") },
+        { QStringLiteral("seed"),
+            QStringLiteral("Random seed; the same seed gives the same files."), QStringLiteral("S"),
+            QStringLiteral("1") },
+        { QStringLiteral("out"), QStringLiteral("Folder to write into."), QStringLiteral("DIR") },
+        { QStringLiteral("force"), QStringLiteral("Overwrite files of an earlier run.") },
     });
-    if (!p.parse(QStringList{QStringLiteral("hengsu-admin generate")} + args)) {
+    if (!p.parse(QStringList { QStringLiteral("hengsu-admin generate") } + args)) {
         err(QStringLiteral("generate: ") + p.errorText());
         return 2;
     }
@@ -79,4 +81,5 @@ int runGenerate(const QStringList &args)
 
 } // namespace
 
-HS_ADMIN_COMMAND("generate", "write a synthetic knowledge set of any size (benchmarks)", runGenerate)
+HS_ADMIN_COMMAND(
+    "generate", "write a synthetic knowledge set of any size (benchmarks)", runGenerate)

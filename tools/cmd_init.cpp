@@ -38,39 +38,43 @@ int runInit(const QStringList &args)
         "(db/*.db) or on a PostgreSQL database, the knowledge data and the template clinic 1."));
     p.addHelpOption();
     p.addOptions({
-        {QStringLiteral("dir"), QStringLiteral("Program folder (default: the current folder)."),
-         QStringLiteral("PATH")},
-        {QStringLiteral("demo"), QStringLiteral("Also create a demo clinic with one account; its "
-                                                "credentials are printed once.")},
-        {QStringLiteral("force"), QStringLiteral("Replace an existing installation. ITS DATA ARE LOST.")},
-        {QStringLiteral("join"), QStringLiteral("PostgreSQL only: the database is set up already; "
-                                                "write this workstation's files (needs --key).")},
-        {QStringLiteral("key"), QStringLiteral("Cipher key text, 23 ASCII characters."),
-         QStringLiteral("TEXT")},
-        {QStringLiteral("key-file"), QStringLiteral("Read the key text from the first line of FILE."),
-         QStringLiteral("FILE")},
-        {QStringLiteral("backend"), QStringLiteral("sqlite (default) or postgres."),
-         QStringLiteral("KIND"), QStringLiteral("sqlite")},
-        {QStringLiteral("host"), QStringLiteral("PostgreSQL host."), QStringLiteral("H")},
-        {QStringLiteral("port"), QStringLiteral("PostgreSQL port (default 5432)."),
-         QStringLiteral("P"), QStringLiteral("5432")},
-        {QStringLiteral("database"), QStringLiteral("PostgreSQL database (created when missing)."),
-         QStringLiteral("D")},
-        {QStringLiteral("user"), QStringLiteral("PostgreSQL login."), QStringLiteral("U")},
-        {QStringLiteral("password-file"), QStringLiteral("Read the login's password from FILE."),
-         QStringLiteral("F")},
-        {QStringLiteral("site"), QStringLiteral("Base address of the knowledge web site."),
-         QStringLiteral("URL")},
-        {QStringLiteral("update-public-key"),
-         QStringLiteral("Public key that update archives must be signed with."),
-         QStringLiteral("FILE")},
-        {QStringLiteral("knowledge"),
-         QStringLiteral("Knowledge data folder (default: beside the program, else "
-                        "$HENGSU_SOURCE_DIR/knowledge)."),
-         QStringLiteral("DIR")},
-        {QStringLiteral("no-knowledge"), QStringLiteral("Leave the knowledge tables empty.")},
+        { QStringLiteral("dir"), QStringLiteral("Program folder (default: the current folder)."),
+            QStringLiteral("PATH") },
+        { QStringLiteral("demo"),
+            QStringLiteral("Also create a demo clinic with one account; its "
+                           "credentials are printed once.") },
+        { QStringLiteral("force"),
+            QStringLiteral("Replace an existing installation. ITS DATA ARE LOST.") },
+        { QStringLiteral("join"),
+            QStringLiteral("PostgreSQL only: the database is set up already; "
+                           "write this workstation's files (needs --key).") },
+        { QStringLiteral("key"), QStringLiteral("Cipher key text, 23 ASCII characters."),
+            QStringLiteral("TEXT") },
+        { QStringLiteral("key-file"),
+            QStringLiteral("Read the key text from the first line of FILE."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("backend"), QStringLiteral("sqlite (default) or postgres."),
+            QStringLiteral("KIND"), QStringLiteral("sqlite") },
+        { QStringLiteral("host"), QStringLiteral("PostgreSQL host."), QStringLiteral("H") },
+        { QStringLiteral("port"), QStringLiteral("PostgreSQL port (default 5432)."),
+            QStringLiteral("P"), QStringLiteral("5432") },
+        { QStringLiteral("database"), QStringLiteral("PostgreSQL database (created when missing)."),
+            QStringLiteral("D") },
+        { QStringLiteral("user"), QStringLiteral("PostgreSQL login."), QStringLiteral("U") },
+        { QStringLiteral("password-file"), QStringLiteral("Read the login's password from FILE."),
+            QStringLiteral("F") },
+        { QStringLiteral("site"), QStringLiteral("Base address of the knowledge web site."),
+            QStringLiteral("URL") },
+        { QStringLiteral("update-public-key"),
+            QStringLiteral("Public key that update archives must be signed with."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("knowledge"),
+            QStringLiteral("Knowledge data folder (default: beside the program, else "
+                           "$HENGSU_SOURCE_DIR/knowledge)."),
+            QStringLiteral("DIR") },
+        { QStringLiteral("no-knowledge"), QStringLiteral("Leave the knowledge tables empty.") },
     });
-    if (!p.parse(QStringList{QStringLiteral("hengsu-admin init")} + args)) {
+    if (!p.parse(QStringList { QStringLiteral("hengsu-admin init") } + args)) {
         err(QStringLiteral("init: ") + p.errorText());
         return 2;
     }
@@ -84,8 +88,8 @@ int runInit(const QStringList &args)
     }
 
     hs::InstallSettings s;
-    s.programDir = QFileInfo(p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir"))
-                                                             : QDir::currentPath())
+    s.programDir = QFileInfo(
+        p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : QDir::currentPath())
                        .absoluteFilePath();
     QString error;
 
@@ -96,7 +100,7 @@ int runInit(const QStringList &args)
     if (p.isSet(QStringLiteral("key")))
         s.keyText = p.value(QStringLiteral("key"));
     else if (p.isSet(QStringLiteral("key-file"))
-             && !readFirstLine(p.value(QStringLiteral("key-file")), &s.keyText, &error)) {
+        && !readFirstLine(p.value(QStringLiteral("key-file")), &s.keyText, &error)) {
         err(QStringLiteral("init: ") + error);
         return 1;
     }
@@ -135,7 +139,8 @@ int runInit(const QStringList &args)
 
     if (p.isSet(QStringLiteral("site"))) {
         const QUrl url(p.value(QStringLiteral("site")), QUrl::StrictMode);
-        if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
+        if (!url.isValid()
+            || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
             || url.host().isEmpty()) {
             err(QStringLiteral("init: --site must be an http or https address"));
             return 2;
@@ -163,7 +168,7 @@ int runInit(const QStringList &args)
     o.join = p.isSet(QStringLiteral("join"));
     if (!p.isSet(QStringLiteral("no-knowledge"))) {
         o.knowledgeDir = p.isSet(QStringLiteral("knowledge")) ? p.value(QStringLiteral("knowledge"))
-                                                               : hs::defaultKnowledgeDir();
+                                                              : hs::defaultKnowledgeDir();
         if (o.knowledgeDir.isEmpty()) {
             err(QStringLiteral("init: no knowledge folder found beside the program; name one with "
                                "--knowledge DIR or pass --no-knowledge"));
@@ -182,16 +187,16 @@ int runInit(const QStringList &args)
     }
     out(QStringLiteral("Installation created in %1 (%2%3), %4 knowledge rows, %5 ms.")
             .arg(QDir::toNativeSeparators(s.programDir),
-                 s.backend == hs::InstallSettings::Backend::Postgres
-                     ? QStringLiteral("PostgreSQL %1:%2/%3").arg(s.host).arg(s.port).arg(s.database)
-                     : QStringLiteral("embedded database in db/"),
-                 o.join ? QStringLiteral(", joined") : QString())
+                s.backend == hs::InstallSettings::Backend::Postgres
+                    ? QStringLiteral("PostgreSQL %1:%2/%3").arg(s.host).arg(s.port).arg(s.database)
+                    : QStringLiteral("embedded database in db/"),
+                o.join ? QStringLiteral(", joined") : QString())
             .arg(r.knowledge.totalRows())
             .arg(timer.elapsed()));
     out(QStringLiteral("Settings with the key text: %1 (keep a copy; other workstations need the "
                        "same key).")
-            .arg(QDir::toNativeSeparators(QDir(r.settings.dbDir()).filePath(
-                hs::InstallSettings::fileName()))));
+            .arg(QDir::toNativeSeparators(
+                QDir(r.settings.dbDir()).filePath(hs::InstallSettings::fileName()))));
     if (r.demo) {
         out(QStringLiteral("Demo clinic %1 (id %2), account of %3:")
                 .arg(r.demo->shopName)
@@ -206,4 +211,5 @@ int runInit(const QStringList &args)
 
 } // namespace
 
-HS_ADMIN_COMMAND("init", "create an installation (embedded or PostgreSQL), optionally with a demo clinic", runInit)
+HS_ADMIN_COMMAND("init",
+    "create an installation (embedded or PostgreSQL), optionally with a demo clinic", runInit)

@@ -23,17 +23,17 @@ int runLoadKnowledge(const QStringList &args)
         "match the clinic data is refused before anything is written."));
     p.addHelpOption();
     p.addOptions({
-        {QStringLiteral("dir"), QStringLiteral("Program folder (default: the current folder)."),
-         QStringLiteral("PATH")},
-        {QStringLiteral("knowledge"),
-         QStringLiteral("Knowledge data folder (default: beside the program, else "
-                        "$HENGSU_SOURCE_DIR/knowledge)."),
-         QStringLiteral("DIR")},
-        {QStringLiteral("place"),
-         QStringLiteral("Fill only this place (ai_tcm, loc or tcm); may be repeated."),
-         QStringLiteral("PLACE")},
+        { QStringLiteral("dir"), QStringLiteral("Program folder (default: the current folder)."),
+            QStringLiteral("PATH") },
+        { QStringLiteral("knowledge"),
+            QStringLiteral("Knowledge data folder (default: beside the program, else "
+                           "$HENGSU_SOURCE_DIR/knowledge)."),
+            QStringLiteral("DIR") },
+        { QStringLiteral("place"),
+            QStringLiteral("Fill only this place (ai_tcm, loc or tcm); may be repeated."),
+            QStringLiteral("PLACE") },
     });
-    if (!p.parse(QStringList{QStringLiteral("hengsu-admin load-knowledge")} + args)) {
+    if (!p.parse(QStringList { QStringLiteral("hengsu-admin load-knowledge") } + args)) {
         err(QStringLiteral("load-knowledge: ") + p.errorText());
         return 2;
     }
@@ -41,8 +41,8 @@ int runLoadKnowledge(const QStringList &args)
         out(p.helpText());
         return 0;
     }
-    const QString dir = QFileInfo(p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir"))
-                                                                  : QDir::currentPath())
+    const QString dir = QFileInfo(
+        p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : QDir::currentPath())
                             .absoluteFilePath();
     hs::KnowledgeLoadOptions o;
     o.dir = p.isSet(QStringLiteral("knowledge")) ? p.value(QStringLiteral("knowledge"))
@@ -84,4 +84,5 @@ int runLoadKnowledge(const QStringList &args)
 
 } // namespace
 
-HS_ADMIN_COMMAND("load-knowledge", "reload the knowledge data into an installation", runLoadKnowledge)
+HS_ADMIN_COMMAND(
+    "load-knowledge", "reload the knowledge data into an installation", runLoadKnowledge)

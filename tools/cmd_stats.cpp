@@ -19,9 +19,9 @@ int runStats(const QStringList &args)
     p.setApplicationDescription(QStringLiteral(
         "Prints every table of the installation, one per line: place.table and its row count."));
     p.addHelpOption();
-    p.addOption({QStringLiteral("dir"), QStringLiteral("Program folder (default: the current folder)."),
-                 QStringLiteral("PATH")});
-    if (!p.parse(QStringList{QStringLiteral("hengsu-admin stats")} + args)) {
+    p.addOption({ QStringLiteral("dir"),
+        QStringLiteral("Program folder (default: the current folder)."), QStringLiteral("PATH") });
+    if (!p.parse(QStringList { QStringLiteral("hengsu-admin stats") } + args)) {
         err(QStringLiteral("stats: ") + p.errorText());
         return 2;
     }
@@ -29,8 +29,8 @@ int runStats(const QStringList &args)
         out(p.helpText());
         return 0;
     }
-    const QString dir = QFileInfo(p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir"))
-                                                                  : QDir::currentPath())
+    const QString dir = QFileInfo(
+        p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : QDir::currentPath())
                             .absoluteFilePath();
     hs::InstallSettings s;
     QString error;

@@ -16,13 +16,13 @@ using hs::admin::out;
 int runUpgrade(const QStringList &args)
 {
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Applies the newer schema versions this program knows to every place of the "
-        "installation, in order, each version in its own transaction."));
+    p.setApplicationDescription(
+        QStringLiteral("Applies the newer schema versions this program knows to every place of the "
+                       "installation, in order, each version in its own transaction."));
     p.addHelpOption();
-    p.addOption({QStringLiteral("dir"), QStringLiteral("Program folder (default: the current folder)."),
-                 QStringLiteral("PATH")});
-    if (!p.parse(QStringList{QStringLiteral("hengsu-admin upgrade")} + args)) {
+    p.addOption({ QStringLiteral("dir"),
+        QStringLiteral("Program folder (default: the current folder)."), QStringLiteral("PATH") });
+    if (!p.parse(QStringList { QStringLiteral("hengsu-admin upgrade") } + args)) {
         err(QStringLiteral("upgrade: ") + p.errorText());
         return 2;
     }
@@ -30,14 +30,14 @@ int runUpgrade(const QStringList &args)
         out(p.helpText());
         return 0;
     }
-    const QString dir = QFileInfo(p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir"))
-                                                                  : QDir::currentPath())
+    const QString dir = QFileInfo(
+        p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : QDir::currentPath())
                             .absoluteFilePath();
     hs::InstallSettings s;
     QString error;
     QStringList report;
     const bool ok = hs::loadInstallationSettings(dir, &s, &error)
-                    && hs::upgradeInstallation(s, &report, &error);
+        && hs::upgradeInstallation(s, &report, &error);
     for (const QString &line : report)
         out(line);
     if (!ok) {
@@ -49,4 +49,5 @@ int runUpgrade(const QStringList &args)
 
 } // namespace
 
-HS_ADMIN_COMMAND("upgrade", "bring an installation's tables to this program's schema version", runUpgrade)
+HS_ADMIN_COMMAND(
+    "upgrade", "bring an installation's tables to this program's schema version", runUpgrade)

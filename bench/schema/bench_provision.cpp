@@ -61,7 +61,7 @@ void BM_LoadGeneratedKnowledge(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        const hs::KnowledgeLoadResult loaded = hs::loadKnowledge(r.settings, {g.outDir});
+        const hs::KnowledgeLoadResult loaded = hs::loadKnowledge(r.settings, { g.outDir });
         if (!loaded.ok) {
             state.SkipWithError(loaded.error.toStdString().c_str());
             return;

@@ -53,14 +53,15 @@ KeyMatch compareInstallationKey(PlaceDb &place, const Cipher &cipher, QString *e
     if (!q.next())
         return KeyMatch::Unknown;
     return q.value(0).toString() == cipher.EnCrypt(kKeyCheckText) ? KeyMatch::Matches
-                                                                   : KeyMatch::Differs;
+                                                                  : KeyMatch::Differs;
 }
 
 bool storeInstallationKeyCheck(PlaceDb &place, const Cipher &cipher, QString *error)
 {
-    return place.exec(QStringLiteral("DELETE FROM hs_meta WHERE name = ?"), {kKeyCheckName}, error)
-           && place.exec(QStringLiteral("INSERT INTO hs_meta (name, value) VALUES (?, ?)"),
-                         {kKeyCheckName, cipher.EnCrypt(kKeyCheckText)}, error);
+    return place.exec(
+               QStringLiteral("DELETE FROM hs_meta WHERE name = ?"), { kKeyCheckName }, error)
+        && place.exec(QStringLiteral("INSERT INTO hs_meta (name, value) VALUES (?, ?)"),
+            { kKeyCheckName, cipher.EnCrypt(kKeyCheckText) }, error);
 }
 
 } // namespace hs

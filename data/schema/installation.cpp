@@ -77,10 +77,10 @@ QString unreachable(const InstallSettings &s, const QSqlError &e)
 
 } // namespace
 
-bool loadInstallationSettings(const QString &programDir, InstallSettings *settings,
-                              QString *error)
+bool loadInstallationSettings(const QString &programDir, InstallSettings *settings, QString *error)
 {
-    const QString conf = QDir(programDir).filePath(QStringLiteral("db/") + InstallSettings::fileName());
+    const QString conf
+        = QDir(programDir).filePath(QStringLiteral("db/") + InstallSettings::fileName());
     if (!QFileInfo::exists(conf)) {
         *error = QStringLiteral("no installation in %1 (%2 is missing); hengsu-admin init "
                                 "creates one")
@@ -105,7 +105,8 @@ QStringList installationPlaceOrder(const QStringList &places)
     }
     std::sort(archives.begin(), archives.end());
     QStringList ordered;
-    for (const QString &p : {QStringLiteral("tcm"), QStringLiteral("ai_tcm"), QStringLiteral("img")}) {
+    for (const QString &p :
+        { QStringLiteral("tcm"), QStringLiteral("ai_tcm"), QStringLiteral("img") }) {
         if (places.contains(p))
             ordered.append(p);
     }
@@ -137,7 +138,7 @@ bool existingPlaces(const InstallSettings &settings, QStringList *places, QStrin
                 found.append(name);
         }
     } else {
-        const QStringList files = dbDir.entryList({QStringLiteral("*.db")}, QDir::Files);
+        const QStringList files = dbDir.entryList({ QStringLiteral("*.db") }, QDir::Files);
         for (const QString &f : files) {
             const QString place = f.chopped(3);
             if (place != QLatin1String("loc") && PlaceDb::isValidPlace(place))
@@ -178,8 +179,8 @@ bool ensureServerDatabase(const InstallSettings &settings, bool *created, QStrin
         return false;
     }
     QSqlQuery q(maintenance.db());
-    const QString name = maintenance.db().driver()->escapeIdentifier(settings.database,
-                                                                      QSqlDriver::TableName);
+    const QString name
+        = maintenance.db().driver()->escapeIdentifier(settings.database, QSqlDriver::TableName);
     if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8'").arg(name))) {
         *error = QStringLiteral("cannot create the database %1: %2")
                      .arg(settings.database, sqlErrorText(q.lastError()));
@@ -189,8 +190,7 @@ bool ensureServerDatabase(const InstallSettings &settings, bool *created, QStrin
     return true;
 }
 
-bool dropServerSchemas(const InstallSettings &settings, const QStringList &schemas,
-                       QString *error)
+bool dropServerSchemas(const InstallSettings &settings, const QStringList &schemas, QString *error)
 {
     ServerConnection server(settings, settings.database);
     if (!server.open()) {
@@ -211,15 +211,16 @@ bool dropServerSchemas(const InstallSettings &settings, const QStringList &schem
     return true;
 }
 
-bool countInstallationRows(const InstallSettings &settings, QList<TableCount> *counts,
-                           QString *error)
+bool countInstallationRows(
+    const InstallSettings &settings, QList<TableCount> *counts, QString *error)
 {
     counts->clear();
     QStringList places;
     if (!existingPlaces(settings, &places, error))
         return false;
     if (places.isEmpty()) {
-        *error = QStringLiteral("no installation data in %1").arg(QDir::toNativeSeparators(settings.dbDir()));
+        *error = QStringLiteral("no installation data in %1")
+                     .arg(QDir::toNativeSeparators(settings.dbDir()));
         return false;
     }
     for (const QString &place : places) {
@@ -235,11 +236,12 @@ bool countInstallationRows(const InstallSettings &settings, QList<TableCount> *c
         QSqlQuery q(db.db());
         for (const QString &table : tables) {
             // Table names come from the database's own catalogue.
-            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(db.quote(table))) || !q.next()) {
+            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(db.quote(table)))
+                || !q.next()) {
                 *error = QStringLiteral("%1.%2: %3").arg(place, table, sqlErrorText(q.lastError()));
                 return false;
             }
-            counts->append({place, table, q.value(0).toLongLong()});
+            counts->append({ place, table, q.value(0).toLongLong() });
             q.finish();
         }
     }
@@ -252,7 +254,8 @@ bool upgradeInstallation(const InstallSettings &settings, QStringList *report, Q
     if (!existingPlaces(settings, &places, error))
         return false;
     if (places.isEmpty()) {
-        *error = QStringLiteral("no installation data in %1").arg(QDir::toNativeSeparators(settings.dbDir()));
+        *error = QStringLiteral("no installation data in %1")
+                     .arg(QDir::toNativeSeparators(settings.dbDir()));
         return false;
     }
     for (const QString &place : places) {

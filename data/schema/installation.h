@@ -10,8 +10,7 @@ namespace hs {
 
 // Reads the settings of the installation in programDir; false (and *error)
 // when the folder holds none.
-bool loadInstallationSettings(const QString &programDir, InstallSettings *settings,
-                              QString *error);
+bool loadInstallationSettings(const QString &programDir, InstallSettings *settings, QString *error);
 
 // The places an installation's data live in, in the order the tools treat
 // them: "tcm", "ai_tcm", "img", the archives "tcm_<year>" (ascending), "loc".
@@ -27,8 +26,7 @@ bool existingPlaces(const InstallSettings &settings, QStringList *places, QStrin
 bool ensureServerDatabase(const InstallSettings &settings, bool *created, QString *error);
 
 // Central backend: drops the named schemas with everything in them.
-bool dropServerSchemas(const InstallSettings &settings, const QStringList &schemas,
-                       QString *error);
+bool dropServerSchemas(const InstallSettings &settings, const QStringList &schemas, QString *error);
 
 struct TableCount
 {
@@ -38,8 +36,8 @@ struct TableCount
 };
 
 // Row count of every table of every existing place.
-bool countInstallationRows(const InstallSettings &settings, QList<TableCount> *counts,
-                           QString *error);
+bool countInstallationRows(
+    const InstallSettings &settings, QList<TableCount> *counts, QString *error);
 
 // Brings every existing place to the newest schema version; one line per
 // place in *report ("tcm: 1 -> 2", "loc: 2 (current)").

@@ -9,7 +9,8 @@ namespace hs {
 
 bool KnowledgeFile::parseName(const QString &fileName, QString *place, QString *table)
 {
-    static const QRegularExpression re(QStringLiteral("^([a-z_]+)\\.([A-Za-z_][A-Za-z0-9_]*)\\.tsv$"));
+    static const QRegularExpression re(
+        QStringLiteral("^([a-z_]+)\\.([A-Za-z_][A-Za-z0-9_]*)\\.tsv$"));
     const auto m = re.match(fileName);
     if (!m.hasMatch())
         return false;
@@ -30,8 +31,8 @@ QString KnowledgeFile::unescapeCell(QStringView cell)
             const QChar n = cell.at(i + 1);
             if (n == QLatin1Char('t') || n == QLatin1Char('n') || n == QLatin1Char('\\')) {
                 out.append(n == QLatin1Char('t') ? QLatin1Char('\t')
-                           : n == QLatin1Char('n') ? QLatin1Char('\n')
-                                                   : QLatin1Char('\\'));
+                        : n == QLatin1Char('n')  ? QLatin1Char('\n')
+                                                 : QLatin1Char('\\'));
                 ++i;
                 continue;
             }

@@ -28,9 +28,9 @@ constexpr int kTemplateShopId = 1;
 const QHash<QString, QString> &templateTables()
 {
     static const QHash<QString, QString> tables = {
-        {QStringLiteral("shop"), QStringLiteral("id")},
-        {QStringLiteral("herb_shop"), QStringLiteral("shopid")},
-        {QStringLiteral("ope_shop"), QStringLiteral("shopid")},
+        { QStringLiteral("shop"), QStringLiteral("id") },
+        { QStringLiteral("herb_shop"), QStringLiteral("shopid") },
+        { QStringLiteral("ope_shop"), QStringLiteral("shopid") },
     };
     return tables;
 }
@@ -47,8 +47,8 @@ struct PreparedTable
     QString identityColumn; // written explicitly; its numbering must move past it
 };
 
-bool convertCell(const ColumnInfo &column, const QString &cell, bool cipher,
-                 const Cipher &key, QVariant *out, QString *why)
+bool convertCell(const ColumnInfo &column, const QString &cell, bool cipher, const Cipher &key,
+    QVariant *out, QString *why)
 {
     switch (column.kind) {
     case ColumnInfo::Kind::Integer: {
@@ -115,8 +115,8 @@ bool convertCell(const ColumnInfo &column, const QString &cell, bool cipher,
     return false;
 }
 
-bool prepareTable(PlaceDb &db, const KnowledgeFile &file, const QString &table,
-                  const Cipher &key, PreparedTable *out, QString *error)
+bool prepareTable(PlaceDb &db, const KnowledgeFile &file, const QString &table, const Cipher &key,
+    PreparedTable *out, QString *error)
 {
     const QString place = db.place();
     QString err;
@@ -137,8 +137,8 @@ bool prepareTable(PlaceDb &db, const KnowledgeFile &file, const QString &table,
     for (const QString &name : file.header) {
         // Reserved names may be written bracketed, as statements write them ("[OR]").
         const QString bare = name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))
-                                 ? name.mid(1, name.size() - 2)
-                                 : name;
+            ? name.mid(1, name.size() - 2)
+            : name;
         const auto it = byName.constFind(bare.toLower());
         if (it == byName.constEnd()) {
             *error = QStringLiteral("%1: column '%2' is not a column of %3.%4")
@@ -154,7 +154,8 @@ bool prepareTable(PlaceDb &db, const KnowledgeFile &file, const QString &table,
         }
         target.append(*it);
     }
-    const int scopeIndex = scopeColumn.isEmpty() ? -1 : int(target.indexOf(byName.value(scopeColumn)));
+    const int scopeIndex
+        = scopeColumn.isEmpty() ? -1 : int(target.indexOf(byName.value(scopeColumn)));
 
     out->table = table;
     out->file = file.path;
@@ -216,7 +217,7 @@ bool prepareTable(PlaceDb &db, const KnowledgeFile &file, const QString &table,
         const ColumnInfo &scope = columns[byName.value(scopeColumn)];
         out->deleteSql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                              .arg(db.quote(table), db.quote(scope.name));
-        out->deleteValues = {kTemplateShopId};
+        out->deleteValues = { kTemplateShopId };
         if (scope.identity)
             out->identityColumn = scope.name;
     }
@@ -263,11 +264,10 @@ bool insertRows(PlaceDb &db, const PreparedTable &t, QString *error)
     if (!t.identityColumn.isEmpty() && db.isPostgres()) {
         // Explicit row numbers do not move the server's numbering; without this
         // the next clinic to sign up would be given one of them again.
-        const QString sql =
-            QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
-                           "COALESCE((SELECT MAX(%1) FROM %2), 0) + 1, false)")
-                .arg(db.quote(t.identityColumn), db.quote(t.table));
-        if (!db.exec(sql, {db.quote(t.table), t.identityColumn}, error))
+        const QString sql = QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
+                                           "COALESCE((SELECT MAX(%1) FROM %2), 0) + 1, false)")
+                                .arg(db.quote(t.identityColumn), db.quote(t.table));
+        if (!db.exec(sql, { db.quote(t.table), t.identityColumn }, error))
             return false;
     }
     return true;
@@ -286,13 +286,16 @@ int KnowledgeLoadResult::totalRows() const
 bool isCipherColumn(const QString &place, const QString &table, const QString &column)
 {
     static const QStringList local = {
-        QStringLiteral("aliases.name2"),      QStringLiteral("symptom_option.name2"),
-        QStringLiteral("symptom_option_sub.name2"), QStringLiteral("ope.name2"),
-        QStringLiteral("ope.ids"),            QStringLiteral("pre.herbids"),
+        QStringLiteral("aliases.name2"),
+        QStringLiteral("symptom_option.name2"),
+        QStringLiteral("symptom_option_sub.name2"),
+        QStringLiteral("ope.name2"),
+        QStringLiteral("ope.ids"),
+        QStringLiteral("pre.herbids"),
     };
-    static const QStringList knowledge = {QStringLiteral("pre.herbids")};
-    static const QStringList clinic = {QStringLiteral("user.pwd"), QStringLiteral("pat.tel"),
-                                       QStringLiteral("pat.address")};
+    static const QStringList knowledge = { QStringLiteral("pre.herbids") };
+    static const QStringList clinic
+        = { QStringLiteral("user.pwd"), QStringLiteral("pat.tel"), QStringLiteral("pat.address") };
     const QString key = table.toLower() + QLatin1Char('.') + column.toLower();
     if (place == QLatin1String("loc"))
         return local.contains(key);
@@ -306,8 +309,8 @@ bool isCipherColumn(const QString &place, const QString &table, const QString &c
 QString defaultKnowledgeDir()
 {
     if (QCoreApplication::instance()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath())
-                                   .filePath(QStringLiteral("knowledge"));
+        const QString beside
+            = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("knowledge"));
         if (QFileInfo(beside).isDir())
             return beside;
     }
@@ -320,8 +323,8 @@ QString defaultKnowledgeDir()
     return {};
 }
 
-KnowledgeLoadResult loadKnowledge(const InstallSettings &settings,
-                                  const KnowledgeLoadOptions &options)
+KnowledgeLoadResult loadKnowledge(
+    const InstallSettings &settings, const KnowledgeLoadOptions &options)
 {
     KnowledgeLoadResult result;
     const QDir dir(options.dir);
@@ -362,14 +365,16 @@ KnowledgeLoadResult loadKnowledge(const InstallSettings &settings,
 
     // Group the files by place.
     QHash<QString, QList<std::pair<QString, QString>>> byPlace; // place -> (table, path)
-    const QStringList names = dir.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
+    const QStringList names = dir.entryList({ QStringLiteral("*.tsv") }, QDir::Files, QDir::Name);
     for (const QString &name : names) {
         QString place;
         QString table;
         if (!KnowledgeFile::parseName(name, &place, &table)
-            || !QStringList{QStringLiteral("loc"), QStringLiteral("ai_tcm"), QStringLiteral("tcm")}
+            || !QStringList { QStringLiteral("loc"), QStringLiteral("ai_tcm"),
+                QStringLiteral("tcm") }
                     .contains(place)) {
-            result.notes.append(QStringLiteral("skipped %1: not <loc|ai_tcm|tcm>.<table>.tsv").arg(name));
+            result.notes.append(
+                QStringLiteral("skipped %1: not <loc|ai_tcm|tcm>.<table>.tsv").arg(name));
             continue;
         }
         if (place == QLatin1String("tcm") && !templateTables().contains(table.toLower())) {
@@ -379,13 +384,15 @@ KnowledgeLoadResult loadKnowledge(const InstallSettings &settings,
                     .arg(name));
             continue;
         }
-        byPlace[place].append({table, dir.filePath(name)});
+        byPlace[place].append({ table, dir.filePath(name) });
     }
     const QString sharedPre = dir.filePath(QStringLiteral("ai_tcm.pre.tsv"));
-    if (QFileInfo::exists(sharedPre) && !QFileInfo::exists(dir.filePath(QStringLiteral("loc.pre.tsv"))))
-        byPlace[QStringLiteral("loc")].append({QStringLiteral("pre"), sharedPre});
+    if (QFileInfo::exists(sharedPre)
+        && !QFileInfo::exists(dir.filePath(QStringLiteral("loc.pre.tsv"))))
+        byPlace[QStringLiteral("loc")].append({ QStringLiteral("pre"), sharedPre });
 
-    for (const QString &place : {QStringLiteral("ai_tcm"), QStringLiteral("loc"), QStringLiteral("tcm")}) {
+    for (const QString &place :
+        { QStringLiteral("ai_tcm"), QStringLiteral("loc"), QStringLiteral("tcm") }) {
         if (!options.places.contains(place) || !byPlace.contains(place))
             continue;
         PlaceDb db(settings, place);
@@ -404,9 +411,8 @@ KnowledgeLoadResult loadKnowledge(const InstallSettings &settings,
                 "installation's key, tables without a file keep the old cipher text"));
         QList<PreparedTable> prepared;
         for (const auto &[table, path] : byPlace.value(place)) {
-            const auto known = std::find_if(tables.begin(), tables.end(), [&](const QString &t) {
-                return t.compare(table, Qt::CaseInsensitive) == 0;
-            });
+            const auto known = std::find_if(tables.begin(), tables.end(),
+                [&](const QString &t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
             if (known == tables.end() || known->startsWith(QLatin1String("hs_"))) {
                 result.notes.append(QStringLiteral("skipped %1: %2 has no table %3")
                                         .arg(QFileInfo(path).fileName(), place, table));
@@ -445,7 +451,7 @@ KnowledgeLoadResult loadKnowledge(const InstallSettings &settings,
             return result;
         }
         for (const PreparedTable &t : prepared)
-            result.tables.append({place, t.table, t.file, int(t.rows.size())});
+            result.tables.append({ place, t.table, t.file, int(t.rows.size()) });
     }
     result.ok = true;
     return result;

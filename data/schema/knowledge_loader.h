@@ -13,7 +13,7 @@ struct KnowledgeLoadOptions
     QString dir; // folder of <place>.<table>.tsv files
     // Places to fill; "tcm" takes only the template clinic's rows (shop 1,
     // its herb_shop and ope_shop catalogue).
-    QStringList places = {QStringLiteral("ai_tcm"), QStringLiteral("loc"), QStringLiteral("tcm")};
+    QStringList places = { QStringLiteral("ai_tcm"), QStringLiteral("loc"), QStringLiteral("tcm") };
 };
 
 struct KnowledgeTableLoad
@@ -40,8 +40,8 @@ struct KnowledgeLoadResult
 // installation's key. A settings key that does not match the one the clinic
 // data were written with is refused before anything is written.
 // ai_tcm.pre.tsv also fills the local file's pre unless loc.pre.tsv exists.
-KnowledgeLoadResult loadKnowledge(const InstallSettings &settings,
-                                  const KnowledgeLoadOptions &options);
+KnowledgeLoadResult loadKnowledge(
+    const InstallSettings &settings, const KnowledgeLoadOptions &options);
 
 // Where the knowledge folder is when none is named: beside the program, else
 // below the source folder named by HENGSU_SOURCE_DIR; empty when neither has one.

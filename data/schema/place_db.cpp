@@ -29,10 +29,11 @@ QString describe(const QSqlError &error)
 } // namespace
 
 PlaceDb::PlaceDb(const InstallSettings &settings, QString place)
-    : m_settings(settings), m_place(std::move(place))
+    : m_settings(settings)
+    , m_place(std::move(place))
 {
     m_postgres = m_settings.backend == InstallSettings::Backend::Postgres
-                 && m_place != QLatin1String("loc");
+        && m_place != QLatin1String("loc");
 }
 
 PlaceDb::~PlaceDb()
@@ -42,8 +43,8 @@ PlaceDb::~PlaceDb()
 
 bool PlaceDb::isValidPlace(const QString &place)
 {
-    static const QStringList fixed = {QStringLiteral("tcm"), QStringLiteral("ai_tcm"),
-                                      QStringLiteral("img"), QStringLiteral("loc")};
+    static const QStringList fixed = { QStringLiteral("tcm"), QStringLiteral("ai_tcm"),
+        QStringLiteral("img"), QStringLiteral("loc") };
     return fixed.contains(place) || isArchivePlace(place);
 }
 
@@ -136,7 +137,8 @@ bool PlaceDb::open(Mode mode, QString *error)
     const bool exists = q.next();
     q.finish();
     if (!exists && mode == Mode::Existing) {
-        *error = QStringLiteral("the database %1 has no schema %2").arg(m_settings.database, m_place);
+        *error
+            = QStringLiteral("the database %1 has no schema %2").arg(m_settings.database, m_place);
         close();
         return false;
     }

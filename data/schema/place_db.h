@@ -19,7 +19,7 @@ class PlaceDb
 public:
     enum class Mode {
         Existing, // the place must be there already
-        Create,   // create the file or schema when missing
+        Create, // create the file or schema when missing
     };
 
     PlaceDb(const InstallSettings &settings, QString place);

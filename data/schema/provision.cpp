@@ -31,15 +31,14 @@ QStringList localDataFiles(const InstallSettings &s)
 {
     const QDir dir(s.dbDir());
     QStringList files;
-    const QStringList names = dir.entryList({QStringLiteral("*.db"), QStringLiteral("*.db-wal"),
-                                             QStringLiteral("*.db-shm"),
-                                             QStringLiteral("*.db-journal")},
-                                            QDir::Files);
+    const QStringList names
+        = dir.entryList({ QStringLiteral("*.db"), QStringLiteral("*.db-wal"),
+                            QStringLiteral("*.db-shm"), QStringLiteral("*.db-journal") },
+            QDir::Files);
     for (const QString &name : names) {
         const QString place = name.section(QLatin1Char('.'), 0, 0);
         const bool ours = place == QLatin1String("loc")
-                          || (s.backend == InstallSettings::Backend::Sqlite
-                              && PlaceDb::isValidPlace(place));
+            || (s.backend == InstallSettings::Backend::Sqlite && PlaceDb::isValidPlace(place));
         if (ours)
             files.append(dir.filePath(name));
     }
@@ -58,9 +57,9 @@ QString randomPassword()
 
 bool writeVersionRow(PlaceDb &tcm, const QString &version, QString *error)
 {
-    return tcm.exec(QStringLiteral("DELETE FROM version WHERE flag = ?"), {2}, error)
-           && tcm.exec(QStringLiteral("INSERT INTO version (flag, version) VALUES (?, ?)"),
-                       {2, version}, error);
+    return tcm.exec(QStringLiteral("DELETE FROM version WHERE flag = ?"), { 2 }, error)
+        && tcm.exec(QStringLiteral("INSERT INTO version (flag, version) VALUES (?, ?)"),
+            { 2, version }, error);
 }
 
 // Clinic 1 is the template every new clinic copies its catalogue from; the
@@ -79,15 +78,15 @@ bool ensureTemplateClinic(PlaceDb &tcm, QString *error)
     q.finish();
     if (!tcm.exec(QStringLiteral("INSERT INTO shop (id, name, contactName, tel, address) "
                                  "VALUES (?, ?, ?, ?, ?)"),
-                  {kTemplateShopId, QStringLiteral("模板中医馆"), QString(QLatin1String("")),
-                   QString(QLatin1String("")), QString(QLatin1String(""))},
-                  error))
+            { kTemplateShopId, QStringLiteral("模板中医馆"), QString(QLatin1String("")),
+                QString(QLatin1String("")), QString(QLatin1String("")) },
+            error))
         return false;
     if (tcm.isPostgres()) {
         // The row number was given, so the server's numbering must move past it.
         return tcm.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
                                        "COALESCE((SELECT MAX(id) FROM shop), 0) + 1, false)"),
-                        {QStringLiteral("shop"), QStringLiteral("id")}, error);
+            { QStringLiteral("shop"), QStringLiteral("id") }, error);
     }
     return true;
 }
@@ -114,7 +113,7 @@ bool createDemoClinic(PlaceDb &tcm, const Cipher &cipher, DemoAccount *account, 
     };
     if (!tcm.exec(QStringLiteral("INSERT INTO shop (name, contactName, tel, address) "
                                  "VALUES (?, ?, ?, ?)"),
-                  {account->shopName, account->name, account->userId, address}, error))
+            { account->shopName, account->name, account->userId, address }, error))
         return fail();
     {
         QSqlQuery q(db);
@@ -127,26 +126,28 @@ bool createDemoClinic(PlaceDb &tcm, const Cipher &cipher, DemoAccount *account, 
         }
         account->shopId = q.value(0).toInt();
     }
-    const bool ok =
-        tcm.exec(QStringLiteral("INSERT INTO \"user\" (shopId, shopName, name, userid, pwd, "
-                                "address, type) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                 {account->shopId, account->shopName, account->name, account->userId,
-                  cipher.EnCrypt(account->password), address, 1},
-                 error)
-        && tcm.exec(QStringLiteral(
-                        "INSERT INTO ope_shop (shopId, OpeId, name, Pinyin, price, disPrice, "
-                        "disDt1, disDt2, times, class, strLen) "
-                        "SELECT CAST(? AS INTEGER), OpeId, name, Pinyin, price, disPrice, disDt1, "
-                        "disDt2, times, class, strLen FROM ope_shop WHERE shopId = ? AND class = ?"),
-                    {account->shopId, kTemplateShopId, QStringLiteral("针灸")}, error)
-        && tcm.exec(QStringLiteral(
-                        "INSERT INTO herb_shop (shopId, type, Id, name, pinyin, price, Unit, dosage, "
-                        "useway, spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier, "
-                        "flag, strLen) "
-                        "SELECT CAST(? AS INTEGER), type, Id, name, pinyin, price, Unit, dosage, "
-                        "useway, spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier, "
-                        "flag, strLen FROM herb_shop WHERE shopId = ? AND classid = ?"),
-                    {account->shopId, kTemplateShopId, 1}, error);
+    const bool ok
+        = tcm.exec(QStringLiteral("INSERT INTO \"user\" (shopId, shopName, name, userid, pwd, "
+                                  "address, type) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+              { account->shopId, account->shopName, account->name, account->userId,
+                  cipher.EnCrypt(account->password), address, 1 },
+              error)
+        && tcm.exec(
+            QStringLiteral(
+                "INSERT INTO ope_shop (shopId, OpeId, name, Pinyin, price, disPrice, "
+                "disDt1, disDt2, times, class, strLen) "
+                "SELECT CAST(? AS INTEGER), OpeId, name, Pinyin, price, disPrice, disDt1, "
+                "disDt2, times, class, strLen FROM ope_shop WHERE shopId = ? AND class = ?"),
+            { account->shopId, kTemplateShopId, QStringLiteral("针灸") }, error)
+        && tcm.exec(
+            QStringLiteral(
+                "INSERT INTO herb_shop (shopId, type, Id, name, pinyin, price, Unit, dosage, "
+                "useway, spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier, "
+                "flag, strLen) "
+                "SELECT CAST(? AS INTEGER), type, Id, name, pinyin, price, Unit, dosage, "
+                "useway, spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier, "
+                "flag, strLen FROM herb_shop WHERE shopId = ? AND classid = ?"),
+            { account->shopId, kTemplateShopId, 1 }, error);
     if (!ok)
         return fail();
     if (!db.commit()) {
@@ -201,7 +202,7 @@ bool checkJoinable(const InstallSettings &s, QString *error)
 // Everything after the tables exist: key checks, version row, knowledge,
 // template clinic, demo clinic. Connections end before the caller cleans up.
 bool fillInstallation(const InstallSettings &s, const ProvisionOptions &options,
-                      const QString &version, ProvisionResult *r)
+    const QString &version, ProvisionResult *r)
 {
     const Cipher cipher(s.keyText);
     {
@@ -224,7 +225,7 @@ bool fillInstallation(const InstallSettings &s, const ProvisionOptions &options,
         KnowledgeLoadOptions load;
         load.dir = options.knowledgeDir;
         if (options.join)
-            load.places = {QStringLiteral("loc")};
+            load.places = { QStringLiteral("loc") };
         r->knowledge = loadKnowledge(s, load);
         r->notes.append(r->knowledge.notes);
         if (!r->knowledge.ok) {
@@ -256,15 +257,15 @@ QString programVersion()
     return QStringLiteral(HS_PROGRAM_VERSION);
 }
 
-ProvisionResult provisionInstallation(const InstallSettings &settings,
-                                      const ProvisionOptions &options)
+ProvisionResult provisionInstallation(
+    const InstallSettings &settings, const ProvisionOptions &options)
 {
     ProvisionResult r;
     InstallSettings s = settings;
     const bool central = s.backend == InstallSettings::Backend::Postgres;
     const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
-    const QString version = options.programVersion.isEmpty() ? programVersion()
-                                                             : options.programVersion;
+    const QString version
+        = options.programVersion.isEmpty() ? programVersion() : options.programVersion;
 
     if (s.programDir.isEmpty()) {
         r.error = QStringLiteral("no program folder given");
@@ -310,7 +311,8 @@ ProvisionResult provisionInstallation(const InstallSettings &settings,
 
     if (options.join) {
         if (!serverPlaces.contains(QStringLiteral("tcm"))) {
-            r.error = QStringLiteral("the database %1 holds no installation to join").arg(s.database);
+            r.error
+                = QStringLiteral("the database %1 holds no installation to join").arg(s.database);
             return r;
         }
         if (localThere && !options.force) {
@@ -332,9 +334,9 @@ ProvisionResult provisionInstallation(const InstallSettings &settings,
         r.error = QStringLiteral("an installation exists already (%1); nothing was changed. "
                                  "--force replaces it and its data are lost%2")
                       .arg(what.join(QStringLiteral("; ")),
-                           central ? QStringLiteral(", or --join sets up one more workstation "
-                                                    "on the central database")
-                                   : QString());
+                          central ? QStringLiteral(", or --join sets up one more workstation "
+                                                   "on the central database")
+                                  : QString());
         return r;
     }
 
@@ -356,8 +358,8 @@ ProvisionResult provisionInstallation(const InstallSettings &settings,
 
     QStringList places;
     if (!options.join) {
-        places = {QStringLiteral("tcm"), QStringLiteral("ai_tcm"), QStringLiteral("img")};
-        const QList<int> years = options.archiveYears.isEmpty() ? QList<int>{today.year() - 1}
+        places = { QStringLiteral("tcm"), QStringLiteral("ai_tcm"), QStringLiteral("img") };
+        const QList<int> years = options.archiveYears.isEmpty() ? QList<int> { today.year() - 1 }
                                                                 : options.archiveYears;
         for (int year : years)
             places.append(PlaceDb::archivePlace(year));
@@ -393,7 +395,7 @@ ProvisionResult provisionInstallation(const InstallSettings &settings,
     if (!ini.write(QStringLiteral("Version"), QStringLiteral("version"), version)
         || !ini.write(QStringLiteral("Version"), QStringLiteral("upted"), QStringLiteral("1"))
         || !ini.write(QStringLiteral("Version"), QStringLiteral("date"),
-                      today.toString(QStringLiteral("yyyyMMdd")))) {
+            today.toString(QStringLiteral("yyyyMMdd")))) {
         r.error = QStringLiteral("cannot write %1").arg(nativePath(ini.path()));
         QFile::remove(confPath);
         return undo();

@@ -14,15 +14,15 @@ namespace hs {
 
 struct ProvisionOptions
 {
-    QString knowledgeDir;    // knowledge files to load; empty: the tables stay empty
-    bool demo = false;       // also a demo clinic with one account
-    bool force = false;      // replace an existing installation; its data are lost
+    QString knowledgeDir; // knowledge files to load; empty: the tables stay empty
+    bool demo = false; // also a demo clinic with one account
+    bool force = false; // replace an existing installation; its data are lost
     // Central backend only: the database is set up already (another
     // workstation's init); write only this workstation's files.
     bool join = false;
     QList<int> archiveYears; // tcm_<year> visit archives; empty: the previous year
-    QDate today;             // invalid: the current date
-    QString programVersion;  // version row and set.ini; empty: this build's version
+    QDate today; // invalid: the current date
+    QString programVersion; // version row and set.ini; empty: this build's version
 };
 
 // The demo clinic's sign-in, returned once; the password is made at random.
@@ -38,7 +38,7 @@ struct DemoAccount
 struct ProvisionResult
 {
     bool ok = false;
-    QString error;           // why not, in plain words, for the person installing
+    QString error; // why not, in plain words, for the person installing
     InstallSettings settings; // as written to db/hengsu.conf, key included
     std::optional<DemoAccount> demo;
     KnowledgeLoadResult knowledge;
@@ -57,8 +57,8 @@ struct ProvisionResult
 //   InstallSettings s; s.programDir = tempDir.path();
 //   ProvisionOptions o; o.knowledgeDir = defaultKnowledgeDir(); o.demo = true;
 //   ProvisionResult r = provisionInstallation(s, o);  // r.ok, r.settings, r.demo
-ProvisionResult provisionInstallation(const InstallSettings &settings,
-                                      const ProvisionOptions &options);
+ProvisionResult provisionInstallation(
+    const InstallSettings &settings, const ProvisionOptions &options);
 
 // This build's program version ("1.0.0").
 QString programVersion();

@@ -36,8 +36,8 @@ ColumnInfo::Kind kindOf(QString type)
     return ColumnInfo::Kind::Other;
 }
 
-bool selectStrings(PlaceDb &place, const QString &sql, const QVariantList &values,
-                   QStringList *out, QString *error)
+bool selectStrings(PlaceDb &place, const QString &sql, const QVariantList &values, QStringList *out,
+    QString *error)
 {
     QSqlQuery q(place.db());
     q.setForwardOnly(true);
@@ -61,12 +61,18 @@ bool selectStrings(PlaceDb &place, const QString &sql, const QVariantList &value
 const char *columnKindName(ColumnInfo::Kind kind)
 {
     switch (kind) {
-    case ColumnInfo::Kind::Integer: return "integer";
-    case ColumnInfo::Kind::Decimal: return "decimal";
-    case ColumnInfo::Kind::Text: return "text";
-    case ColumnInfo::Kind::DateTime: return "date-time";
-    case ColumnInfo::Kind::Binary: return "binary";
-    case ColumnInfo::Kind::Other: break;
+    case ColumnInfo::Kind::Integer:
+        return "integer";
+    case ColumnInfo::Kind::Decimal:
+        return "decimal";
+    case ColumnInfo::Kind::Text:
+        return "text";
+    case ColumnInfo::Kind::DateTime:
+        return "date-time";
+    case ColumnInfo::Kind::Binary:
+        return "binary";
+    case ColumnInfo::Kind::Other:
+        break;
     }
     return "other";
 }
@@ -76,14 +82,14 @@ QStringList placeTables(PlaceDb &place, QString *error)
     QStringList tables;
     const bool ok = place.isPostgres()
         ? selectStrings(place,
-                        QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                       "WHERE table_schema = ? AND table_type = 'BASE TABLE' "
-                                       "ORDER BY table_name"),
-                        {place.place()}, &tables, error)
+            QStringLiteral("SELECT table_name FROM information_schema.tables "
+                           "WHERE table_schema = ? AND table_type = 'BASE TABLE' "
+                           "ORDER BY table_name"),
+            { place.place() }, &tables, error)
         : selectStrings(place,
-                        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                       "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"),
-                        {}, &tables, error);
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"),
+            {}, &tables, error);
     return ok ? tables : QStringList();
 }
 
@@ -95,14 +101,14 @@ QList<ColumnInfo> tableColumns(PlaceDb &place, const QString &table, QString *er
     if (place.isPostgres()) {
         QStringList keys;
         if (!selectStrings(place,
-                           QStringLiteral(
-                               "SELECT k.column_name FROM information_schema.table_constraints c "
-                               "JOIN information_schema.key_column_usage k "
-                               "ON k.constraint_name = c.constraint_name "
-                               "AND k.table_schema = c.table_schema AND k.table_name = c.table_name "
-                               "WHERE c.constraint_type = 'PRIMARY KEY' "
-                               "AND c.table_schema = ? AND c.table_name = ?"),
-                           {place.place(), table}, &keys, error))
+                QStringLiteral(
+                    "SELECT k.column_name FROM information_schema.table_constraints c "
+                    "JOIN information_schema.key_column_usage k "
+                    "ON k.constraint_name = c.constraint_name "
+                    "AND k.table_schema = c.table_schema AND k.table_name = c.table_name "
+                    "WHERE c.constraint_type = 'PRIMARY KEY' "
+                    "AND c.table_schema = ? AND c.table_name = ?"),
+                { place.place(), table }, &keys, error))
             return {};
         q.prepare(QStringLiteral("SELECT column_name, data_type, is_nullable, is_identity "
                                  "FROM information_schema.columns "
@@ -126,9 +132,9 @@ QList<ColumnInfo> tableColumns(PlaceDb &place, const QString &table, QString *er
     } else {
         QStringList autoIncrement;
         if (!selectStrings(place,
-                           QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                          "AND name = ? AND sql LIKE '%AUTOINCREMENT%'"),
-                           {table}, &autoIncrement, error))
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                               "AND name = ? AND sql LIKE '%AUTOINCREMENT%'"),
+                { table }, &autoIncrement, error))
             return {};
         q.prepare(QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) "
                                  "ORDER BY cid"));
@@ -144,8 +150,8 @@ QList<ColumnInfo> tableColumns(PlaceDb &place, const QString &table, QString *er
             c.primaryKey = q.value(3).toInt() > 0;
             // A primary key never holds NULL, whatever the declaration says.
             c.notNull = q.value(2).toInt() != 0 || c.primaryKey;
-            c.identity = c.primaryKey && c.kind == ColumnInfo::Kind::Integer
-                         && !autoIncrement.isEmpty();
+            c.identity
+                = c.primaryKey && c.kind == ColumnInfo::Kind::Integer && !autoIncrement.isEmpty();
             columns.append(c);
         }
     }
@@ -174,8 +180,8 @@ int placeSchemaVersion(PlaceDb &place, QString *error)
 
 bool upgradePlace(PlaceDb &place, int *fromVersion, int *toVersion, QString *error)
 {
-    const QString backend = place.isPostgres() ? QStringLiteral("postgres")
-                                               : QStringLiteral("sqlite");
+    const QString backend
+        = place.isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite");
     const QList<SchemaStep> steps = schemaSteps(backend, place.layout());
     if (steps.isEmpty()) {
         *error = QStringLiteral("no schema files for %1 on %2").arg(place.layout(), backend);
@@ -197,7 +203,7 @@ bool upgradePlace(PlaceDb &place, int *fromVersion, int *toVersion, QString *err
                                    "version INTEGER NOT NULL PRIMARY KEY, "
                                    "appliedAt TEXT NOT NULL)")
                         .arg(kVersionTable),
-                    {}, error))
+            {}, error))
         return false;
 
     QSqlDatabase db = place.db();
@@ -217,11 +223,9 @@ bool upgradePlace(PlaceDb &place, int *fromVersion, int *toVersion, QString *err
             }
         }
         ok = ok
-             && place.exec(QStringLiteral("INSERT INTO %1 (version, appliedAt) VALUES (?, ?)")
-                               .arg(kVersionTable),
-                           {step.version,
-                            QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
-                           error);
+            && place.exec(QStringLiteral("INSERT INTO %1 (version, appliedAt) VALUES (?, ?)")
+                              .arg(kVersionTable),
+                { step.version, QDateTime::currentDateTime().toString(Qt::ISODateWithMs) }, error);
         if (!ok) {
             db.rollback();
             return false;

@@ -14,7 +14,7 @@ struct ColumnInfo
 {
     enum class Kind { Integer, Decimal, Text, DateTime, Binary, Other };
 
-    QString name;     // as the database reports it (PostgreSQL: lower case)
+    QString name; // as the database reports it (PostgreSQL: lower case)
     Kind kind = Kind::Other;
     bool notNull = false;
     bool primaryKey = false;

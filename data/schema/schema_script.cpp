@@ -21,10 +21,10 @@ QList<SchemaStep> schemaSteps(const QString &backend, const QString &layout)
         QFile file(dir.filePath(f));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        steps.append({m.captured(1).toInt(), f, QString::fromUtf8(file.readAll())});
+        steps.append({ m.captured(1).toInt(), f, QString::fromUtf8(file.readAll()) });
     }
     std::sort(steps.begin(), steps.end(),
-              [](const SchemaStep &a, const SchemaStep &b) { return a.version < b.version; });
+        [](const SchemaStep &a, const SchemaStep &b) { return a.version < b.version; });
     return steps;
 }
 
@@ -47,7 +47,8 @@ QStringList splitSqlScript(const QString &script)
                 quote = QChar();
             continue;
         }
-        if (c == QLatin1Char('-') && i + 1 < script.size() && script.at(i + 1) == QLatin1Char('-')) {
+        if (c == QLatin1Char('-') && i + 1 < script.size()
+            && script.at(i + 1) == QLatin1Char('-')) {
             while (i < script.size() && script.at(i) != QLatin1Char('\n'))
                 ++i;
             current.append(QLatin1Char('\n'));

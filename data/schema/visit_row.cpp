@@ -29,11 +29,11 @@ Taken isTaken(TDMServer &db, const QString &shopId, const QString &number)
 SqlStatement insertStatement(const NewVisitRow &row, const QString &number)
 {
     SqlStatement st(row.withConsultation
-                        ? "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes, "
-                          "tcmDisease, symIds, prContent, fee) VALUES (:outpatNum, :shopId, "
-                          ":patId, :drId, :clinicTimes, :tcmDisease, :symIds, :prContent, :fee)"
-                        : "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes) "
-                          "VALUES (:outpatNum, :shopId, :patId, :drId, :clinicTimes)");
+            ? "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes, "
+              "tcmDisease, symIds, prContent, fee) VALUES (:outpatNum, :shopId, "
+              ":patId, :drId, :clinicTimes, :tcmDisease, :symIds, :prContent, :fee)"
+            : "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes) "
+              "VALUES (:outpatNum, :shopId, :patId, :drId, :clinicTimes)");
     st.bind(QStringLiteral(":outpatNum"), number)
         .bind(QStringLiteral(":shopId"), row.shopId)
         .bind(QStringLiteral(":patId"), row.patId)

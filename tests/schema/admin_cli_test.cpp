@@ -20,15 +20,15 @@ AdminRun admin(const QStringList &args)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"HENGSU_KEY", "HENGSU_DB_BACKEND", "HENGSU_DB_HOST", "HENGSU_DB_PORT",
-                             "HENGSU_DB_NAME", "HENGSU_DB_USER", "HENGSU_DB_PASSWORD"})
+    for (const char *name : { "HENGSU_KEY", "HENGSU_DB_BACKEND", "HENGSU_DB_HOST", "HENGSU_DB_PORT",
+             "HENGSU_DB_NAME", "HENGSU_DB_USER", "HENGSU_DB_PASSWORD" })
         env.remove(QString::fromUtf8(name));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(HS_ADMIN_PATH), args);
     p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAll())};
+    return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+        QString::fromUtf8(p.readAll()) };
 }
 
 enum class Setup { Empty, Installed, InstalledWithOtherKey };
@@ -42,14 +42,16 @@ struct CliCase
     const char *outputPart;
 };
 
-class AdminCommand : public ::testing::TestWithParam<CliCase> {};
+class AdminCommand : public ::testing::TestWithParam<CliCase>
+{
+};
 
 TEST_P(AdminCommand, ExitsAndSays)
 {
     const CliCase &c = GetParam();
     TempProgramDir dir;
-    const QStringList install = {QStringLiteral("init"), QStringLiteral("--dir"), dir.path(),
-                                 QStringLiteral("--knowledge"), fixtureKnowledgeDir()};
+    const QStringList install = { QStringLiteral("init"), QStringLiteral("--dir"), dir.path(),
+        QStringLiteral("--knowledge"), fixtureKnowledgeDir() };
     if (c.setup != Setup::Empty) {
         const AdminRun r = admin(install);
         ASSERT_EQ(r.exitCode, 0) << str(r.output);
@@ -61,9 +63,9 @@ TEST_P(AdminCommand, ExitsAndSays)
     }
     QStringList args;
     for (const QString &a : c.args)
-        args.append(a == QLatin1String("{dir}") ? dir.path()
-                    : a == QLatin1String("{knowledge}") ? fixtureKnowledgeDir()
-                                                          : a);
+        args.append(a == QLatin1String("{dir}")     ? dir.path()
+                : a == QLatin1String("{knowledge}") ? fixtureKnowledgeDir()
+                                                    : a);
     const AdminRun r = admin(args);
     EXPECT_EQ(r.exitCode, c.exitCode) << str(r.output);
     EXPECT_NE(str(r.output).find(c.outputPart), std::string::npos) << str(r.output);
@@ -74,58 +76,58 @@ QStringList words(const char *text)
     return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AdminCommand,
-    ::testing::Values(
-        CliCase{"InitDemo", Setup::Empty, words("init --demo --dir {dir} --knowledge {knowledge}"), 0,
-                "密码:"},
-        CliCase{"InitTwice", Setup::Installed, words("init --dir {dir} --knowledge {knowledge}"), 1,
-                "exists already"},
-        CliCase{"InitForce", Setup::Installed,
-                words("init --force --dir {dir} --knowledge {knowledge}"), 0, "Installation created"},
-        CliCase{"ShortKey", Setup::Empty, words("init --key short --dir {dir} --knowledge {knowledge}"),
-                1, "exactly 23 characters"},
-        CliCase{"KeyWithBlank", Setup::Empty,
-                {"init", "--key", "abcdefghij klmnopqrstuv", "--dir", "{dir}", "--no-knowledge"}, 1,
-                "printable ASCII"},
-        CliCase{"NonAsciiKey", Setup::Empty,
-                {"init", "--key", "密钥密钥密钥密钥密钥密钥密钥密钥密钥密钥密钥密", "--dir", "{dir}",
-                 "--no-knowledge"},
-                1, "printable ASCII"},
-        CliCase{"UnreachableServer", Setup::Empty,
-                words("init --dir {dir} --backend postgres --host 127.0.0.1 --port 1 --database x "
-                      "--user y --no-knowledge"),
-                1, "cannot reach the database server 127.0.0.1:1"},
-        CliCase{"PostgresNeedsHost", Setup::Empty, words("init --dir {dir} --backend postgres"), 2,
-                "needs --host"},
-        CliCase{"UnknownBackend", Setup::Empty, words("init --dir {dir} --backend oracle"), 2,
-                "sqlite or postgres"},
-        CliCase{"LoadKnowledge", Setup::Installed,
-                words("load-knowledge --dir {dir} --knowledge {knowledge}"), 0, "loc.aliases  6 rows"},
-        CliCase{"LoadKnowledgeOtherKey", Setup::InstalledWithOtherKey,
-                words("load-knowledge --dir {dir} --knowledge {knowledge}"), 1,
-                "not the key the clinic data were written with"},
-        CliCase{"LoadKnowledgeNoInstallation", Setup::Empty,
-                words("load-knowledge --dir {dir} --knowledge {knowledge}"), 1, "no installation in"},
-        CliCase{"Stats", Setup::Installed, words("stats --dir {dir}"), 0, "tcm.his_reg_a"},
-        CliCase{"StatsNoInstallation", Setup::Empty, words("stats --dir {dir}"), 1,
-                "no installation in"},
-        CliCase{"Upgrade", Setup::Installed, words("upgrade --dir {dir}"), 0, "tcm: 1 (current)"},
-        CliCase{"GenerateNeedsOut", Setup::Empty, words("generate --syndromes 5"), 2,
-                "--out DIR is required"},
-        CliCase{"GenerateBadCount", Setup::Empty, words("generate --syndromes many --out {dir}"), 2,
-                "--syndromes must be a whole number"},
-        CliCase{"Help", Setup::Empty, words("init --help"), 0, "--update-public-key"}),
+INSTANTIATE_TEST_SUITE_P(Cases, AdminCommand,
+    ::testing::Values(CliCase { "InitDemo", Setup::Empty,
+                          words("init --demo --dir {dir} --knowledge {knowledge}"), 0, "密码:" },
+        CliCase { "InitTwice", Setup::Installed, words("init --dir {dir} --knowledge {knowledge}"),
+            1, "exists already" },
+        CliCase { "InitForce", Setup::Installed,
+            words("init --force --dir {dir} --knowledge {knowledge}"), 0, "Installation created" },
+        CliCase { "ShortKey", Setup::Empty,
+            words("init --key short --dir {dir} --knowledge {knowledge}"), 1,
+            "exactly 23 characters" },
+        CliCase { "KeyWithBlank", Setup::Empty,
+            { "init", "--key", "abcdefghij klmnopqrstuv", "--dir", "{dir}", "--no-knowledge" }, 1,
+            "printable ASCII" },
+        CliCase { "NonAsciiKey", Setup::Empty,
+            { "init", "--key", "密钥密钥密钥密钥密钥密钥密钥密钥密钥密钥密钥密", "--dir", "{dir}",
+                "--no-knowledge" },
+            1, "printable ASCII" },
+        CliCase { "UnreachableServer", Setup::Empty,
+            words("init --dir {dir} --backend postgres --host 127.0.0.1 --port 1 --database x "
+                  "--user y --no-knowledge"),
+            1, "cannot reach the database server 127.0.0.1:1" },
+        CliCase { "PostgresNeedsHost", Setup::Empty, words("init --dir {dir} --backend postgres"),
+            2, "needs --host" },
+        CliCase { "UnknownBackend", Setup::Empty, words("init --dir {dir} --backend oracle"), 2,
+            "sqlite or postgres" },
+        CliCase { "LoadKnowledge", Setup::Installed,
+            words("load-knowledge --dir {dir} --knowledge {knowledge}"), 0, "loc.aliases  6 rows" },
+        CliCase { "LoadKnowledgeOtherKey", Setup::InstalledWithOtherKey,
+            words("load-knowledge --dir {dir} --knowledge {knowledge}"), 1,
+            "not the key the clinic data were written with" },
+        CliCase { "LoadKnowledgeNoInstallation", Setup::Empty,
+            words("load-knowledge --dir {dir} --knowledge {knowledge}"), 1, "no installation in" },
+        CliCase { "Stats", Setup::Installed, words("stats --dir {dir}"), 0, "tcm.his_reg_a" },
+        CliCase { "StatsNoInstallation", Setup::Empty, words("stats --dir {dir}"), 1,
+            "no installation in" },
+        CliCase {
+            "Upgrade", Setup::Installed, words("upgrade --dir {dir}"), 0, "tcm: 1 (current)" },
+        CliCase { "GenerateNeedsOut", Setup::Empty, words("generate --syndromes 5"), 2,
+            "--out DIR is required" },
+        CliCase { "GenerateBadCount", Setup::Empty, words("generate --syndromes many --out {dir}"),
+            2, "--syndromes must be a whole number" },
+        CliCase { "Help", Setup::Empty, words("init --help"), 0, "--update-public-key" }),
     [](const ::testing::TestParamInfo<CliCase> &info) { return std::string(info.param.name); });
 
 TEST(AdminStats, PrintsEveryTableWithItsRowCount)
 {
     TempProgramDir dir;
-    ASSERT_EQ(admin({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--dir"),
-                     dir.path(), QStringLiteral("--knowledge"), fixtureKnowledgeDir()})
+    ASSERT_EQ(admin({ QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--dir"),
+                        dir.path(), QStringLiteral("--knowledge"), fixtureKnowledgeDir() })
                   .exitCode,
-              0);
-    const AdminRun r = admin({QStringLiteral("stats"), QStringLiteral("--dir"), dir.path()});
+        0);
+    const AdminRun r = admin({ QStringLiteral("stats"), QStringLiteral("--dir"), dir.path() });
     ASSERT_EQ(r.exitCode, 0) << str(r.output);
     QMap<QString, QString> rows;
     for (const QString &line : r.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -143,16 +145,17 @@ TEST(AdminStats, PrintsEveryTableWithItsRowCount)
 TEST(AdminGenerate, WritesASetThatLoadKnowledgeTakes)
 {
     TempProgramDir dir;
-    ASSERT_EQ(admin({QStringLiteral("init"), QStringLiteral("--dir"), dir.path(),
-                     QStringLiteral("--knowledge"), fixtureKnowledgeDir()})
+    ASSERT_EQ(admin({ QStringLiteral("init"), QStringLiteral("--dir"), dir.path(),
+                        QStringLiteral("--knowledge"), fixtureKnowledgeDir() })
                   .exitCode,
-              0);
+        0);
     const QString set = dir.filePath(QStringLiteral("generated"));
-    AdminRun r = admin({QStringLiteral("generate"), QStringLiteral("--syndromes"), QStringLiteral("40"),
-                   QStringLiteral("--aliases"), QStringLiteral("90"), QStringLiteral("--out"), set});
+    AdminRun r
+        = admin({ QStringLiteral("generate"), QStringLiteral("--syndromes"), QStringLiteral("40"),
+            QStringLiteral("--aliases"), QStringLiteral("90"), QStringLiteral("--out"), set });
     ASSERT_EQ(r.exitCode, 0) << str(r.output);
-    r = admin({QStringLiteral("load-knowledge"), QStringLiteral("--dir"), dir.path(),
-               QStringLiteral("--knowledge"), set});
+    r = admin({ QStringLiteral("load-knowledge"), QStringLiteral("--dir"), dir.path(),
+        QStringLiteral("--knowledge"), set });
     ASSERT_EQ(r.exitCode, 0) << str(r.output);
     EXPECT_NE(str(r.output).find("ai_tcm.syn  40 rows"), std::string::npos) << str(r.output);
     EXPECT_NE(str(r.output).find("loc.aliases  90 rows"), std::string::npos) << str(r.output);

@@ -66,7 +66,7 @@ TEST_P(Provision, WritesOwnerOnlySettingsWithAFreshKeyAndMarksTheVersionCurrent)
     EXPECT_EQ(str(scalar(SqlStatement("SELECT version FROM tcm.version WHERE flag = :f")
                              .bind(QStringLiteral(":f"), 2))
                       .toString()),
-              str(programVersion()));
+        str(programVersion()));
     // Two installations never share a generated key.
     ProvisionedInstallation other(GetParam());
     ASSERT_TRUE(other.result().ok) << str(other.result().error);
@@ -82,7 +82,7 @@ TEST_P(Provision, DemoAccountSignsInWithTheReturnedPassword)
                                           "WHERE userid = :u AND pwd = :p")
                                  .bind(QStringLiteral(":u"), demo.userId)
                                  .bind(QStringLiteral(":p"), cipher.EnCrypt(demo.password)),
-                             true);
+        true);
     ASSERT_NE(q, nullptr);
     ASSERT_TRUE(q->next());
     EXPECT_EQ(q->value(1).toInt(), demo.shopId);
@@ -139,15 +139,17 @@ TEST_P(Provision, KnowledgeCellsArriveTypedAndCiphered)
     ASSERT_TRUE(q && q->next());
     EXPECT_EQ(str(cipher.DeCrypt(q->value(0).toString())), "1,桂枝,9,克|2,白芍,9,克");
 
-    q = db->GetDBAPI(SqlStatement("SELECT [OR], Weight, SymIdStr, IsOpen FROM ai_tcm.syn WHERE ID = 1"));
+    q = db->GetDBAPI(
+        SqlStatement("SELECT [OR], Weight, SymIdStr, IsOpen FROM ai_tcm.syn WHERE ID = 1"));
     ASSERT_TRUE(q && q->next());
     EXPECT_EQ(str(q->value(0).toString()), "21");
     EXPECT_EQ(str(q->value(1).toString()), "6040");
     EXPECT_EQ(q->value(3).toInt(), 1);
 
-    EXPECT_DOUBLE_EQ(scalar(SqlStatement("SELECT price FROM tcm.herb_shop WHERE shopId = 1 AND Id = 3"))
-                         .toDouble(),
-                     25.5);
+    EXPECT_DOUBLE_EQ(
+        scalar(SqlStatement("SELECT price FROM tcm.herb_shop WHERE shopId = 1 AND Id = 3"))
+            .toDouble(),
+        25.5);
     EXPECT_TRUE(sink.messages.isEmpty());
 }
 
@@ -157,11 +159,11 @@ TEST_P(Provision, NewRowsAreNumberedPastTheGivenOnes)
     ASSERT_TRUE(db->ExecSql(SqlStatement("INSERT INTO tcm.shop (name, tel) VALUES (:n, :t)")
                                 .bind(QStringLiteral(":n"), QStringLiteral("新馆"))
                                 .bind(QStringLiteral(":t"), QStringLiteral("13900000000")),
-                            true));
+        true));
     EXPECT_EQ(scalar(SqlStatement("SELECT id FROM tcm.shop WHERE name = :n")
                          .bind(QStringLiteral(":n"), QStringLiteral("新馆")))
                   .toInt(),
-              inst->result().demo->shopId + 1);
+        inst->result().demo->shopId + 1);
 }
 
 TEST_P(Provision, VisitTimeIsSetByTheDatabaseInLocalTime)
@@ -169,7 +171,7 @@ TEST_P(Provision, VisitTimeIsSetByTheDatabaseInLocalTime)
     const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
     ASSERT_TRUE(db->ExecSql(SqlStatement("INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId) "
                                          "VALUES ('n1', 2, 1)"),
-                            true));
+        true));
     const QDateTime at = scalar(SqlStatement("SELECT wrDate FROM tcm.his_reg_a WHERE shopId = 2 "
                                              "AND outpatNum = 'n1'"))
                              .toDateTime();
@@ -177,27 +179,29 @@ TEST_P(Provision, VisitTimeIsSetByTheDatabaseInLocalTime)
     EXPECT_GE(at, before);
     EXPECT_LE(at, QDateTime::currentDateTime().addSecs(2));
     // Statements compare visit times with the start of a day.
-    EXPECT_EQ(column(SqlStatement("SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = 2 "
-                                  "AND wrDate >= :day")
-                         .bind(QStringLiteral(":day"), QDateTime(QDate::currentDate(), QTime(0, 0)))),
-              QStringList{QStringLiteral("n1")});
-    EXPECT_TRUE(column(SqlStatement("SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = 2 "
-                                    "AND wrDate >= :day")
-                           .bind(QStringLiteral(":day"),
-                                 QDateTime(QDate::currentDate().addDays(1), QTime(0, 0))))
+    EXPECT_EQ(
+        column(SqlStatement("SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = 2 "
+                            "AND wrDate >= :day")
+                   .bind(QStringLiteral(":day"), QDateTime(QDate::currentDate(), QTime(0, 0)))),
+        QStringList { QStringLiteral("n1") });
+    EXPECT_TRUE(column(
+        SqlStatement("SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = 2 "
+                     "AND wrDate >= :day")
+            .bind(QStringLiteral(":day"), QDateTime(QDate::currentDate().addDays(1), QTime(0, 0))))
                     .isEmpty());
 }
 
 TEST_P(Provision, RefusesToOverwriteAnInstallationWithoutForce)
 {
-    ASSERT_TRUE(db->ExecSql(SqlStatement("INSERT INTO tcm.pat (shopId, name) VALUES (2, 'keep')"), true));
+    ASSERT_TRUE(
+        db->ExecSql(SqlStatement("INSERT INTO tcm.pat (shopId, name) VALUES (2, 'keep')"), true));
     db.reset();
     InstallSettings again = inst->requested();
     ProvisionResult r = provisionInstallation(again, ProvisionedInstallation::defaultOptions());
     EXPECT_FALSE(r.ok);
     EXPECT_NE(str(r.error).find("exists already"), std::string::npos) << str(r.error);
     EXPECT_EQ(str(InstallSettings::load(inst->settings().programDir).keyText),
-              str(inst->settings().keyText));
+        str(inst->settings().keyText));
     db = std::make_unique<TDMServer>(inst->settings(), &sink);
     EXPECT_EQ(scalar(SqlStatement("SELECT COUNT(*) FROM tcm.pat WHERE shopId = 2")).toInt(), 1);
 
@@ -215,7 +219,7 @@ TEST_P(Provision, LoadKnowledgeWithAnotherKeyIsRefusedAndChangesNothing)
 {
     InstallSettings wrong = inst->settings();
     wrong.keyText = QStringLiteral("another-key-23-letters!");
-    const KnowledgeLoadResult r = loadKnowledge(wrong, {fixtureKnowledgeDir()});
+    const KnowledgeLoadResult r = loadKnowledge(wrong, { fixtureKnowledgeDir() });
     EXPECT_FALSE(r.ok);
     EXPECT_NE(str(r.error).find("not the key"), std::string::npos) << str(r.error);
 
@@ -226,15 +230,16 @@ TEST_P(Provision, LoadKnowledgeWithAnotherKeyIsRefusedAndChangesNothing)
 
     // The right key reloads, replacing rather than adding rows.
     db.reset(); // its open results would keep the local file busy
-    const KnowledgeLoadResult again = loadKnowledge(inst->settings(), {fixtureKnowledgeDir()});
+    const KnowledgeLoadResult again = loadKnowledge(inst->settings(), { fixtureKnowledgeDir() });
     ASSERT_TRUE(again.ok) << str(again.error);
     db = std::make_unique<TDMServer>(inst->settings(), &sink);
     EXPECT_EQ(scalar(SqlStatement("SELECT COUNT(*) FROM aliases"), false).toInt(), 6);
-    EXPECT_EQ(scalar(SqlStatement("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopId = 1")).toInt(), 3);
+    EXPECT_EQ(
+        scalar(SqlStatement("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopId = 1")).toInt(), 3);
     EXPECT_EQ(scalar(SqlStatement("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopId = :s")
                          .bind(QStringLiteral(":s"), inst->result().demo->shopId))
                   .toInt(),
-              2);
+        2);
 }
 
 TEST_P(Provision, StatsCountsEveryTable)
@@ -255,7 +260,9 @@ TEST_P(Provision, StatsCountsEveryTable)
     EXPECT_TRUE(byName.contains(archive));
 }
 
-class TemplateClinicFile : public ::testing::TestWithParam<InstallSettings::Backend> {};
+class TemplateClinicFile : public ::testing::TestWithParam<InstallSettings::Backend>
+{
+};
 
 TEST_P(TemplateClinicFile, GivesClinicOneItsRowAndTheNumberingGoesOn)
 {
@@ -280,15 +287,16 @@ TEST_P(TemplateClinicFile, GivesClinicOneItsRowAndTheNumberingGoesOn)
     QStringList rows;
     while (q && q->next())
         rows.append(q->value(0).toString() + QLatin1Char(' ') + q->value(1).toString());
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("1 模板"), QStringLiteral("2 衡素示范中医馆"),
-                                 QStringLiteral("3 third")}));
+    EXPECT_EQ(rows,
+        (QStringList { QStringLiteral("1 模板"), QStringLiteral("2 衡素示范中医馆"),
+            QStringLiteral("3 third") }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TemplateClinicFile, ::testing::ValuesIn(allBackends()),
-                         backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
+    backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
 
 INSTANTIATE_TEST_SUITE_P(Backends, Provision, ::testing::ValuesIn(allBackends()),
-                         backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
+    backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
 
 struct BadKnowledge
 {
@@ -297,7 +305,9 @@ struct BadKnowledge
     const char *messagePart;
 };
 
-class ProvisionRefusesKnowledge : public ::testing::TestWithParam<BadKnowledge> {};
+class ProvisionRefusesKnowledge : public ::testing::TestWithParam<BadKnowledge>
+{
+};
 
 TEST_P(ProvisionRefusesKnowledge, NamesFileLineAndColumnAndLeavesNothingBehind)
 {
@@ -317,14 +327,17 @@ TEST_P(ProvisionRefusesKnowledge, NamesFileLineAndColumnAndLeavesNothingBehind)
     EXPECT_TRUE(QDir(program.filePath(QStringLiteral("db"))).entryList(QDir::Files).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProvisionRefusesKnowledge,
-    ::testing::Values(
-        BadKnowledge{"loc.aliases.tsv", "type\tid\tname2\n1\tx\tname\n", ":2: column id: 'x' is not a whole number"},
-        BadKnowledge{"ai_tcm.syn.tsv", "ID\tName\tColour\n1\ta\tb\n", "column 'Colour' is not a column of ai_tcm.syn"},
-        BadKnowledge{"tcm.herb_shop.tsv", "shopId\tId\tname\n2\t1\tx\n", "only the template clinic's rows"},
-        BadKnowledge{"tcm.ope_shop.tsv", "shopId\tOpeId\tprice\n1\t1\tcheap\n", "'cheap' is not a number"},
-        BadKnowledge{"ai_tcm.pre.tsv", "preid\tuseway\n1\ta\n1\tb\n", "ai_tcm.pre.tsv: rows 1 to 2"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ProvisionRefusesKnowledge,
+    ::testing::Values(BadKnowledge { "loc.aliases.tsv", "type\tid\tname2\n1\tx\tname\n",
+                          ":2: column id: 'x' is not a whole number" },
+        BadKnowledge { "ai_tcm.syn.tsv", "ID\tName\tColour\n1\ta\tb\n",
+            "column 'Colour' is not a column of ai_tcm.syn" },
+        BadKnowledge {
+            "tcm.herb_shop.tsv", "shopId\tId\tname\n2\t1\tx\n", "only the template clinic's rows" },
+        BadKnowledge {
+            "tcm.ope_shop.tsv", "shopId\tOpeId\tprice\n1\t1\tcheap\n", "'cheap' is not a number" },
+        BadKnowledge {
+            "ai_tcm.pre.tsv", "preid\tuseway\n1\ta\n1\tb\n", "ai_tcm.pre.tsv: rows 1 to 2" }));
 
 } // namespace
 } // namespace hs::test

@@ -17,34 +17,44 @@ namespace {
 const QMap<QString, QString> &expectedTables()
 {
     static const QMap<QString, QString> tables = {
-        {"tcm.user", "id:i shopid:i shopname name userid pwd gender address fee:d power per role type:i"},
-        {"tcm.version", "flag:i version"},
-        {"tcm.shop", "id:i name contactname tel address"},
-        {"tcm.pat", "patid:i shopid:i name gender age:i tel tel1:i address wrdate:t"},
-        {"tcm.his_reg_a", "id:i outpatnum shopid:i patid:i drid:i clinictimes:i tcmdisease symids "
-                          "prcontent fee:d returnphone wrdate:t"},
-        {"tcm_<year>.his_reg_a", "id:i outpatnum shopid:i patid:i drid:i clinictimes:i tcmdisease "
-                                 "symids prcontent fee:d returnphone wrdate:t"},
-        {"tcm.herb_shop", "aid:i shopid:i id:i type:i name pinyin price:d unit bigunit dosage useway "
-                          "spec stock:d classid:i sbf toxicity taboo supplier flag:i strlen:i"},
-        {"tcm.ope_shop", "shopid:i opeid:i name pinyin price:d disprice:d disdt1:t disdt2:t times:i "
-                         "class useway ids strlen:i"},
-        {"img.img_bs", "shopid:i img:b"},
-        {"ai_tcm.syn", "id:i name or weight symidstr differentialdiagnosisidstr cardinalsymptomidstr "
-                       "symmodidstr dep1 dep2 hintcontent negativesymidstr decweightsymidstr "
-                       "matchmodflag modpreidstr tre pre acuid:i reference isopen:i"},
-        {"ai_tcm.syn_pre", "synid:i preid:i prename"},
-        {"ai_tcm.pre", "preid:i herbids useway"},
-        {"ai_tcm.pre_adjust", "synid:i type:i symid symname herids preid prename delherb"},
-        {"ai_tcm.pre_herb_grp", "id:i symid:i type:i symlen:i syn pre presub herids heridssub ids "
-                                "idsnum pregrpnum author acuids acuuseway"},
-        {"loc.aliases", "type:i id:i name2 pinyin ids classid:i mutex gender childtag stdtag extag strlen:i"},
-        {"loc.symptom_option", "aid:i class title symid:i gender name2 mutex childtag tongtag classid:i"},
-        {"loc.symptom_option_sub", "fid:i tag:i title symid:i gender name2 mutex childtag tongtag classid:i"},
-        {"loc.ope", "id:i name2 ids pinyin class useway strlen:i"},
-        {"loc.tbltree", "tblname tree"},
-        {"loc.symptom_acu", "synid:i symid:i acuid acuname"},
-        {"loc.pre", "preid:i herbids useway"},
+        { "tcm.user",
+            "id:i shopid:i shopname name userid pwd gender address fee:d power per role type:i" },
+        { "tcm.version", "flag:i version" },
+        { "tcm.shop", "id:i name contactname tel address" },
+        { "tcm.pat", "patid:i shopid:i name gender age:i tel tel1:i address wrdate:t" },
+        { "tcm.his_reg_a",
+            "id:i outpatnum shopid:i patid:i drid:i clinictimes:i tcmdisease symids "
+            "prcontent fee:d returnphone wrdate:t" },
+        { "tcm_<year>.his_reg_a",
+            "id:i outpatnum shopid:i patid:i drid:i clinictimes:i tcmdisease "
+            "symids prcontent fee:d returnphone wrdate:t" },
+        { "tcm.herb_shop",
+            "aid:i shopid:i id:i type:i name pinyin price:d unit bigunit dosage useway "
+            "spec stock:d classid:i sbf toxicity taboo supplier flag:i strlen:i" },
+        { "tcm.ope_shop",
+            "shopid:i opeid:i name pinyin price:d disprice:d disdt1:t disdt2:t times:i "
+            "class useway ids strlen:i" },
+        { "img.img_bs", "shopid:i img:b" },
+        { "ai_tcm.syn",
+            "id:i name or weight symidstr differentialdiagnosisidstr cardinalsymptomidstr "
+            "symmodidstr dep1 dep2 hintcontent negativesymidstr decweightsymidstr "
+            "matchmodflag modpreidstr tre pre acuid:i reference isopen:i" },
+        { "ai_tcm.syn_pre", "synid:i preid:i prename" },
+        { "ai_tcm.pre", "preid:i herbids useway" },
+        { "ai_tcm.pre_adjust", "synid:i type:i symid symname herids preid prename delherb" },
+        { "ai_tcm.pre_herb_grp",
+            "id:i symid:i type:i symlen:i syn pre presub herids heridssub ids "
+            "idsnum pregrpnum author acuids acuuseway" },
+        { "loc.aliases",
+            "type:i id:i name2 pinyin ids classid:i mutex gender childtag stdtag extag strlen:i" },
+        { "loc.symptom_option",
+            "aid:i class title symid:i gender name2 mutex childtag tongtag classid:i" },
+        { "loc.symptom_option_sub",
+            "fid:i tag:i title symid:i gender name2 mutex childtag tongtag classid:i" },
+        { "loc.ope", "id:i name2 ids pinyin class useway strlen:i" },
+        { "loc.tbltree", "tblname tree" },
+        { "loc.symptom_acu", "synid:i symid:i acuid acuname" },
+        { "loc.pre", "preid:i herbids useway" },
     };
     return tables;
 }
@@ -57,16 +67,18 @@ QString namesAndKinds(const QString &described)
         const QStringList parts = column.split(QLatin1Char(':'));
         const QString kind = parts.value(1);
         const QString mark = kind == QLatin1String("integer") ? QStringLiteral(":i")
-                             : kind == QLatin1String("decimal") ? QStringLiteral(":d")
-                             : kind == QLatin1String("date-time") ? QStringLiteral(":t")
-                             : kind == QLatin1String("binary") ? QStringLiteral(":b")
-                                                                : QString();
+            : kind == QLatin1String("decimal")                ? QStringLiteral(":d")
+            : kind == QLatin1String("date-time")              ? QStringLiteral(":t")
+            : kind == QLatin1String("binary")                 ? QStringLiteral(":b")
+                                                              : QString();
         out.append(parts.value(0) + mark);
     }
     return out.join(QLatin1Char(' '));
 }
 
-class SchemaLayout : public ::testing::TestWithParam<InstallSettings::Backend> {};
+class SchemaLayout : public ::testing::TestWithParam<InstallSettings::Backend>
+{
+};
 
 TEST_P(SchemaLayout, DeclaresEveryTableAndColumnTheProgramUses)
 {
@@ -104,22 +116,23 @@ TEST_P(SchemaLayout, ClinicRowsNeedTheirClinicAndVisitNumbersAreUnique)
     ASSERT_TRUE(inst.result().ok) << str(inst.result().error);
     QString error;
     const QMap<QString, QString> shape = describeInstallation(inst.settings(), &error);
-    for (const char *table : {"tcm.user", "tcm.pat", "tcm.his_reg_a", "tcm.herb_shop", "tcm.ope_shop",
-                              "tcm_<year>.his_reg_a", "img.img_bs"}) {
-        EXPECT_TRUE(shape.value(QString::fromUtf8(table)).contains(QRegularExpression(
-            QStringLiteral("shopid:integer:notnull"))))
+    for (const char *table : { "tcm.user", "tcm.pat", "tcm.his_reg_a", "tcm.herb_shop",
+             "tcm.ope_shop", "tcm_<year>.his_reg_a", "img.img_bs" }) {
+        EXPECT_TRUE(shape.value(QString::fromUtf8(table))
+                        .contains(QRegularExpression(QStringLiteral("shopid:integer:notnull"))))
             << table;
     }
-    for (const char *column : {"tcm.user id", "tcm.shop id", "tcm.pat patid", "tcm.his_reg_a id",
-                               "tcm.herb_shop aid", "tcm_<year>.his_reg_a id"}) {
+    for (const char *column : { "tcm.user id", "tcm.shop id", "tcm.pat patid", "tcm.his_reg_a id",
+             "tcm.herb_shop aid", "tcm_<year>.his_reg_a id" }) {
         const QStringList parts = QString::fromUtf8(column).split(QLatin1Char(' '));
-        EXPECT_TRUE(shape.value(parts[0]).contains(parts[1] + QStringLiteral(":integer:notnull:pk:identity")))
+        EXPECT_TRUE(shape.value(parts[0]).contains(
+            parts[1] + QStringLiteral(":integer:notnull:pk:identity")))
             << column;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaLayout, ::testing::ValuesIn(allBackends()),
-                         backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
+    backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
 
 TEST(SchemaLayoutBothBackends, DeclareTheSameTablesColumnsAndConstraints)
 {
@@ -138,7 +151,9 @@ TEST(SchemaLayoutBothBackends, DeclareTheSameTablesColumnsAndConstraints)
         EXPECT_EQ(str(pgShape.value(it.key())), str(it.value())) << str(it.key());
 }
 
-class SchemaUpgrade : public ::testing::TestWithParam<InstallSettings::Backend> {};
+class SchemaUpgrade : public ::testing::TestWithParam<InstallSettings::Backend>
+{
+};
 
 TEST_P(SchemaUpgrade, IsANoOpOnACurrentInstallationAndRefusesANewerOne)
 {
@@ -158,7 +173,7 @@ TEST_P(SchemaUpgrade, IsANoOpOnACurrentInstallationAndRefusesANewerOne)
         ASSERT_TRUE(tcm.open(PlaceDb::Mode::Existing, &error)) << str(error);
         ASSERT_TRUE(tcm.exec(QStringLiteral("INSERT INTO hs_schema_version (version, appliedAt) "
                                             "VALUES (?, ?)"),
-                             {999, QStringLiteral("later")}, &error))
+            { 999, QStringLiteral("later") }, &error))
             << str(error);
     }
     report.clear();
@@ -167,7 +182,7 @@ TEST_P(SchemaUpgrade, IsANoOpOnACurrentInstallationAndRefusesANewerOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaUpgrade, ::testing::ValuesIn(allBackends()),
-                         backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
+    backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
 
 } // namespace
 } // namespace hs::test

@@ -19,8 +19,8 @@ ProvisionOptions ProvisionedInstallation::defaultOptions()
     return o;
 }
 
-ProvisionedInstallation::ProvisionedInstallation(InstallSettings::Backend backend,
-                                                 ProvisionOptions options)
+ProvisionedInstallation::ProvisionedInstallation(
+    InstallSettings::Backend backend, ProvisionOptions options)
 {
     m_requested.programDir = m_dir.path();
     if (backend == InstallSettings::Backend::Postgres) {
@@ -53,7 +53,8 @@ QMap<QString, QString> describeInstallation(const InstallSettings &settings, QSt
         for (const QString &table : placeTables(db, error)) {
             QStringList columns;
             for (const ColumnInfo &c : tableColumns(db, table, error)) {
-                QString d = c.name.toLower() + QLatin1Char(':') + QLatin1String(columnKindName(c.kind));
+                QString d
+                    = c.name.toLower() + QLatin1Char(':') + QLatin1String(columnKindName(c.kind));
                 if (c.notNull)
                     d += QStringLiteral(":notnull");
                 if (c.primaryKey)
@@ -62,7 +63,8 @@ QMap<QString, QString> describeInstallation(const InstallSettings &settings, QSt
                     d += QStringLiteral(":identity");
                 columns.append(d);
             }
-            shape.insert(name + QLatin1Char('.') + table.toLower(), columns.join(QStringLiteral(", ")));
+            shape.insert(
+                name + QLatin1Char('.') + table.toLower(), columns.join(QStringLiteral(", ")));
         }
     }
     return shape;

@@ -21,8 +21,8 @@ QString fixtureKnowledgeDir();
 class ProvisionedInstallation
 {
 public:
-    explicit ProvisionedInstallation(InstallSettings::Backend backend,
-                                     ProvisionOptions options = defaultOptions());
+    explicit ProvisionedInstallation(
+        InstallSettings::Backend backend, ProvisionOptions options = defaultOptions());
 
     static ProvisionOptions defaultOptions(); // fixture knowledge, demo clinic
 

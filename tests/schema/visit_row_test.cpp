@@ -38,15 +38,16 @@ protected:
     QStringList numbers()
     {
         QStringList out;
-        QSqlQuery *q = db->GetDB(SqlStatement("SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = 12 "
-                                              "ORDER BY outpatNum"),
-                                 true);
+        QSqlQuery *q
+            = db->GetDB(SqlStatement("SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = 12 "
+                                     "ORDER BY outpatNum"),
+                true);
         while (q && q->next())
             out.append(q->value(0).toString());
         return out;
     }
 
-    const QDateTime at{QDate(2024, 3, 5), QTime(14, 7, 9)};
+    const QDateTime at { QDate(2024, 3, 5), QTime(14, 7, 9) };
     const NewVisitRow row = visitOf("12");
     std::unique_ptr<ProvisionedInstallation> inst;
     RecordingSink sink;
@@ -56,7 +57,7 @@ protected:
 TEST_P(VisitRow, GetsTheNumberOfItsSecond)
 {
     EXPECT_EQ(str(CreateVisitRow(*db, row, at)), "240305_00012140709");
-    EXPECT_EQ(numbers(), QStringList{QStringLiteral("240305_00012140709")});
+    EXPECT_EQ(numbers(), QStringList { QStringLiteral("240305_00012140709") });
 }
 
 TEST_P(VisitRow, ASecondVisitInTheSameSecondTakesTheNextFreeSecond)
@@ -64,7 +65,7 @@ TEST_P(VisitRow, ASecondVisitInTheSameSecondTakesTheNextFreeSecond)
     // Another workstation registered the next second already.
     ASSERT_TRUE(db->ExecSql(SqlStatement("INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId) "
                                          "VALUES ('240305_00012140710', 12, 8)"),
-                            true));
+        true));
     EXPECT_EQ(str(CreateVisitRow(*db, row, at)), "240305_00012140709");
     EXPECT_EQ(str(CreateVisitRow(*db, row, at)), "240305_00012140711");
     EXPECT_EQ(numbers().size(), 3);
@@ -76,18 +77,18 @@ TEST_P(VisitRow, ATakenNumberCanNeverBeWrittenTwice)
     ASSERT_FALSE(CreateVisitRow(*db, row, at).isEmpty());
     EXPECT_FALSE(db->ExecSql(SqlStatement("INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId) "
                                           "VALUES ('240305_00012140709', 12, 9)"),
-                             true));
+        true));
     // The visit save updates by number: it reaches exactly one row.
     const QString second = CreateVisitRow(*db, row, at);
     ASSERT_TRUE(db->ExecSql(SqlStatement("UPDATE tcm.his_reg_a SET tcmDisease = :d "
                                          "WHERE shopId = 12 AND outpatNum = :n")
                                 .bind(QStringLiteral(":d"), QStringLiteral("风寒表证"))
                                 .bind(QStringLiteral(":n"), second),
-                            true));
+        true));
     QSqlQuery *q = db->GetDB(SqlStatement("SELECT COUNT(*) FROM tcm.his_reg_a WHERE shopId = 12 "
                                           "AND tcmDisease = :d")
                                  .bind(QStringLiteral(":d"), QStringLiteral("风寒表证")),
-                             true);
+        true);
     ASSERT_TRUE(q && q->next());
     EXPECT_EQ(q->value(0).toInt(), 1);
 }
@@ -106,7 +107,7 @@ TEST_P(VisitRow, AVisitSaveWithoutARowWritesItsConsultation)
                                           "drId, patId FROM tcm.his_reg_a WHERE shopId = 12 "
                                           "AND outpatNum = :n")
                                  .bind(QStringLiteral(":n"), number),
-                             true);
+        true);
     ASSERT_TRUE(q && q->next());
     EXPECT_EQ(str(q->value(0).toString()), "风寒表证");
     EXPECT_EQ(str(q->value(1).toString()), "123,456");
@@ -118,7 +119,7 @@ TEST_P(VisitRow, AVisitSaveWithoutARowWritesItsConsultation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, VisitRow, ::testing::ValuesIn(allBackends()),
-                         backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
+    backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
 
 TEST(VisitRowFailure, ReturnsNoNumberWhenTheServerIsGone)
 {
