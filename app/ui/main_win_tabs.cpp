@@ -9,6 +9,9 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStackedWidget>
 
 namespace hs {
@@ -161,6 +164,29 @@ void TMainWinFrm::pnlSCloseClick()
 {
     pnlS1->hide();
     edtS->clear();
+}
+
+} // namespace hs
+
+namespace hs {
+
+void TMainWinFrm::wheelEvent(QWheelEvent *event)
+{
+    // The wheel anywhere scrolls the panel of the page in front one line.
+    QWidget *page = pgOper->currentWidget();
+    if (page == tsFZ) {
+        page = pg->currentWidget();
+        if (page == tsWenZhi)
+            page = nullptr;
+    }
+    QScrollArea *area = page ? page->findChild<QScrollArea *>() : nullptr;
+    if (!area) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(bar->value() + (event->angleDelta().y() > 0 ? -1 : 1) * bar->singleStep());
+    event->accept();
 }
 
 } // namespace hs

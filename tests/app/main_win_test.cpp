@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -231,6 +233,23 @@ private slots:
         QCOMPARE(win->width(), full.width() * 8 / 10);
         win->imgMaxClick();
         QCOMPARE(win->geometry(), full);
+    }
+
+    void wheelScrollsThePanelInFront()
+    {
+        auto win = openMain();
+        QVERIFY(win);
+        auto *area = new QScrollArea;
+        auto *content = new QWidget;
+        content->setMinimumHeight(3000);
+        area->setWidget(content);
+        win->tsFJ1->dock(area);
+        QTest::mouseClick(win->pnlPR1, Qt::LeftButton);
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);
+        QWheelEvent down(QPointF(5, 5), win->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(win.get(), &down);
+        QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->singleStep());
     }
 
     void closingStoresRegisteredColumnWidths()
