@@ -197,6 +197,7 @@ void Updater::archiveFetched()
 void Updater::endDownload(bool ok, const QString &message)
 {
     m_stage = Stage::Idle;
+    m_buffer.close();
     if (!ok) {
         m_installer.discardDownloads();
         m_services.messages.showMessage(message, MessageSink::Kind::Standard);
