@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes PNG pictures of the real windows (login, main window, patient bar)
+# Writes PNG pictures of the real windows (login, main window, patient bar,
+# the updater during a download)
 # into <build>/screens. Builds nothing: give it a build folder that holds
 # bin/hengsu and bin/hengsu-admin.
 #   bash tools/screens.sh [BUILD_DIR]   (default: build)
@@ -39,4 +40,7 @@ fi
 mkdir -p "$out"
 HENGSU_DEMO_USER=$user HENGSU_DEMO_PASSWORD=$password QT_QPA_PLATFORM=offscreen \
   "$work/hengsu" --screenshots "$out"
+if [[ -x "$bin/renova" ]]; then
+  QT_QPA_PLATFORM=offscreen "$bin/renova" --screenshot "$out/renova-download.png"
+fi
 echo "screens: pictures in $out"
