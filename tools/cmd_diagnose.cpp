@@ -2,6 +2,7 @@
 // of symptoms the way a consultation's diagnosis run does, and prints the ranking.
 
 #include "tools/admin_command.h"
+#include "tools/admin_options.h"
 
 #include "data/db/dmserver.h"
 #include "data/db/install_settings.h"
@@ -12,8 +13,6 @@
 #include "engine/loaders/knowledge_loader.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -59,8 +58,7 @@ int runDiagnose(const QStringList &args)
         "separated by \"，\" or \",\") and prints the best candidates with their score, "
         "matched symptoms, treatment and formulas."));
     p.addHelpOption();
-    p.addOption({ QStringLiteral("dir"),
-        QStringLiteral("Program folder (default: the current folder)."), QStringLiteral("PATH") });
+    p.addOption(hs::admin::programDirOption());
     p.addOption({ QStringLiteral("sex"), QStringLiteral("Patient's sex: 男 or 女."),
         QStringLiteral("SEX") });
     p.addOption(
@@ -70,14 +68,8 @@ int runDiagnose(const QStringList &args)
     p.addOption({ QStringLiteral("main"), QStringLiteral("The main symptom (name or id)."),
         QStringLiteral("NAME") });
     p.addPositionalArgument(QStringLiteral("symptoms"), QStringLiteral("症状1，症状2，…"));
-    if (!p.parse(QStringList { QStringLiteral("hengsu-admin diagnose") } + args)) {
-        err(QStringLiteral("diagnose: ") + p.errorText());
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out(p.helpText());
-        return 0;
-    }
+    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("diagnose"), args))
+        return *done;
     const QString sex = p.value(QStringLiteral("sex"));
     bool ageOk = false;
     const int age = p.value(QStringLiteral("age")).toInt(&ageOk);
@@ -90,20 +82,9 @@ int runDiagnose(const QStringList &args)
         return 2;
     }
 
-    const QString dir = QFileInfo(
-        p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : QDir::currentPath())
-                            .absoluteFilePath();
-    QString error;
-    const hs::InstallSettings settings = hs::InstallSettings::load(dir, &error);
-    if (!error.isEmpty()) {
-        err(QStringLiteral("diagnose: ") + error);
+    hs::InstallSettings settings;
+    if (!hs::admin::loadInstallation(p, QStringLiteral("diagnose"), &settings))
         return 1;
-    }
-    if (!QFileInfo::exists(QDir(settings.dbDir()).filePath(hs::InstallSettings::fileName()))) {
-        err(QStringLiteral("diagnose: %1 is not an installation (no db/%2)")
-                .arg(dir, hs::InstallSettings::fileName()));
-        return 1;
-    }
 
     StderrSink sink;
     hs::TDMServer db(settings, &sink);

@@ -1,6 +1,7 @@
 // hengsu-admin generate: a synthetic knowledge set of any size, for benchmarks.
 
 #include "tools/admin_command.h"
+#include "tools/admin_options.h"
 
 #include "data/schema/knowledge_generator.h"
 
@@ -44,14 +45,8 @@ int runGenerate(const QStringList &args)
         { QStringLiteral("out"), QStringLiteral("Folder to write into."), QStringLiteral("DIR") },
         { QStringLiteral("force"), QStringLiteral("Overwrite files of an earlier run.") },
     });
-    if (!p.parse(QStringList { QStringLiteral("hengsu-admin generate") } + args)) {
-        err(QStringLiteral("generate: ") + p.errorText());
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out(p.helpText());
-        return 0;
-    }
+    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("generate"), args))
+        return *done;
     hs::KnowledgeGenerateOptions o;
     if (!readCount(p, QStringLiteral("syndromes"), &o.syndromes)
         || !readCount(p, QStringLiteral("aliases"), &o.aliases))

@@ -1,6 +1,7 @@
 // hengsu-admin init: creates an installation in a program folder.
 
 #include "tools/admin_command.h"
+#include "tools/admin_options.h"
 
 #include "data/schema/install_key.h"
 #include "data/schema/knowledge_loader.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -38,8 +38,7 @@ int runInit(const QStringList &args)
         "(db/*.db) or on a PostgreSQL database, the knowledge data and the template clinic 1."));
     p.addHelpOption();
     p.addOptions({
-        { QStringLiteral("dir"), QStringLiteral("Program folder (default: the current folder)."),
-            QStringLiteral("PATH") },
+        hs::admin::programDirOption(),
         { QStringLiteral("demo"),
             QStringLiteral("Also create a demo clinic with one account; its "
                            "credentials are printed once.") },
@@ -74,23 +73,15 @@ int runInit(const QStringList &args)
             QStringLiteral("DIR") },
         { QStringLiteral("no-knowledge"), QStringLiteral("Leave the knowledge tables empty.") },
     });
-    if (!p.parse(QStringList { QStringLiteral("hengsu-admin init") } + args)) {
-        err(QStringLiteral("init: ") + p.errorText());
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out(p.helpText());
-        return 0;
-    }
+    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("init"), args))
+        return *done;
     if (!p.positionalArguments().isEmpty()) {
         err(QStringLiteral("init: unexpected argument '%1'").arg(p.positionalArguments().first()));
         return 2;
     }
 
     hs::InstallSettings s;
-    s.programDir = QFileInfo(
-        p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : QDir::currentPath())
-                       .absoluteFilePath();
+    s.programDir = hs::admin::programDir(p);
     QString error;
 
     if (p.isSet(QStringLiteral("key")) && p.isSet(QStringLiteral("key-file"))) {

@@ -1,13 +1,9 @@
 // hengsu-admin load-knowledge: refills the knowledge tables of an installation.
 
 #include "tools/admin_command.h"
+#include "tools/admin_options.h"
 
-#include "data/schema/installation.h"
 #include "data/schema/knowledge_loader.h"
-
-#include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -23,8 +19,7 @@ int runLoadKnowledge(const QStringList &args)
         "match the clinic data is refused before anything is written."));
     p.addHelpOption();
     p.addOptions({
-        { QStringLiteral("dir"), QStringLiteral("Program folder (default: the current folder)."),
-            QStringLiteral("PATH") },
+        hs::admin::programDirOption(),
         { QStringLiteral("knowledge"),
             QStringLiteral("Knowledge data folder (default: beside the program, else "
                            "$HENGSU_SOURCE_DIR/knowledge)."),
@@ -33,17 +28,8 @@ int runLoadKnowledge(const QStringList &args)
             QStringLiteral("Fill only this place (ai_tcm, loc or tcm); may be repeated."),
             QStringLiteral("PLACE") },
     });
-    if (!p.parse(QStringList { QStringLiteral("hengsu-admin load-knowledge") } + args)) {
-        err(QStringLiteral("load-knowledge: ") + p.errorText());
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out(p.helpText());
-        return 0;
-    }
-    const QString dir = QFileInfo(
-        p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : QDir::currentPath())
-                            .absoluteFilePath();
+    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("load-knowledge"), args))
+        return *done;
     hs::KnowledgeLoadOptions o;
     o.dir = p.isSet(QStringLiteral("knowledge")) ? p.value(QStringLiteral("knowledge"))
                                                  : hs::defaultKnowledgeDir();
@@ -64,11 +50,8 @@ int runLoadKnowledge(const QStringList &args)
     }
 
     hs::InstallSettings s;
-    QString error;
-    if (!hs::loadInstallationSettings(dir, &s, &error)) {
-        err(QStringLiteral("load-knowledge: ") + error);
+    if (!hs::admin::loadInstallation(p, QStringLiteral("load-knowledge"), &s))
         return 1;
-    }
     const hs::KnowledgeLoadResult r = hs::loadKnowledge(s, o);
     for (const QString &note : r.notes)
         out(QStringLiteral("note: ") + note);

@@ -1,12 +1,9 @@
 // hengsu-admin stats: one line per table with its row count.
 
 #include "tools/admin_command.h"
+#include "tools/admin_options.h"
 
 #include "data/schema/installation.h"
-
-#include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -19,24 +16,15 @@ int runStats(const QStringList &args)
     p.setApplicationDescription(QStringLiteral(
         "Prints every table of the installation, one per line: place.table and its row count."));
     p.addHelpOption();
-    p.addOption({ QStringLiteral("dir"),
-        QStringLiteral("Program folder (default: the current folder)."), QStringLiteral("PATH") });
-    if (!p.parse(QStringList { QStringLiteral("hengsu-admin stats") } + args)) {
-        err(QStringLiteral("stats: ") + p.errorText());
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out(p.helpText());
-        return 0;
-    }
-    const QString dir = QFileInfo(
-        p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : QDir::currentPath())
-                            .absoluteFilePath();
+    p.addOption(hs::admin::programDirOption());
+    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("stats"), args))
+        return *done;
     hs::InstallSettings s;
+    if (!hs::admin::loadInstallation(p, QStringLiteral("stats"), &s))
+        return 1;
     QString error;
     QList<hs::TableCount> counts;
-    if (!hs::loadInstallationSettings(dir, &s, &error)
-        || !hs::countInstallationRows(s, &counts, &error)) {
+    if (!hs::countInstallationRows(s, &counts, &error)) {
         err(QStringLiteral("stats: ") + error);
         return 1;
     }

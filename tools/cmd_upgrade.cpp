@@ -1,12 +1,9 @@
 // hengsu-admin upgrade: brings the tables of an installation to this program's schema.
 
 #include "tools/admin_command.h"
+#include "tools/admin_options.h"
 
 #include "data/schema/installation.h"
-
-#include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -20,24 +17,15 @@ int runUpgrade(const QStringList &args)
         QStringLiteral("Applies the newer schema versions this program knows to every place of the "
                        "installation, in order, each version in its own transaction."));
     p.addHelpOption();
-    p.addOption({ QStringLiteral("dir"),
-        QStringLiteral("Program folder (default: the current folder)."), QStringLiteral("PATH") });
-    if (!p.parse(QStringList { QStringLiteral("hengsu-admin upgrade") } + args)) {
-        err(QStringLiteral("upgrade: ") + p.errorText());
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out(p.helpText());
-        return 0;
-    }
-    const QString dir = QFileInfo(
-        p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : QDir::currentPath())
-                            .absoluteFilePath();
+    p.addOption(hs::admin::programDirOption());
+    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("upgrade"), args))
+        return *done;
     hs::InstallSettings s;
+    if (!hs::admin::loadInstallation(p, QStringLiteral("upgrade"), &s))
+        return 1;
     QString error;
     QStringList report;
-    const bool ok = hs::loadInstallationSettings(dir, &s, &error)
-        && hs::upgradeInstallation(s, &report, &error);
+    const bool ok = hs::upgradeInstallation(s, &report, &error);
     for (const QString &line : report)
         out(line);
     if (!ok) {

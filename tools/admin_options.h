@@ -1,0 +1,29 @@
+#pragma once
+
+#include "data/db/install_settings.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <optional>
+
+namespace hs::admin {
+
+// The --dir option of the commands that work on an installation.
+QCommandLineOption programDirOption();
+
+// Parses a command's arguments. Returns the exit code when the command ends
+// here (--help printed: 0; a usage error reported: 2), nothing when it goes on.
+std::optional<int> parseArguments(
+    QCommandLineParser &parser, const QString &command, const QStringList &args);
+
+// The absolute program folder --dir names, or the current folder.
+QString programDir(const QCommandLineParser &parser);
+
+// Reads the settings of the installation --dir names; reports the failure
+// as "<command>: ..." and returns false.
+bool loadInstallation(
+    const QCommandLineParser &parser, const QString &command, InstallSettings *settings);
+
+} // namespace hs::admin
