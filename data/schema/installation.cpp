@@ -24,12 +24,7 @@ public:
         : m_name(QStringLiteral("hs_schema_server_%1").arg(reinterpret_cast<quintptr>(this)))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setDatabaseName(database);
-        db.setUserName(s.login);
-        db.setPassword(s.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=8"));
+        configureServerConnection(db, s, database);
     }
     ~ServerConnection()
     {
@@ -56,23 +51,23 @@ private:
     QString m_name;
 };
 
-QString sqlErrorText(const QSqlError &e)
-{
-    return e.databaseText().isEmpty() ? e.driverText() : e.databaseText().trimmed();
-}
-
 bool isValidDatabaseName(const QString &name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
     return re.match(name).hasMatch();
 }
 
-QString unreachable(const InstallSettings &s, const QSqlError &e)
+// The places of an installation that has data; none is a failure.
+bool installedPlaces(const InstallSettings &settings, QStringList *places, QString *error)
 {
-    return QStringLiteral("cannot reach the database server %1:%2 (database %3): %4")
-        .arg(s.host)
-        .arg(s.port)
-        .arg(s.database, sqlErrorText(e));
+    if (!existingPlaces(settings, places, error))
+        return false;
+    if (places->isEmpty()) {
+        *error = QStringLiteral("no installation data in %1")
+                     .arg(QDir::toNativeSeparators(settings.dbDir()));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -124,7 +119,7 @@ bool existingPlaces(const InstallSettings &settings, QStringList *places, QStrin
     if (settings.backend == InstallSettings::Backend::Postgres) {
         ServerConnection server(settings, settings.database);
         if (!server.open()) {
-            *error = unreachable(settings, server.db().lastError());
+            *error = unreachableServerText(settings, server.db().lastError());
             return false;
         }
         QSqlQuery q(server.db());
@@ -162,7 +157,7 @@ bool ensureServerDatabase(const InstallSettings &settings, bool *created, QStrin
         // Anything but "no such database" (3D000) is a reason to stop here.
         if (!sqlErrorText(e).contains(QLatin1String("does not exist"))
             && e.nativeErrorCode() != QLatin1String("3D000")) {
-            *error = unreachable(settings, e);
+            *error = unreachableServerText(settings, e);
             return false;
         }
     }
@@ -194,7 +189,7 @@ bool dropServerSchemas(const InstallSettings &settings, const QStringList &schem
 {
     ServerConnection server(settings, settings.database);
     if (!server.open()) {
-        *error = unreachable(settings, server.db().lastError());
+        *error = unreachableServerText(settings, server.db().lastError());
         return false;
     }
     QSqlQuery q(server.db());
@@ -216,13 +211,8 @@ bool countInstallationRows(
 {
     counts->clear();
     QStringList places;
-    if (!existingPlaces(settings, &places, error))
+    if (!installedPlaces(settings, &places, error))
         return false;
-    if (places.isEmpty()) {
-        *error = QStringLiteral("no installation data in %1")
-                     .arg(QDir::toNativeSeparators(settings.dbDir()));
-        return false;
-    }
     for (const QString &place : places) {
         PlaceDb db(settings, place);
         if (!db.open(PlaceDb::Mode::Existing, error))
@@ -251,13 +241,8 @@ bool countInstallationRows(
 bool upgradeInstallation(const InstallSettings &settings, QStringList *report, QString *error)
 {
     QStringList places;
-    if (!existingPlaces(settings, &places, error))
+    if (!installedPlaces(settings, &places, error))
         return false;
-    if (places.isEmpty()) {
-        *error = QStringLiteral("no installation data in %1")
-                     .arg(QDir::toNativeSeparators(settings.dbDir()));
-        return false;
-    }
     for (const QString &place : places) {
         PlaceDb db(settings, place);
         if (!db.open(PlaceDb::Mode::Existing, error))

@@ -18,7 +18,9 @@ QString nextConnectionName(const QString &place)
     return QStringLiteral("hs_schema_%1_%2").arg(place).arg(counter.fetchAndAddRelaxed(1));
 }
 
-QString describe(const QSqlError &error)
+} // namespace
+
+QString sqlErrorText(const QSqlError &error)
 {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
@@ -26,7 +28,24 @@ QString describe(const QSqlError &error)
     return text;
 }
 
-} // namespace
+void configureServerConnection(
+    QSqlDatabase &db, const InstallSettings &settings, const QString &database)
+{
+    db.setHostName(settings.host);
+    db.setPort(settings.port);
+    db.setDatabaseName(database);
+    db.setUserName(settings.login);
+    db.setPassword(settings.password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=8"));
+}
+
+QString unreachableServerText(const InstallSettings &settings, const QSqlError &error)
+{
+    return QStringLiteral("cannot reach the database server %1:%2 (database %3): %4")
+        .arg(settings.host)
+        .arg(settings.port)
+        .arg(settings.database, sqlErrorText(error));
+}
 
 PlaceDb::PlaceDb(const InstallSettings &settings, QString place)
     : m_settings(settings)
@@ -104,7 +123,7 @@ bool PlaceDb::open(Mode mode, QString *error)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         if (!db.open()) {
             *error = QStringLiteral("cannot open %1: %2")
-                         .arg(QDir::toNativeSeparators(path), describe(db.lastError()));
+                         .arg(QDir::toNativeSeparators(path), sqlErrorText(db.lastError()));
             close();
             return false;
         }
@@ -112,17 +131,9 @@ bool PlaceDb::open(Mode mode, QString *error)
     }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
-    db.setHostName(m_settings.host);
-    db.setPort(m_settings.port);
-    db.setDatabaseName(m_settings.database);
-    db.setUserName(m_settings.login);
-    db.setPassword(m_settings.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=8"));
+    configureServerConnection(db, m_settings, m_settings.database);
     if (!db.open()) {
-        *error = QStringLiteral("cannot reach the database server %1:%2 (database %3): %4")
-                     .arg(m_settings.host)
-                     .arg(m_settings.port)
-                     .arg(m_settings.database, describe(db.lastError()));
+        *error = unreachableServerText(m_settings, db.lastError());
         close();
         return false;
     }
@@ -130,7 +141,7 @@ bool PlaceDb::open(Mode mode, QString *error)
     q.prepare(QStringLiteral("SELECT 1 FROM information_schema.schemata WHERE schema_name = ?"));
     q.addBindValue(m_place);
     if (!q.exec()) {
-        *error = describe(q.lastError());
+        *error = sqlErrorText(q.lastError());
         close();
         return false;
     }
@@ -168,7 +179,7 @@ bool PlaceDb::exec(const QString &sql, const QVariantList &values, QString *erro
         ok = q.exec();
     }
     if (!ok) {
-        *error = QStringLiteral("%1: %2").arg(m_place, describe(q.lastError()));
+        *error = QStringLiteral("%1: %2").arg(m_place, sqlErrorText(q.lastError()));
         return false;
     }
     return true;

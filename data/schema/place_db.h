@@ -6,7 +6,19 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlError;
+
 namespace hs {
+
+// The server's own words for a failure, else the driver's.
+QString sqlErrorText(const QSqlError &error);
+
+// Points a QPSQL connection at the settings' central server and `database`.
+void configureServerConnection(
+    QSqlDatabase &db, const InstallSettings &settings, const QString &database);
+
+// "cannot reach the database server <host>:<port> (database <name>): <why>"
+QString unreachableServerText(const InstallSettings &settings, const QSqlError &error);
 
 // A connection of the installation tools to one place of an installation:
 // "tcm", "ai_tcm", "img", an archive "tcm_<year>" or the local file "loc".

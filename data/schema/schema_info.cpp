@@ -15,8 +15,23 @@ const QString kVersionTable = QStringLiteral("hs_schema_version");
 
 QString errorText(const QSqlQuery &q)
 {
-    const QSqlError e = q.lastError();
-    return e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
+    return sqlErrorText(q.lastError());
+}
+
+// Prepares `sql`, binds `values` in order and runs it; false and *error on failure.
+bool execBound(QSqlQuery &q, const QString &sql, const QVariantList &values, QString *error)
+{
+    if (!q.prepare(sql)) {
+        *error = errorText(q);
+        return false;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        *error = errorText(q);
+        return false;
+    }
+    return true;
 }
 
 ColumnInfo::Kind kindOf(QString type)
@@ -41,16 +56,8 @@ bool selectStrings(PlaceDb &place, const QString &sql, const QVariantList &value
 {
     QSqlQuery q(place.db());
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        *error = errorText(q);
+    if (!execBound(q, sql, values, error))
         return false;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        *error = errorText(q);
-        return false;
-    }
     while (q.next())
         out->append(q.value(0).toString());
     return true;
@@ -110,16 +117,13 @@ QList<ColumnInfo> tableColumns(PlaceDb &place, const QString &table, QString *er
                     "AND c.table_schema = ? AND c.table_name = ?"),
                 { place.place(), table }, &keys, error))
             return {};
-        q.prepare(QStringLiteral("SELECT column_name, data_type, is_nullable, is_identity "
-                                 "FROM information_schema.columns "
-                                 "WHERE table_schema = ? AND table_name = ? "
-                                 "ORDER BY ordinal_position"));
-        q.addBindValue(place.place());
-        q.addBindValue(table);
-        if (!q.exec()) {
-            *error = errorText(q);
+        if (!execBound(q,
+                QStringLiteral("SELECT column_name, data_type, is_nullable, is_identity "
+                               "FROM information_schema.columns "
+                               "WHERE table_schema = ? AND table_name = ? "
+                               "ORDER BY ordinal_position"),
+                { place.place(), table }, error))
             return {};
-        }
         while (q.next()) {
             ColumnInfo c;
             c.name = q.value(0).toString();
@@ -136,13 +140,11 @@ QList<ColumnInfo> tableColumns(PlaceDb &place, const QString &table, QString *er
                                "AND name = ? AND sql LIKE '%AUTOINCREMENT%'"),
                 { table }, &autoIncrement, error))
             return {};
-        q.prepare(QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) "
-                                 "ORDER BY cid"));
-        q.addBindValue(table);
-        if (!q.exec()) {
-            *error = errorText(q);
+        if (!execBound(q,
+                QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) "
+                               "ORDER BY cid"),
+                { table }, error))
             return {};
-        }
         while (q.next()) {
             ColumnInfo c;
             c.name = q.value(0).toString();
