@@ -1,18 +1,7 @@
 #include "data/db/dmserver.h"
+#include "data/db/sql_dialect.h"
 
 namespace hs {
-
-namespace {
-
-// Ids are held as text; the columns are numbers.
-QVariant idValue(const QString &text)
-{
-    bool ok = false;
-    const qlonglong id = text.trimmed().toLongLong(&ok);
-    return ok ? QVariant(id) : QVariant(text);
-}
-
-} // namespace
 
 QString GetClinicTimes(TDMServer &db, const QString &shopId, const QString &patId)
 {

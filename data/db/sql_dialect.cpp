@@ -126,6 +126,13 @@ QVariant adaptValue(const QVariant &value, SqlDialect dialect)
     }
 }
 
+QVariant idValue(const QString &text)
+{
+    bool ok = false;
+    const qlonglong id = text.trimmed().toLongLong(&ok);
+    return ok ? QVariant(id) : QVariant(text);
+}
+
 QDateTime sqlDateTime(const QVariant &value)
 {
     if (value.isNull())

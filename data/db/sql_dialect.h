@@ -26,6 +26,10 @@ QString adaptSql(const QString &text, SqlDialect dialect);
 // PostgreSQL reads it as its own time type. Other values pass unchanged.
 QVariant adaptValue(const QVariant &value, SqlDialect dialect);
 
+// An id held as text (clinic, patient), bound as the number its column holds;
+// text that is not a whole number is bound as it is.
+QVariant idValue(const QString &text);
+
 // Reads a date-time column whatever form the engine returns it in (QDateTime
 // from PostgreSQL, text from SQLite). Invalid when the value is not a date.
 QDateTime sqlDateTime(const QVariant &value);

@@ -29,13 +29,6 @@ std::string dateText(const QVariant &v)
                         : std::string();
 }
 
-QVariant shopParam(const QString &shopId)
-{
-    bool ok = false;
-    const qlonglong n = shopId.toLongLong(&ok);
-    return ok ? QVariant(n) : QVariant(shopId);
-}
-
 } // namespace
 
 KnowledgeLoader::KnowledgeLoader(TDMServer &db, const Cipher &cipher)
@@ -99,8 +92,8 @@ LoadOutcome KnowledgeLoader::GetHerbPriceList(TAlieaseList &LstHerbPrice, const 
         "disDt2, class, ids, strLen "
         "FROM tcm.ope_shop WHERE shopId = :shopOpe "
         "ORDER BY strlen, classId, id");
-    stmt.bind(QStringLiteral("shop"), shopParam(shopId));
-    stmt.bind(QStringLiteral("shopOpe"), shopParam(shopId));
+    stmt.bind(QStringLiteral("shop"), idValue(shopId));
+    stmt.bind(QStringLiteral("shopOpe"), idValue(shopId));
     QSqlQuery *q = m_db.GetDB(stmt, true);
     if (!q)
         return LoadOutcome::False;

@@ -54,6 +54,14 @@ TEST(AdaptValueTest, DatesBecomeLocalTextThatSortsWithStoredTimes)
     EXPECT_TRUE(adaptValue(QVariant(), SqlDialect::Sqlite).isNull());
 }
 
+TEST(IdValueTest, WholeNumbersBindAsNumbersAnythingElseAsText)
+{
+    EXPECT_EQ(idValue(QStringLiteral("12")), QVariant(qlonglong(12)));
+    EXPECT_EQ(idValue(QStringLiteral(" 7 ")), QVariant(qlonglong(7)));
+    EXPECT_EQ(idValue(QStringLiteral("7a")), QVariant(QStringLiteral("7a")));
+    EXPECT_EQ(idValue(QString()).typeId(), QMetaType::QString);
+}
+
 TEST(SqlDateTimeTest, ReadsEveryFormTheEnginesReturn)
 {
     const QDateTime at(QDate(2024, 3, 5), QTime(14, 7, 9));
