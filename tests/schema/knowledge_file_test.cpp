@@ -3,8 +3,6 @@
 #include "tests/schema/schema_test_support.h"
 #include "tests/support/temp_program_dir.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 namespace hs::test {
@@ -33,15 +31,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnescapeCell,
         CellCase { "line\\nnext", "line\nnext" }, CellCase { "back\\\\slash", "back\\slash" },
         CellCase { "\\\\n", "\\n" }, CellCase { "\\x stays", "\\x stays" },
         CellCase { "ends with \\", "ends with \\" }));
-
-QString writeFile(const TempProgramDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
 
 TEST(KnowledgeFileRead, SkipsCommentsAndEmptyLinesAndKeepsLineNumbers)
 {

@@ -267,10 +267,9 @@ class TemplateClinicFile : public ::testing::TestWithParam<InstallSettings::Back
 TEST_P(TemplateClinicFile, GivesClinicOneItsRowAndTheNumberingGoesOn)
 {
     TempProgramDir knowledge;
-    QFile f(knowledge.filePath(QStringLiteral("tcm.shop.tsv")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("id\tname\tcontactName\ttel\taddress\n1\t\xE6\xA8\xA1\xE6\x9D\xBF\t\t\t\n");
-    f.close();
+    ASSERT_FALSE(writeFile(knowledge, QStringLiteral("tcm.shop.tsv"),
+        "id\tname\tcontactName\ttel\taddress\n1\t\xE6\xA8\xA1\xE6\x9D\xBF\t\t\t\n")
+                     .isEmpty());
     ProvisionOptions o;
     o.knowledgeDir = knowledge.path();
     o.demo = true;
@@ -312,10 +311,8 @@ class ProvisionRefusesKnowledge : public ::testing::TestWithParam<BadKnowledge>
 TEST_P(ProvisionRefusesKnowledge, NamesFileLineAndColumnAndLeavesNothingBehind)
 {
     TempProgramDir knowledge;
-    QFile f(knowledge.filePath(QString::fromUtf8(GetParam().file)));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(GetParam().content);
-    f.close();
+    ASSERT_FALSE(
+        writeFile(knowledge, QString::fromUtf8(GetParam().file), GetParam().content).isEmpty());
     TempProgramDir program;
     InstallSettings s;
     s.programDir = program.path();

@@ -4,11 +4,22 @@
 #include "data/schema/place_db.h"
 #include "data/schema/schema_info.h"
 
+#include <QFile>
+
 namespace hs::test {
 
 QString fixtureKnowledgeDir()
 {
     return QStringLiteral(HS_SCHEMA_FIXTURES "/knowledge");
+}
+
+QString writeFile(const TempProgramDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
 }
 
 ProvisionOptions ProvisionedInstallation::defaultOptions()

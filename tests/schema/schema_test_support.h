@@ -16,6 +16,10 @@ namespace hs::test {
 // The small knowledge set of these tests.
 QString fixtureKnowledgeDir();
 
+// Writes `bytes` to the file `name` in `dir`: its path, or empty when it
+// cannot be written.
+QString writeFile(const TempProgramDir &dir, const QString &name, const QByteArray &bytes);
+
 // An installation made by provisionInstallation in a temporary program folder,
 // on SQLite files or on a throw-away PostgreSQL database.
 class ProvisionedInstallation
