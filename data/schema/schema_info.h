@@ -19,8 +19,6 @@ struct ColumnInfo
     bool notNull = false;
     bool primaryKey = false;
     bool identity = false; // numbered by the database on insert
-
-    bool isNumeric() const { return kind == Kind::Integer || kind == Kind::Decimal; }
 };
 
 const char *columnKindName(ColumnInfo::Kind kind);
