@@ -20,9 +20,6 @@ namespace hs {
 
 namespace {
 
-// The template clinic whose catalogue new clinics copy.
-constexpr int kTemplateShopId = 1;
-
 // Clinic tables a knowledge folder may fill, and the column that scopes
 // their rows to the template clinic.
 const QHash<QString, QString> &templateTables()

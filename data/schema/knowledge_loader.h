@@ -8,6 +8,10 @@
 
 namespace hs {
 
+// The template clinic: the knowledge files hold its catalogue, and every new
+// clinic copies its own from it.
+inline constexpr int kTemplateShopId = 1;
+
 struct KnowledgeLoadOptions
 {
     QString dir; // folder of <place>.<table>.tsv files

@@ -19,8 +19,6 @@ namespace hs {
 
 namespace {
 
-constexpr int kTemplateShopId = 1;
-
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
