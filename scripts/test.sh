@@ -5,6 +5,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
 bash "$root/scripts/build.sh"
+# Without widgets the core, the admin tool and their tests must still configure:
+# a library that pulled in Qt Widgets would fail here.
+cmake -S "$root" -B "${HS_BUILD_DIR:-$root/build}-nogui" -G Ninja -DHS_BUILD_GUI=OFF >/dev/null
 eval "$(bash "$root/scripts/pg.sh" start)"
 trap 'bash "$root/scripts/pg.sh" stop' EXIT
 export QT_QPA_PLATFORM=offscreen
