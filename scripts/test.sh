@@ -13,5 +13,5 @@ trap 'bash "$root/scripts/pg.sh" stop' EXIT
 export QT_QPA_PLATFORM=offscreen
 cd "${HS_BUILD_DIR:-$root/build}"
 # The knowledge's textbook figures, for the log (the test itself runs below).
-./tests/textbook_cases_test 2>/dev/null | grep -a "textbook cases" || true
+HENGSU_SOURCE_DIR=$root ./tests/textbook_cases_test 2>/dev/null | grep -a "textbook cases" || true
 ctest --output-on-failure --parallel 2 --timeout 900
