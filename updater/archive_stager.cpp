@@ -146,21 +146,6 @@ Zip openZip(int fd, QString *error)
     return Zip(za);
 }
 
-bool writeAll(int fd, const char *data, zip_int64_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 // Reads at most the declared size plus one byte: an entry that gives more is
 // refused without filling the disk.
 bool unpackEntry(zip_t *za, const Entry &entry, const QString &target, mode_t mode, QString *error)
@@ -196,7 +181,7 @@ bool unpackEntry(zip_t *za, const Entry &entry, const QString &target, mode_t mo
             why = QStringLiteral("entry %1 is larger than declared").arg(quoted(entry.name));
             break;
         }
-        if (!writeAll(out, buf, n)) {
+        if (!durable::writeAll(out, buf, n)) {
             ok = false;
             why = QStringLiteral("cannot write %1").arg(target);
         }

@@ -21,6 +21,8 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
+} // namespace
+
 bool writeAll(int fd, const char *data, qint64 size)
 {
     while (size > 0) {
@@ -35,8 +37,6 @@ bool writeAll(int fd, const char *data, qint64 size)
     }
     return true;
 }
-
-} // namespace
 
 bool syncDir(const QString &dir)
 {

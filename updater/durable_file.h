@@ -11,6 +11,8 @@ namespace hs::durable {
 // data reaches the disk (fsync) before the step that depends on it is taken.
 
 bool syncDir(const QString &dir);
+// Writes all of data to fd, retrying short and interrupted writes.
+bool writeAll(int fd, const char *data, qint64 size);
 // Writes path through a temporary file and a rename, both synced: a reader
 // sees the old content or the new, never a mix.
 bool writeAtomic(const QString &path, const QByteArray &bytes);
