@@ -1,11 +1,11 @@
 // hengsu-admin keygen: the publisher's Ed25519 key pair for signing releases.
 
 #include "tools/admin_command.h"
+#include "tools/admin_options.h"
 
 #include "updater/durable_file.h"
 #include "updater/ed25519.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +31,7 @@ bool writeNew(const QString &path, const QByteArray &bytes, mode_t mode, QString
                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
+    const bool ok = hs::durable::writeAll(fd, bytes.constData(), bytes.size())
         && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok) {
@@ -52,14 +52,8 @@ int runKeygen(const QStringList &args)
     p.addHelpOption();
     p.addOption({ QStringLiteral("out"), QStringLiteral("Folder for the two key files."),
         QStringLiteral("DIR") });
-    if (!p.parse(QStringList { QStringLiteral("hengsu-admin keygen") } + args)) {
-        err(QStringLiteral("keygen: ") + p.errorText());
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out(p.helpText());
-        return 0;
-    }
+    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("keygen"), args))
+        return *done;
     if (!p.isSet(QStringLiteral("out")) || !p.positionalArguments().isEmpty()) {
         err(QStringLiteral("keygen: usage: hengsu-admin keygen --out DIR"));
         return 2;

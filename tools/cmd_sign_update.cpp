@@ -1,6 +1,7 @@
 // hengsu-admin sign-update: the signed manifest published beside a release.
 
 #include "tools/admin_command.h"
+#include "tools/admin_options.h"
 
 #include "updater/archive_stager.h"
 #include "updater/durable_file.h"
@@ -8,7 +9,6 @@
 #include "updater/update_manifest.h"
 #include "updater/version_order.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,14 +33,8 @@ int runSignUpdate(const QStringList &args)
         QStringLiteral("V") });
     p.addOption({ QStringLiteral("key"), QStringLiteral("Private key from keygen."),
         QStringLiteral("PRIVATE") });
-    if (!p.parse(QStringList { QStringLiteral("hengsu-admin sign-update") } + args)) {
-        err(QStringLiteral("sign-update: ") + p.errorText());
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out(p.helpText());
-        return 0;
-    }
+    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("sign-update"), args))
+        return *done;
     if (p.positionalArguments().size() != 1 || !p.isSet(QStringLiteral("version"))
         || !p.isSet(QStringLiteral("key"))) {
         err(QStringLiteral("sign-update: usage: hengsu-admin sign-update renova.zip "
@@ -97,12 +91,10 @@ int runSignUpdate(const QStringList &args)
         return 1;
     }
     // Published files are world-readable.
-    QFile::setPermissions(manifestPath,
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-            | QFileDevice::ReadOther);
-    QFile::setPermissions(signaturePath,
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-            | QFileDevice::ReadOther);
+    const auto published = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(manifestPath, published);
+    QFile::setPermissions(signaturePath, published);
     out(QStringLiteral("%1: version %2, %3 bytes, sha256 %4")
             .arg(QFileInfo(archive).fileName(), version)
             .arg(size)
