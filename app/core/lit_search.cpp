@@ -2,12 +2,6 @@
 
 namespace hs {
 
-static bool isLitKind(const QString &types)
-{
-    return types.startsWith(QLatin1Char('2')) || types.startsWith(QLatin1Char('5'))
-        || types.startsWith(QLatin1Char('6'));
-}
-
 QString LitAddress(const QString &siteBase, const QString &types, const QString &id)
 {
     QString folder;
@@ -26,14 +20,17 @@ QList<LitEntry> BuildLitIndex(const TAlieaseList &aliases, const QString &siteBa
 {
     QList<LitEntry> index;
     for (const TAliease &e : aliases) {
-        const QString types = QString::fromStdString(e.types);
-        if (!isLitKind(types) || e.name.empty() || e.extag != "1")
+        if (e.name.empty() || e.extag != "1")
+            continue;
+        // Only kinds with a page of their own have an address.
+        const QString url = LitAddress(siteBase, QString::fromStdString(e.types),
+                                       QString::fromStdString(e.id));
+        if (url.isEmpty())
             continue;
         const QString name = QString::fromStdString(e.name);
         if (name.contains(QStringLiteral("汤证")) || name.contains(QStringLiteral("丸证")))
             continue;
-        index.append({name, QString::fromStdString(e.pinyin),
-                      LitAddress(siteBase, types, QString::fromStdString(e.id))});
+        index.append({name, QString::fromStdString(e.pinyin), url});
     }
     return index;
 }
