@@ -27,6 +27,15 @@ QByteArray readSmallFile(const QString &path, qint64 limit)
     return file.read(limit);
 }
 
+// The site setting as the folder the release files are fetched under.
+QString siteRoot(const QString &siteBase)
+{
+    QString base = siteBase.trimmed();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base;
+}
+
 } // namespace
 
 Updater::Updater(UpdaterConfig config, Services services, QObject *parent)
@@ -69,9 +78,7 @@ void Updater::startDownload()
         m_services.messages.showMessage(renova::closeMainProgram(), MessageSink::Kind::Standard);
         return;
     }
-    QString base = m_config.siteBase.trimmed();
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
+    const QString base = siteRoot(m_config.siteBase);
     const QUrl site(base, QUrl::StrictMode);
     if (!site.isValid()
         || (site.scheme() != QLatin1String("http") && site.scheme() != QLatin1String("https"))) {
@@ -98,9 +105,7 @@ void Updater::startDownload()
 
 void Updater::fetch(Stage stage, const QString &name, QIODevice *out, qint64 maxBytes)
 {
-    QString base = m_config.siteBase.trimmed();
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
+    const QString base = siteRoot(m_config.siteBase);
     m_stage = stage;
     if (m_fetch)
         m_fetch->deleteLater();
