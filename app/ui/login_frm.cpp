@@ -123,8 +123,7 @@ void TLoginFrm::buildLeft()
         lblService[i]->setGeometry(72, 440 + i * 30, w - 90, 28);
         m_dragger->watch(lblService[i]);
     }
-    for (QWidget *w2 : {static_cast<QWidget *>(pnlLeft), static_cast<QWidget *>(imgLogo),
-                        static_cast<QWidget *>(lblProduct), static_cast<QWidget *>(lblSlogan)})
+    for (QWidget *w2 : std::initializer_list<QWidget *>{pnlLeft, imgLogo, lblProduct, lblSlogan})
         m_dragger->watch(w2);
 }
 

@@ -200,8 +200,7 @@ void TMainWinFrm::buildOrders()
     tsCZ->setObjectName(QStringLiteral("tsCZ"));
     tsFZ = new QWidget(pgOper);
     tsFZ->setObjectName(QStringLiteral("tsFZ"));
-    for (QWidget *page : {static_cast<QWidget *>(tsFJ1), static_cast<QWidget *>(tsFJ2),
-                          static_cast<QWidget *>(tsCF), static_cast<QWidget *>(tsCZ), tsFZ})
+    for (QWidget *page : std::initializer_list<QWidget *>{tsFJ1, tsFJ2, tsCF, tsCZ, tsFZ})
         pgOper->addWidget(page);
     m_activeTab = pnlPR1;
 }

@@ -125,15 +125,10 @@ void TMainWinFrm::LayoutRegions()
 
 void TMainWinFrm::RoundRegions()
 {
-    for (QWidget *r : {static_cast<QWidget *>(pnlPatInfo), static_cast<QWidget *>(pnlAI),
-                       static_cast<QWidget *>(pnlSyn), static_cast<QWidget *>(pnlPr),
-                       static_cast<QWidget *>(pnlPatName), static_cast<QWidget *>(pnlGender),
-                       static_cast<QWidget *>(pnlAge), static_cast<QWidget *>(pnlTel),
-                       static_cast<QWidget *>(pnlAddress), static_cast<QWidget *>(pnlBtnSave),
-                       static_cast<QWidget *>(pnlBtnClear), static_cast<QWidget *>(pnlBtnBL),
-                       static_cast<QWidget *>(pnlBtnPRT), static_cast<QWidget *>(pnlBtnComp),
-                       static_cast<QWidget *>(pnlSBox), static_cast<QWidget *>(pnlS1),
-                       static_cast<QWidget *>(pnlLoadData)})
+    QWidget *const regions[] = {pnlPatInfo, pnlAI, pnlSyn, pnlPr, pnlPatName, pnlGender, pnlAge,
+                                pnlTel, pnlAddress, pnlBtnSave, pnlBtnClear, pnlBtnBL, pnlBtnPRT,
+                                pnlBtnComp, pnlSBox, pnlS1, pnlLoadData};
+    for (QWidget *r : regions)
         hs::SetPnlRgn(r);
     hs::SetPnlRgn(this);
 }
@@ -149,7 +144,7 @@ void TMainWinFrm::tmr1Timer()
     pg->setCurrentWidget(tsSym);
     SetTitBgColor(pnlTit4);
 
-    pnlLoadData->move((width() - pnlLoadData->width()) / 2, (height() - pnlLoadData->height()) / 2);
+    // LayoutRegions has centred it.
     pnlLoadData->show();
     pnlLoadData->raise();
 

@@ -80,8 +80,7 @@ void TMainWinFrm::SearchPat(const PatSearch &cond)
             tile->lblTel->setText(row.Tel);
             tile->Address = row.Address;
         }
-        LayoutPatList(cond.by == PatSearch::By::Tel1 ? static_cast<QWidget *>(pnlTel)
-                                                      : static_cast<QWidget *>(pnlPatName));
+        LayoutPatList(cond.by == PatSearch::By::Tel1 ? pnlTel : pnlPatName);
         pnlLst->show();
         pnlLst->raise();
         pnlBtnSave->hide();
