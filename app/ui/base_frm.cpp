@@ -12,13 +12,8 @@ namespace hs {
 TBaseFrm::TBaseFrm(QWidget *parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    QFont f(fonts::ui());
-    f.setPointSize(10);
-    setFont(f);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, colors::dialog);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    setFont(fonts::uiFont(10));
+    FillBackground(this, colors::dialog);
 
     pnlBaseTop = new TPanel(this);
     pnlBaseTop->setObjectName(QStringLiteral("pnlBaseTop"));

@@ -48,4 +48,19 @@ void MakeBtnPanel(TPanel *pnl)
     QObject::connect(pnl, &TPanel::mouseLeft, pnl, [pnl] { SetPnlBtnBgColor(pnl, 0); });
 }
 
+void FillBackground(QWidget *w, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+void SetTextColor(QWidget *w, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, color);
+    w->setPalette(pal);
+}
+
 } // namespace hs

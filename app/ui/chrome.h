@@ -3,6 +3,7 @@
 #include <QRegion>
 #include <QSize>
 
+class QColor;
 class QWidget;
 
 namespace hs {
@@ -26,5 +27,11 @@ void SetPnlBtnBgColor(TPanel *pnl, int tag);
 
 // Makes a panel a rounded button with the hover colours.
 void MakeBtnPanel(TPanel *pnl);
+
+// Fills the widget's background with the colour.
+void FillBackground(QWidget *w, const QColor &color);
+
+// Draws the widget's own text (a label's) in the colour.
+void SetTextColor(QWidget *w, const QColor &color);
 
 } // namespace hs

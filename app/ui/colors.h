@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 namespace hs::colors {
@@ -30,5 +31,13 @@ namespace hs::fonts {
 // named one is missing.
 inline QString ui() { return QStringLiteral("微软雅黑"); }
 inline QString song() { return QStringLiteral("宋体"); }
+
+// The interface face at the given size.
+inline QFont uiFont(int pointSize)
+{
+    QFont f(ui());
+    f.setPointSize(pointSize);
+    return f;
+}
 
 } // namespace hs::fonts

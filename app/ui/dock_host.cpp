@@ -30,9 +30,7 @@ void TDockHost::paintEvent(QPaintEvent *)
     if (m_docked || m_placeholder.isEmpty())
         return;
     QPainter p(this);
-    QFont f(fonts::ui());
-    f.setPointSize(10);
-    p.setFont(f);
+    p.setFont(fonts::uiFont(10));
     p.setPen(QColor(96, 94, 100));
     p.drawText(rect(), Qt::AlignCenter, m_placeholder);
 }

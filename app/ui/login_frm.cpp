@@ -53,13 +53,10 @@ QLabel *textLabel(const QString &text, QWidget *parent, int pointSize, bool bold
                   const QColor &color)
 {
     auto *l = new QLabel(text, parent);
-    QFont f(fonts::ui());
-    f.setPointSize(pointSize);
+    QFont f = fonts::uiFont(pointSize);
     f.setBold(bold);
     l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
+    SetTextColor(l, color);
     return l;
 }
 
@@ -71,9 +68,7 @@ TLoginFrm::TLoginFrm(const AppEnv &env, TMainWinFrm *mainWin, QWidget *parent)
     setObjectName(QStringLiteral("LoginFrm"));
     setWindowTitle(QStringLiteral("登陆衡素经方"));
     setFixedSize(kWidth, kHeight);
-    QFont f(fonts::ui());
-    f.setPointSize(10);
-    setFont(f);
+    setFont(fonts::uiFont(10));
 
     m_starMask = new MaskStyle(QLatin1Char('*'));
     m_starMask->setParent(this);
@@ -164,8 +159,7 @@ void TLoginFrm::buildRight()
         *edit = new QLineEdit(p);
         (*edit)->setObjectName(QString::fromLatin1(editName));
         (*edit)->setFrame(false);
-        QFont ef(fonts::ui());
-        ef.setPointSize(12);
+        QFont ef = fonts::uiFont(12);
         (*edit)->setFont(ef);
         QPalette pal = (*edit)->palette();
         pal.setColor(QPalette::Base, kBoxBg);

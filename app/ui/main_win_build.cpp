@@ -19,9 +19,7 @@ namespace {
 QLabel *whiteLabel(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colors::text);
-    l->setPalette(pal);
+    SetTextColor(l, colors::text);
     return l;
 }
 
@@ -30,9 +28,7 @@ QLineEdit *patBox(const char *name, TPanel *holder)
     auto *e = new QLineEdit(holder);
     e->setObjectName(QString::fromLatin1(name));
     e->setFrame(false);
-    QFont f(fonts::ui());
-    f.setPointSize(11);
-    e->setFont(f);
+    e->setFont(fonts::uiFont(11));
     QPalette pal = e->palette();
     pal.setColor(QPalette::Base, colors::patBox);
     pal.setColor(QPalette::Text, colors::text);
@@ -58,9 +54,7 @@ void TMainWinFrm::buildPatientBar()
     for (const Box &b : boxes) {
         auto *caption = whiteLabel(QString::fromUtf8(b.caption), pnlPatInfo);
         caption->setObjectName(QStringLiteral("lbl") + QString::fromLatin1(b.panel).mid(3));
-        QFont f(fonts::ui());
-        f.setPointSize(11);
-        caption->setFont(f);
+        caption->setFont(fonts::uiFont(11));
         *b.pnl = new TPanel(pnlPatInfo);
         (*b.pnl)->setObjectName(QString::fromLatin1(b.panel));
         (*b.pnl)->setColor(colors::patBox);
@@ -251,9 +245,7 @@ void TMainWinFrm::buildLoadPanel()
     lblProUpt->setObjectName(QStringLiteral("lblProUpt"));
     lblProUpt->setAlignment(Qt::AlignCenter);
     lblProUpt->setGeometry(20, 36, 420, 30);
-    QFont f(fonts::ui());
-    f.setPointSize(11);
-    lblProUpt->setFont(f);
+    lblProUpt->setFont(fonts::uiFont(11));
     struct Status { const char *name; const char *caption; TClickLabel **lbl; };
     const Status labels[] = {{"lblReBaseData", "基础数据", &lblReBaseData},
                              {"lblReHerb", "中药数据", &lblReHerb},
@@ -261,9 +253,7 @@ void TMainWinFrm::buildLoadPanel()
     for (int i = 0; i < 3; ++i) {
         auto *l = new TClickLabel(pnlLoadData, QString::fromUtf8(labels[i].caption));
         l->setObjectName(QString::fromLatin1(labels[i].name));
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, colors::text);
-        l->setPalette(pal);
+        SetTextColor(l, colors::text);
         l->setAlignment(Qt::AlignCenter);
         l->setGeometry(8 + i * 148, 96, 148, 30);
         l->setCursor(Qt::PointingHandCursor);

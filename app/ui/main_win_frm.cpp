@@ -35,13 +35,8 @@ TMainWinFrm::TMainWinFrm(const AppEnv &env, QWidget *parent)
 {
     setObjectName(QStringLiteral("MainWinFrm"));
     setWindowTitle(QStringLiteral("衡素诊疗台"));
-    QFont f(fonts::ui());
-    f.setPointSize(10);
-    setFont(f);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, colors::window);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    setFont(fonts::uiFont(10));
+    FillBackground(this, colors::window);
     // Disabled until a user signs in.
     setEnabled(false);
 
@@ -75,8 +70,7 @@ void TMainWinFrm::buildTop()
     imgLogo->setPixmap(icons::logo(40));
     lblVersion = new QLabel(QStringLiteral("衡素经方系统 v10"), pnlTop);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    QFont vf(fonts::ui());
-    vf.setPointSize(14);
+    QFont vf = fonts::uiFont(14);
     vf.setBold(true);
     lblVersion->setFont(vf);
     QPalette white = lblVersion->palette();
@@ -169,45 +163,35 @@ void TMainWinFrm::buildMenu()
 {
     pm = new QMenu(this);
     pm->setObjectName(QStringLiteral("pm"));
-    QFont mf(fonts::ui());
-    mf.setPointSize(10);
-    pm->setFont(mf);
+    pm->setFont(fonts::uiFont(10));
     pm->setStyleSheet(QStringLiteral(
         "QMenu { background: rgb(51,51,51); color: white; border: 1px solid rgb(79,79,79); }"
         "QMenu::item { padding: 6px 28px 6px 20px; }"
         "QMenu::item:selected { background: rgb(70,70,78); color: rgb(255,128,0); }"
         "QMenu::separator { height: 1px; background: rgb(79,79,79); margin: 3px 8px; }"));
-    nRegList = pm->addAction(QStringLiteral("就诊记录"));
-    nRegList->setObjectName(QStringLiteral("nRegList"));
+    const auto add = [](QMenu *menu, const QString &text, const char *name, bool visible = true) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setVisible(visible);
+        return action;
+    };
+    nRegList = add(pm, QStringLiteral("就诊记录"), "nRegList");
     pm->addSeparator();
-    N11 = pm->addAction(QStringLiteral("中药/针灸价格设置"));
-    N11->setObjectName(QStringLiteral("N11"));
+    N11 = add(pm, QStringLiteral("中药/针灸价格设置"), "N11");
     pm->addSeparator();
-    N2 = pm->addAction(QStringLiteral("修改密码"));
-    N2->setObjectName(QStringLiteral("N2"));
+    N2 = add(pm, QStringLiteral("修改密码"), "N2");
     pm->addSeparator();
-    nUser = pm->addAction(QString());
-    nUser->setObjectName(QStringLiteral("nUser"));
-    N1 = pm->addAction(QStringLiteral("帮助"));
-    N1->setObjectName(QStringLiteral("N1"));
+    nUser = add(pm, QString(), "nUser");
+    N1 = add(pm, QStringLiteral("帮助"), "N1");
     N6 = pm->addMenu(QStringLiteral("其他"));
     N6->setObjectName(QStringLiteral("N6"));
     // The submenu is kept but never offered.
     N6->menuAction()->setVisible(false);
-    N3 = N6->addAction(QStringLiteral("医疗机构"));
-    N3->setObjectName(QStringLiteral("N3"));
-    nUser1 = N6->addAction(QStringLiteral("就诊记录"));
-    nUser1->setObjectName(QStringLiteral("nUser1"));
-    nUser1->setVisible(false);
-    N9 = N6->addAction(QStringLiteral("收费"));
-    N9->setObjectName(QStringLiteral("N9"));
-    N9->setVisible(false);
-    N12 = N6->addAction(QStringLiteral("药房管理"));
-    N12->setObjectName(QStringLiteral("N12"));
-    N12->setVisible(false);
-    N7 = N6->addAction(QStringLiteral("员工管理"));
-    N7->setObjectName(QStringLiteral("N7"));
-    N7->setVisible(false);
+    N3 = add(N6, QStringLiteral("医疗机构"), "N3");
+    nUser1 = add(N6, QStringLiteral("就诊记录"), "nUser1", false);
+    N9 = add(N6, QStringLiteral("收费"), "N9", false);
+    N12 = add(N6, QStringLiteral("药房管理"), "N12", false);
+    N7 = add(N6, QStringLiteral("员工管理"), "N7", false);
     pm->addSeparator();
     connect(N1, &QAction::triggered, this, &TMainWinFrm::N1Click);
 

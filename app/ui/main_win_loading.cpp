@@ -49,12 +49,8 @@ void TMainWinFrm::SetBgColor()
         p->setColor(colors::region);
     for (TPanel *t : arrPnlPr)
         t->setColor(colors::region);
-    for (QStackedWidget *s : {pgOper, pg}) {
-        QPalette pal = s->palette();
-        pal.setColor(QPalette::Window, colors::region);
-        s->setPalette(pal);
-        s->setAutoFillBackground(true);
-    }
+    for (QStackedWidget *s : {pgOper, pg})
+        FillBackground(s, colors::region);
 }
 
 void TMainWinFrm::SetTitBgColor(TPanel *pnl)

@@ -25,12 +25,8 @@ TMsgBoxFrm::TMsgBoxFrm(QWidget *parent) : TBaseFrm(parent)
     lblMsg->setWordWrap(false);
     lblMsg->setAlignment(Qt::AlignCenter);
     lblMsg->setGeometry(20, 40, kWidth - 2 - 40, 40);
-    QFont f(fonts::ui());
-    f.setPointSize(11);
-    lblMsg->setFont(f);
-    QPalette pal = lblMsg->palette();
-    pal.setColor(QPalette::WindowText, colors::text);
-    lblMsg->setPalette(pal);
+    lblMsg->setFont(fonts::uiFont(11));
+    SetTextColor(lblMsg, colors::text);
 
     pnlViewMore = new TPanel(pnlBaseCenter, QStringLiteral("确定"));
     pnlViewMore->setObjectName(QStringLiteral("pnlViewMore"));

@@ -12,15 +12,11 @@ namespace hs {
 TPatInfoModFra::TPatInfoModFra(QWidget *parent) : QWidget(parent)
 {
     resize(kWidth, kHeight);
-    QFont f(fonts::ui());
-    f.setPointSize(11);
-    setFont(f);
+    setFont(fonts::uiFont(11));
     auto label = [this](const char *name) {
         auto *l = new QLabel(this);
         l->setObjectName(QString::fromLatin1(name));
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, colors::text);
-        l->setPalette(pal);
+        SetTextColor(l, colors::text);
         return l;
     };
     lblName = label("lblName");

@@ -11,9 +11,7 @@ TPanel::TPanel(QWidget *parent, const QString &caption)
     : QWidget(parent), m_caption(caption), m_color(colors::region), m_fontColor(colors::text)
 {
     setAttribute(Qt::WA_StyledBackground, false);
-    QFont f(fonts::ui());
-    f.setPointSize(10);
-    setFont(f);
+    setFont(fonts::uiFont(10));
 }
 
 void TPanel::setCaption(const QString &caption)
