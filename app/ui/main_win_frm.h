@@ -165,6 +165,16 @@ public:
     // Sign-in hand-over from the login window.
     void SetSignIn(const SignInValues &values);
 
+    // For the docked subsystems (consultation, prescriptions, records,
+    // administration): the services, the patient in the bar and the visit.
+    const AppEnv &env() const { return m_env; }
+    QString PatName() const;
+    QString PatGender() const; // "男", "女" or what was typed
+    QString PatAge() const;
+    // Puts a patient into the bar as received (saved values set) and makes
+    // outpatNum (may be empty) the current visit; announces patientChanged.
+    void ShowPatient(const PatTileData &pat, const QString &visitNum);
+
     // Look and messages shared with every window.
     void ShowMessage(const QString &text);
     QString EnCrypt(const QString &plain) const;
@@ -247,6 +257,8 @@ signals:
     void optionCategoryShown(int tag);
     // A tab button was activated (1..5 as pnlPR1..pnlPr5).
     void prTabActivated(int tab);
+    // The current patient or visit changed (PatId, outpatNum).
+    void patientChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -21,8 +21,42 @@ void TMainWinFrm::SetSavedValue(QLineEdit *box, const QString &value)
 
 void TMainWinFrm::SetPatId(int id)
 {
+    const bool changed = PatId != id;
     PatId = id;
     edtPatName->setProperty("tag", id);
+    if (changed)
+        emit patientChanged();
+}
+
+QString TMainWinFrm::PatName() const
+{
+    return edtPatName->text().trimmed();
+}
+
+QString TMainWinFrm::PatGender() const
+{
+    return edtGender->text().trimmed();
+}
+
+QString TMainWinFrm::PatAge() const
+{
+    return edtAge->text().trimmed();
+}
+
+void TMainWinFrm::ShowPatient(const PatTileData &pat, const QString &visitNum)
+{
+    ClearPatList();
+    const QPair<QLineEdit *, QString> fills[] = {
+        {edtPatName, pat.Name}, {edtGender, pat.Gender}, {edtAge, pat.Age},
+        {edtTel, pat.Tel},      {edtAddress, pat.Address}};
+    for (const auto &[box, text] : fills) {
+        box->setText(text);
+        SetSavedValue(box, text);
+    }
+    outpatNum = visitNum;
+    PatId = -1; // force the announcement below
+    SetPatId(pat.PatId);
+    pnlBtnSave->hide();
 }
 
 void TMainWinFrm::ClearPatInfo()
