@@ -157,6 +157,12 @@ int runInit(const QStringList &args)
     o.demo = p.isSet(QStringLiteral("demo"));
     o.force = p.isSet(QStringLiteral("force"));
     o.join = p.isSet(QStringLiteral("join"));
+    if (o.force && !o.join && !o.demo) {
+        // A replaced installation must still have an account to sign in with.
+        o.demo = true;
+        out(QStringLiteral("note: --force also creates the demo clinic and its account, so the new "
+                           "installation can be signed in to"));
+    }
     if (!p.isSet(QStringLiteral("no-knowledge"))) {
         o.knowledgeDir = p.isSet(QStringLiteral("knowledge")) ? p.value(QStringLiteral("knowledge"))
                                                               : hs::defaultKnowledgeDir();

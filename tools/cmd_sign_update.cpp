@@ -33,7 +33,8 @@ int runSignUpdate(const QStringList &args)
         QStringLiteral("V") });
     p.addOption({ QStringLiteral("key"), QStringLiteral("Private key from keygen."),
         QStringLiteral("PRIVATE") });
-    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("sign-update"), args))
+    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("sign-update"), args,
+                                                   hs::admin::Positional::Own))
         return *done;
     if (p.positionalArguments().size() != 1 || !p.isSet(QStringLiteral("version"))
         || !p.isSet(QStringLiteral("key"))) {

@@ -179,6 +179,15 @@ bool DbConnection::isAlive() const
     return probe.exec(QStringLiteral("SELECT 1")) && probe.next();
 }
 
+QString DbConnection::embeddedFile() const
+{
+    if (m_target == Target::LocalFile)
+        return m_localPath;
+    if (m_driver == kPostgresDriver || m_driver.isEmpty())
+        return {};
+    return QDir(m_settings.dbDir()).filePath(catalogueOf(m_target) + QStringLiteral(".db"));
+}
+
 QSqlQuery *DbConnection::query(int index) const
 {
     return m_queries.at(size_t(index)).get();

@@ -1,5 +1,8 @@
 #include "data/db/dmserver.h"
 
+#include "data/db/embedded_file.h"
+#include "data/log/log_categories.h"
+
 #include "data/db/db_connection.h"
 #include "data/db/message_sink.h"
 #include "data/db/sql_dialect.h"
@@ -16,6 +19,7 @@ namespace {
 
 const QString kNetworkError = QStringLiteral("网络异常，获取数据失败");
 const QString kMissingLocalFile = QStringLiteral("缺少loc.db文件，请与服务商联系");
+const QString kLocalFileFailed = QStringLiteral("读取本地知识库 loc.db 失败，请与服务商联系");
 
 // Query objects of each connection.
 enum Con1Query { qryMsSql, qryMSSqlExec, qryMsSql1, con1QueryCount };
@@ -72,6 +76,17 @@ struct TDMServer::Private
     {
         if (sink)
             sink->showMessage(text, kind);
+    }
+
+    // A failed call: the reason goes to the log; the user is told about a
+    // missing or damaged file of the embedded database by its name, and
+    // otherwise gets the network text.
+    void showFailure(const DbConnection &con, MessageSink::Kind kind, const QString &reason,
+                     const QString &fallback = kNetworkError) const
+    {
+        qCWarning(lcData).noquote() << con.name() << "failed:" << reason;
+        const QString fileText = EmbeddedFileProblem(con.embeddedFile(), reason);
+        show(fileText.isEmpty() ? fallback : fileText, kind);
     }
 
     // A failed statement may mean the server dropped the connection: then close
@@ -138,60 +153,67 @@ QString TDMServer::adapt(const QString &text) const
 QSqlQuery *TDMServer::GetDB(const SqlStatement &stmt, bool server)
 {
     // con1 is reconnected on every call, in both modes.
-    if (!d->con1.reopen()) {
-        d->show(kNetworkError, MessageSink::Kind::Program);
+    QString error;
+    if (!d->con1.reopen(&error)) {
+        d->showFailure(d->con1, MessageSink::Kind::Program, error);
         return nullptr;
     }
     if (server) {
         QSqlQuery *q = d->con1.query(qryMsSql);
-        if (run(q, stmt, d->con1.dialect()))
+        if (run(q, stmt, d->con1.dialect(), &error))
             return q;
         d->con1.close();
-    } else if (d->con2.open()) {
+        d->showFailure(d->con1, MessageSink::Kind::Program, error);
+        return nullptr;
+    }
+    if (d->con2.open(&error)) {
         QSqlQuery *q = d->con2.query(qry_Loc1);
-        if (run(q, stmt, d->con2.dialect()))
+        if (run(q, stmt, d->con2.dialect(), &error))
             return q;
     }
-    d->show(kNetworkError, MessageSink::Kind::Program);
+    d->showFailure(d->con2, MessageSink::Kind::Program, error);
     return nullptr;
 }
 
 QSqlQuery *TDMServer::GetDB1(const SqlStatement &stmt)
 {
-    if (d->con1.open()) {
+    QString error;
+    if (d->con1.open(&error)) {
         QSqlQuery *q = d->con1.query(qryMsSql1);
-        if (run(q, stmt, d->con1.dialect()))
+        if (run(q, stmt, d->con1.dialect(), &error))
             return q;
         Private::dropIfDead(d->con1);
     }
-    d->show(kNetworkError, MessageSink::Kind::Standard);
+    d->showFailure(d->con1, MessageSink::Kind::Standard, error);
     return nullptr;
 }
 
 QSqlQuery *TDMServer::GetDBAPI(const SqlStatement &stmt)
 {
-    if (d->connAPI.open()) {
+    QString error;
+    if (d->connAPI.open(&error)) {
         QSqlQuery *q = d->connAPI.query(qryAPI);
-        if (run(q, stmt, d->connAPI.dialect()))
+        if (run(q, stmt, d->connAPI.dialect(), &error))
             return q;
     }
     d->connAPI.close();
-    d->show(kNetworkError, MessageSink::Kind::Standard);
+    d->showFailure(d->connAPI, MessageSink::Kind::Standard, error);
     return nullptr;
 }
 
 QSqlQuery *TDMServer::getDBAPIPreHerbGrp(const SqlStatement &stmt, int primaryId)
 {
-    if (d->connAPI.open()) {
+    QString error;
+    if (d->connAPI.open(&error)) {
         QSqlQuery *q = d->connAPI.query(qryPreHerbGrpIndex);
-        if (run(q, stmt, d->connAPI.dialect())) {
+        if (run(q, stmt, d->connAPI.dialect(), &error)) {
             d->preHerbGrpTag = primaryId;
             return q;
         }
     }
     d->connAPI.close();
     d->preHerbGrpTag = 0;
-    d->show(kNetworkError, MessageSink::Kind::Standard);
+    d->showFailure(d->connAPI, MessageSink::Kind::Standard, error);
     return nullptr;
 }
 
@@ -213,30 +235,41 @@ QSqlQuery *TDMServer::GetDB_Loc(const SqlStatement &stmt)
         if (run(q, stmt, d->con2.dialect(), &error))
             return q;
     }
-    d->show(error, MessageSink::Kind::Standard);
+    d->showFailure(d->con2, MessageSink::Kind::Standard, error, kLocalFileFailed);
     return nullptr;
 }
 
 bool TDMServer::ExecSql(const SqlStatement &stmt, bool server)
 {
     DbConnection &con = server ? d->con1 : d->con2;
-    if (!con.open())
+    QString error;
+    if (!con.open(&error)) {
+        qCWarning(lcData).noquote() << con.name() << "cannot open:" << error;
         return false;
+    }
     QSqlQuery *q = con.query(server ? int(qryMSSqlExec) : int(qry_Loc2));
-    const bool ok = run(q, stmt, con.dialect());
+    const bool ok = run(q, stmt, con.dialect(), &error);
     q->finish();
-    if (!ok && server)
-        Private::dropIfDead(con);
+    if (!ok) {
+        qCWarning(lcData).noquote() << con.name() << "statement failed:" << error;
+        if (server)
+            Private::dropIfDead(con);
+    }
     return ok;
 }
 
 bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
 {
     DbConnection &con = server ? d->con1 : d->con2;
-    if (!con.reopen())
+    QString error;
+    if (!con.reopen(&error)) {
+        qCWarning(lcData).noquote() << con.name() << "cannot open:" << error;
         return false;
+    }
     QSqlDatabase db = con.database();
     if (!db.transaction()) {
+        qCWarning(lcData).noquote() << con.name() << "cannot begin a transaction:"
+                                    << db.lastError().text();
         con.close();
         return false;
     }
@@ -244,9 +277,10 @@ bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
     for (const SqlStatement &stmt : stmts) {
         if (stmt.isEmpty())
             continue;
-        const bool ok = run(q, stmt, con.dialect());
+        const bool ok = run(q, stmt, con.dialect(), &error);
         q->finish();
         if (!ok) {
+            qCWarning(lcData).noquote() << con.name() << "statement failed, rolled back:" << error;
             if (!db.rollback())
                 con.close();
             return false;
