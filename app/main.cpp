@@ -11,6 +11,7 @@
 #include "data/db/install_settings.h"
 #include "data/text/cipher.h"
 #include "data/text/clock.h"
+#include "updater/startup_recovery.h"
 
 #include <QApplication>
 
@@ -32,6 +33,12 @@ int main(int argc, char *argv[])
                                               : static_cast<hs::MessageSink &>(boxSink);
 
     const QString programDir = QCoreApplication::applicationDirPath();
+    // An update cut short is finished or undone before any database is opened.
+    const hs::StartupRecovery recovery = hs::recoverInterruptedUpdate(programDir);
+    if (!recovery.message.isEmpty())
+        sink.showMessage(recovery.message, hs::MessageSink::Kind::Standard);
+    if (!recovery.canStart)
+        return 1;
     QString settingsError;
     const hs::InstallSettings settings = hs::InstallSettings::load(programDir, &settingsError);
     hs::TDMServer db(settings, &sink);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QIODevice;
@@ -10,6 +11,19 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace hs {
+
+// How long a transfer may take. A server that stops sending is given up after
+// the idle time; one that keeps a trickle going, after the deadline for its
+// size: the grace for setting up plus the size at the slowest rate a release
+// still comes through with.
+struct TransferLimits
+{
+    int idleTimeoutMs = 30000;
+    qint64 minBytesPerSecond = 8 * 1024;
+    int graceMs = 120000;
+
+    int deadlineMs(qint64 bytes) const;
+};
 
 // One HTTP(S) GET into a device, never taking more than maxBytes: a longer
 // body (announced or actually sent) aborts the transfer. A body shorter than
@@ -22,7 +36,9 @@ public:
     HttpFetch(QNetworkAccessManager *network, QObject *parent = nullptr);
     ~HttpFetch() override;
 
-    void start(const QUrl &url, QIODevice *out, qint64 maxBytes);
+    // The deadline is set for a body of maxBytes.
+    void start(const QUrl &url, QIODevice *out, qint64 maxBytes,
+        const TransferLimits &limits = TransferLimits {});
     void abort();
 
     // The server's status code when it answered with one (0 otherwise).
@@ -30,6 +46,8 @@ public:
     qint64 received() const { return m_received; }
     // The body was (or was announced as) longer than maxBytes.
     bool exceededLimit() const { return m_exceeded; }
+    // The transfer did not end within its deadline.
+    bool timedOut() const { return m_timedOut; }
 
 signals:
     void transferStarted(qint64 total); // -1 when the server gives no length
@@ -41,6 +59,7 @@ private:
     void onReadyRead();
     void onFinished();
     void failNow(const QString &error);
+    void onDeadline();
 
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
@@ -51,6 +70,8 @@ private:
     int m_status = 0;
     bool m_started = false;
     bool m_exceeded = false;
+    bool m_timedOut = false;
+    QTimer m_deadline;
     QString m_error;
 };
 
