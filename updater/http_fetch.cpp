@@ -47,7 +47,6 @@ void HttpFetch::start(
     m_status = 0;
     m_started = false;
     m_exceeded = false;
-    m_timedOut = false;
     m_error.clear();
     QNetworkRequest request(url);
     request.setTransferTimeout(limits.idleTimeoutMs);
@@ -67,7 +66,6 @@ void HttpFetch::start(
 
 void HttpFetch::onDeadline()
 {
-    m_timedOut = true;
     failNow(renova::downloadTimedOut((m_deadline.interval() + 999) / 1000));
 }
 

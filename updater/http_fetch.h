@@ -27,7 +27,8 @@ struct TransferLimits
 
 // One HTTP(S) GET into a device, never taking more than maxBytes: a longer
 // body (announced or actually sent) aborts the transfer. A body shorter than
-// its Content-Length is an error, not a success.
+// its Content-Length is an error, not a success, and so is a transfer that
+// outlasts the limits.
 class HttpFetch : public QObject
 {
     Q_OBJECT
@@ -46,8 +47,6 @@ public:
     qint64 received() const { return m_received; }
     // The body was (or was announced as) longer than maxBytes.
     bool exceededLimit() const { return m_exceeded; }
-    // The transfer did not end within its deadline.
-    bool timedOut() const { return m_timedOut; }
 
 signals:
     void transferStarted(qint64 total); // -1 when the server gives no length
@@ -70,7 +69,6 @@ private:
     int m_status = 0;
     bool m_started = false;
     bool m_exceeded = false;
-    bool m_timedOut = false;
     QTimer m_deadline;
     QString m_error;
 };

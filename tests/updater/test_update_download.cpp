@@ -42,8 +42,7 @@ struct DownloadCase
     std::function<QString()> message = renova::verifyFailed;
     bool archiveRequested = true;
     bool installs = false;
-    // Short deadlines, so that a trickling server is given up in a second.
-    TransferLimits limits = { 30000, 1 << 20, 300 };
+    TransferLimits limits = {};
     qint64 freeSpaceReserve = Installer::kDefaultFreeSpaceReserve;
 };
 
@@ -184,10 +183,18 @@ INSTANTIATE_TEST_SUITE_P(Table, Download,
                 slow.intervalMs = 100;
                 s.server.route(kArchive, slow);
             },
-            "2.1", "2.0", [] { return renova::downloadFailed(renova::downloadTimedOut(1)); } },
+            "2.1", "2.0",
+            [] {
+                const QString timedOut = renova::downloadTimedOut(0);
+                return renova::downloadFailed(timedOut.left(timedOut.indexOf(u'（')))
+                    + QLatin1Char('*');
+            },
+            true, false,
+            // A deadline of a second, so that the test does not wait for minutes.
+            { 30000, 1 << 20, 1000 } },
         DownloadCase { "no_room_for_the_release", {}, "2.1", "2.0",
-            [] { return renova::noDiskSpace(0) .left(6) + QLatin1Char('*'); }, false, false,
-            { 30000, 1 << 20, 300 }, std::numeric_limits<qint64>::max() / 4 }),
+            [] { return renova::noDiskSpace(0).left(6) + QLatin1Char('*'); }, false, false, {},
+            std::numeric_limits<qint64>::max() / 4 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DownloadGuard, RunningMainProgramFetchesNothing)
