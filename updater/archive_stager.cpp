@@ -11,8 +11,8 @@
 #include <zip.h>
 
 #include <cerrno>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,8 +159,8 @@ Zip openZip(int fd, QString *error)
 
 // Hands the entry's bytes to `write`, reading at most the declared size plus
 // one byte: an entry that gives more is refused without filling the disk.
-bool readEntry(zip_t *za, const Entry &entry, const std::function<bool(const char *, qint64)> &write,
-    QString *error)
+bool readEntry(zip_t *za, const Entry &entry,
+    const std::function<bool(const char *, qint64)> &write, QString *error)
 {
     std::unique_ptr<zip_file_t, ZipFileClose> in(zip_fopen_index(za, entry.index, 0));
     if (!in)
@@ -180,12 +180,14 @@ bool readEntry(zip_t *za, const Entry &entry, const std::function<bool(const cha
             break;
         total += zip_uint64_t(n);
         if (total > entry.size)
-            return fail(error, QStringLiteral("entry %1 is larger than declared").arg(quoted(entry.name)));
+            return fail(
+                error, QStringLiteral("entry %1 is larger than declared").arg(quoted(entry.name)));
         if (!write(buf, n))
             return false;
     }
     if (total != entry.size)
-        return fail(error, QStringLiteral("entry %1 is shorter than declared").arg(quoted(entry.name)));
+        return fail(
+            error, QStringLiteral("entry %1 is shorter than declared").arg(quoted(entry.name)));
     return true;
 }
 

@@ -25,8 +25,8 @@ public:
     // exist and be empty. `stated` holds the signed size of each file entry.
     // The program is written executable, the database owner-only; files are
     // synced before the call returns.
-    static bool extract(int fd, const QString &destDir, const QMap<QByteArray, qint64> &stated,
-        QString *error);
+    static bool extract(
+        int fd, const QString &destDir, const QMap<QByteArray, qint64> &stated, QString *error);
 };
 
 } // namespace hs

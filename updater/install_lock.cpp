@@ -13,8 +13,8 @@ namespace hs {
 
 InstallLock::InstallLock(const QString &programDir, int waitMs)
 {
-    const int fd = ::open(
-        QFile::encodeName(programDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd
+        = ::open(QFile::encodeName(programDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     QElapsedTimer waited;

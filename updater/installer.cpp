@@ -171,8 +171,7 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
             return false;
         if (!reach(InstallPoint::ProgramKept))
             return false;
-        if (journal.hadDatabase
-            && !durable::keepAlso(m_layout.database(), m_layout.databaseKept()))
+        if (journal.hadDatabase && !durable::keepAlso(m_layout.database(), m_layout.databaseKept()))
             return false;
         if (!reach(InstallPoint::DatabaseKept))
             return false;
@@ -225,7 +224,7 @@ bool Installer::rollBack(const InstallJournal &journal)
         // name, the live file is the original unless there was none.
         if (durable::exists(p.kept)) {
             ok = (durable::sameFile(p.live, p.kept) ? durable::removeSynced(p.kept)
-                                                     : durable::renameSynced(p.kept, p.live))
+                                                    : durable::renameSynced(p.kept, p.live))
                 && ok;
         } else if (!p.had) {
             ok = durable::removeSynced(p.live) && ok;
@@ -256,8 +255,7 @@ bool Installer::finish(const InstallJournal &journal, QString *detail)
     if (!stamped) {
         // The journal stays "committed": the next start of either program
         // stamps again. Until then the old floor holds.
-        qCWarning(lcRenova) << "installed" << journal.version
-                            << "but the stamp failed:" << why;
+        qCWarning(lcRenova) << "installed" << journal.version << "but the stamp failed:" << why;
         setDetail(detail, why);
         return false;
     }
@@ -319,7 +317,8 @@ Installer::Recovery Installer::recoverLocked(QString *detail)
         QString why;
         if (!finish(*journal, &why)) {
             setDetail(detail,
-                QStringLiteral("installed %1, but the stamp failed: %2").arg(journal->version, why));
+                QStringLiteral("installed %1, but the stamp failed: %2")
+                    .arg(journal->version, why));
             return Recovery::StampFailed;
         }
         setDetail(detail, QStringLiteral("completed the install of %1").arg(journal->version));

@@ -43,14 +43,13 @@ int saveScreenshot(hs::TForm1 &form, const QString &path)
     return form.grab().save(path, "PNG") ? 0 : 1;
 }
 
-const char kUsage[]
-    = "usage: renova\n"
-      "\n"
-      "The updater of hengsu. Started from the program folder (by hengsu when the\n"
-      "server announces a newer version), it fetches the signed release from the\n"
-      "site's upt/ folder, checks it, replaces hengsu and db/loc.db, stamps\n"
-      "db/set.ini and starts hengsu again. It takes no arguments; its settings\n"
-      "come from db/hengsu.conf ([site] base, [update] publicKey).\n";
+const char kUsage[] = "usage: renova\n"
+                      "\n"
+                      "The updater of hengsu. Started from the program folder (by hengsu when the\n"
+                      "server announces a newer version), it fetches the signed release from the\n"
+                      "site's upt/ folder, checks it, replaces hengsu and db/loc.db, stamps\n"
+                      "db/set.ini and starts hengsu again. It takes no arguments; its settings\n"
+                      "come from db/hengsu.conf ([site] base, [update] publicKey).\n";
 
 } // namespace
 

@@ -96,8 +96,7 @@ std::optional<UpdateManifest> UpdateManifest::parse(const QByteArray &json, QStr
     if (sizes.size() != installedEntries().size())
         return fail(error, QStringLiteral("manifest states other entries"));
     for (const QByteArray &name : installedEntries()) {
-        const auto bytes
-            = wholeBytes(sizes.value(QString::fromUtf8(name)), 0, kMaxUnpackedSize);
+        const auto bytes = wholeBytes(sizes.value(QString::fromUtf8(name)), 0, kMaxUnpackedSize);
         if (!bytes)
             return fail(error,
                 QStringLiteral("manifest size of '%1' missing or out of range")

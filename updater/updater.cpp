@@ -5,9 +5,9 @@
 #include "data/text/clock.h"
 #include "updater/durable_file.h"
 #include "updater/http_fetch.h"
+#include "updater/installed_release.h"
 #include "updater/process_finder.h"
 #include "updater/process_launcher.h"
-#include "updater/installed_release.h"
 #include "updater/update_log.h"
 #include "updater/update_messages.h"
 
@@ -288,8 +288,8 @@ void Updater::installStep()
         break;
     case Installer::Result::NoSpace:
         qCWarning(lcRenova) << "no room to install:" << m_detail;
-        m_services.messages.showMessage(
-            renova::noDiskSpace(mebibytes(m_installer.spaceNeeded(verdict.manifest->unpackedSize()))),
+        m_services.messages.showMessage(renova::noDiskSpace(mebibytes(m_installer.spaceNeeded(
+                                            verdict.manifest->unpackedSize()))),
             MessageSink::Kind::Standard);
         break;
     case Installer::Result::Failed:

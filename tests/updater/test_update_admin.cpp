@@ -108,16 +108,16 @@ TEST_F(Publisher, SignedReleaseIsAcceptedWithThePrintedKeyAndThePemFile)
     const QByteArray signature = readFile(dir.filePath(QStringLiteral("renova.json.sig")));
     const QString pem = QString::fromLatin1(readFile(keys + QStringLiteral("/renova-update.pub")));
     for (const QString &key : { publicKey, pem }) {
-        const ReleaseCheck c = ReleaseCheck::run(manifest, signature, key,
-            QStringLiteral("2.3.1"), InstalledRelease { QStringLiteral("2.3"), {} });
+        const ReleaseCheck c = ReleaseCheck::run(manifest, signature, key, QStringLiteral("2.3.1"),
+            InstalledRelease { QStringLiteral("2.3"), {} });
         ASSERT_TRUE(c.accepted()) << c.detail.toStdString();
         EXPECT_EQ(c.manifest->version, QStringLiteral("2.3.1"));
         EXPECT_EQ(c.manifest->size, QFileInfo(zip).size());
         // The sizes the entries really unpack to, for the updater to hold them to.
         const test::Release release;
         EXPECT_EQ(c.manifest->entries,
-            (QMap<QByteArray, qint64> { { "hengsu", release.program.size() },
-                { "db/loc.db", release.database.size() } }));
+            (QMap<QByteArray, qint64> {
+                { "hengsu", release.program.size() }, { "db/loc.db", release.database.size() } }));
     }
 }
 
@@ -125,8 +125,8 @@ TEST_F(Publisher, SignUpdateRefusesAKeyOthersCanRead)
 {
     const QString zip = dir.filePath(QStringLiteral("renova.zip"));
     ASSERT_TRUE(writeFile(zip, test::Release().zip()));
-    ASSERT_TRUE(QFile::setPermissions(privateKey(),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(QFile::setPermissions(
+        privateKey(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
 
     const AdminRun r = admin({ QStringLiteral("sign-update"), zip, QStringLiteral("--version"),
         QStringLiteral("2.3.1"), QStringLiteral("--key"), privateKey() });

@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Table, VersionOrder,
         OrderCase { "-1", "1", std::nullopt }));
 
 const QByteArray kBuild = QCryptographicHash::hash("archive", QCryptographicHash::Sha256).toHex();
-const QByteArray kOtherBuild = QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex();
+const QByteArray kOtherBuild
+    = QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex();
 
 UpdateManifest manifestNamed(const QString &version, qint64 size = 1234)
 {
@@ -100,9 +101,9 @@ TEST_P(Release, IsJudgedBeforeTheArchiveIsTouched)
 {
     const auto &c = GetParam();
     const QByteArray manifest = c.manifest();
-    const ReleaseCheck r = ReleaseCheck::run(manifest, c.signature(manifest), c.key(),
-        QString::fromUtf8(c.accepted),
-        InstalledRelease { QString::fromUtf8(c.installed), c.installedBuild });
+    const ReleaseCheck r
+        = ReleaseCheck::run(manifest, c.signature(manifest), c.key(), QString::fromUtf8(c.accepted),
+            InstalledRelease { QString::fromUtf8(c.installed), c.installedBuild });
     EXPECT_EQ(r.verdict, c.expected) << r.detail.toStdString();
     EXPECT_EQ(r.accepted(), r.manifest.has_value());
     EXPECT_EQ(r.message().isEmpty(), r.accepted());

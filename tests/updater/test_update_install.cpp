@@ -160,7 +160,8 @@ TEST_F(StagedInstall, TooLittleFreeSpaceRefusesBeforeAnythingIsUnpacked)
     updater->installStep();
 
     ASSERT_EQ(sink.texts().size(), 1);
-    EXPECT_TRUE(sink.texts()[0].startsWith(QStringLiteral("磁盘空间不足"))) << sink.texts()[0].toStdString();
+    EXPECT_TRUE(sink.texts()[0].startsWith(QStringLiteral("磁盘空间不足")))
+        << sink.texts()[0].toStdString();
     EXPECT_EQ(everything(), before);
     EXPECT_TRUE(launcher.starts.isEmpty());
 }
@@ -423,8 +424,8 @@ TEST_P(KilledInstall, LeavesAStartableProgramAndTheNextStartOneWholeVersion)
     folder.stage(test::signRelease(release.zip(), release.version));
 
     QProcess::ExitStatus status = QProcess::NormalExit;
-    runHelper(folder.dir, { { QStringLiteral("RENOVA_KILL_AT"), QString::number(killAt) } },
-        &status);
+    runHelper(
+        folder.dir, { { QStringLiteral("RENOVA_KILL_AT"), QString::number(killAt) } }, &status);
     const bool killed = killAt < kInstallPointCount;
     EXPECT_EQ(status == QProcess::CrashExit, killed);
 
@@ -442,7 +443,8 @@ TEST_P(KilledInstall, LeavesAStartableProgramAndTheNextStartOneWholeVersion)
 
     const bool isNew = killAt >= int(InstallPoint::Committed);
     EXPECT_EQ(folder.run(), isNew ? QStringLiteral("new") : QStringLiteral("old"));
-    EXPECT_EQ(readAll(layout.database()), isNew ? release.database : oldDatabase); // the same version
+    EXPECT_EQ(
+        readAll(layout.database()), isNew ? release.database : oldDatabase); // the same version
     EXPECT_EQ(
         folder.setIni(QStringLiteral("upted")), isNew ? QStringLiteral("1") : QStringLiteral("0"));
     EXPECT_EQ(folder.setIni(QStringLiteral("installed")),
@@ -477,8 +479,8 @@ TEST(ArchiveBomb, IsRefusedHavingWrittenNoMoreThanItsStatedSize)
     folder.stage(test::signRelease(zip, QStringLiteral("2.1")));
 
     QProcess::ExitStatus status = QProcess::CrashExit;
-    const int code = runHelper(folder.dir,
-        { { QStringLiteral("RENOVA_FSIZE_LIMIT"), QString::number(stated) } }, &status);
+    const int code = runHelper(
+        folder.dir, { { QStringLiteral("RENOVA_FSIZE_LIMIT"), QString::number(stated) } }, &status);
 
     EXPECT_EQ(status, QProcess::NormalExit);
     EXPECT_EQ(code, int(Installer::Result::Refused));

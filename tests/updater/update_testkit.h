@@ -57,8 +57,8 @@ QByteArray signWithOtherKey(const QByteArray &message);
 QString trustedPublicKeyPem();
 // The manifest states each entry's size as the zip declares it, or as given
 // in `stated` (a lie the archive is then checked against).
-SignedRelease signRelease(const QByteArray &zip, const QString &version,
-    const QMap<QByteArray, qint64> &stated = {});
+SignedRelease signRelease(
+    const QByteArray &zip, const QString &version, const QMap<QByteArray, qint64> &stated = {});
 
 // Puts a release into a staging folder as a finished download would.
 void stage(const UpdateLayout &layout, const SignedRelease &release);
