@@ -243,6 +243,11 @@ bool Installer::rollBack(const InstallJournal &journal)
 
 bool Installer::finish(const InstallJournal &journal, QString *detail)
 {
+    // A rollback journal or WAL beside db/loc.db belongs to the old database:
+    // SQLite would apply it to the new one at its first open.
+    for (const char *sidecar : { "-journal", "-wal", "-shm" })
+        durable::removeSynced(m_layout.database() + QLatin1String(sidecar));
+
     // A passing fault (a scanner holding the file) gets a second and third try.
     QString why;
     bool stamped = false;

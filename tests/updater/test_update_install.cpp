@@ -112,6 +112,21 @@ TEST_F(StagedInstall, GoodReleaseReplacesStampsAndRestarts)
     EXPECT_FALSE(durable::exists(folder->layout().databaseKept()));
 }
 
+TEST_F(StagedInstall, OldDatabasesJournalIsNotLeftBesideTheNewOne)
+{
+    // A crash of the main program in a write left a hot journal.
+    const QString journal = folder->layout().database() + QStringLiteral("-journal");
+    ASSERT_TRUE(writeAll(journal, QByteArray(512, 'j')));
+    const test::Release release;
+    folder->stage(test::signRelease(release.zip(), release.version));
+
+    updater->installStep();
+
+    EXPECT_EQ(sink.texts(), QStringList { renova::updateDone() });
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_EQ(readAll(folder->layout().database()), release.database);
+}
+
 TEST_F(StagedInstall, RunningMainProgramDefersTheInstallUntilItEnds)
 {
     const test::Release release;
