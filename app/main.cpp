@@ -15,6 +15,7 @@
 #include "data/db/install_folder.h"
 #include "data/log/log_categories.h"
 #include "data/log/log_file.h"
+#include "updater/startup_recovery.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,6 +62,12 @@ int main(int argc, char *argv[])
             return 0;
         }
     }
+    // An update cut short is finished or undone before any database is opened.
+    const hs::StartupRecovery recovery = hs::recoverInterruptedUpdate(programDir);
+    if (!recovery.message.isEmpty())
+        sink.showMessage(recovery.message, hs::MessageSink::Kind::Standard);
+    if (!recovery.canStart)
+        return 1;
     if (QString why; !hs::RestrictInstallationFolder(dbDir, &why))
         qCWarning(lcApp) << "cannot make db/ owner-only:" << why;
 
