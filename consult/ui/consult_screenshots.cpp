@@ -71,6 +71,7 @@ bool ConsultScreens::take(const QString &dirPath)
     const QDir dir(dirPath);
     TAiMainFrm *ai = m_parts->ai;
     bool ok = true;
+    m_mw.pnlSCloseClick();
     m_mw.imgBtnClearClick();
     PatTileData pat;
     pat.PatId = m_mw.PatId > 0 ? m_mw.PatId : 1;
@@ -83,7 +84,7 @@ bool ConsultScreens::take(const QString &dirPath)
     pick(ai, QStringLiteral("WWZT"), QStringLiteral("胃脘胀痛"));
     pick(ai, QStringLiteral("AQ"), QStringLiteral("嗳气"));
     pick(ai, QStringLiteral("口苦"), QStringLiteral("口苦"));
-    pick(ai, QStringLiteral("XL"), QStringLiteral("胁痛"));
+    pick(ai, QStringLiteral("XT"), QStringLiteral("胁痛"));
     pick(ai, QStringLiteral("TBB"), QStringLiteral("苔薄白"));
     pick(ai, QStringLiteral("MX"), QStringLiteral("脉弦"));
     ai->lblCloseSrcClick();

@@ -164,7 +164,8 @@ void TSymOptionFrm::LayoutOptions()
     for (TSelSymFra *chip : ArrSelSym)
         chip->hide();
     const int gap = m_hint ? 10 : 5;
-    const int wrapWidth = cbSelSym->viewport()->width() > 50 ? cbSelSym->viewport()->width() : width();
+    // The scroll box's width less its scroll bar: known at once after a resize.
+    const int wrapWidth = qMax(200, cbSelSym->width() - cbSelSym->verticalScrollBar()->sizeHint().width());
     int t = 0;
     int c = 0;
     bool first = true;

@@ -39,10 +39,10 @@ QImage DrawTonguePicture(const TongueLook &look, int width, int height)
     img.fill(QColor(0x2A, 0x22, 0x24));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    // Lips around the mouth opening.
+    // The mouth opening behind the tongue.
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xB8, 0x6A, 0x66));
-    p.drawRoundedRect(QRectF(width * 0.1, height * 0.04, width * 0.8, height * 0.16), 40, 40);
+    p.setBrush(QColor(0x5A, 0x24, 0x28));
+    p.drawEllipse(QRectF(width * 0.14, height * 0.02, width * 0.72, height * 0.2));
 
     const QRectF area(width * 0.2, height * 0.1, width * 0.6, height * 0.72);
     p.save();
@@ -167,6 +167,10 @@ QImage DrawTonguePicture(const TongueLook &look, int width, int height)
         }
     }
     p.restore();
+    // The upper lip over the root of the tongue.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xB8, 0x6A, 0x66));
+    p.drawRoundedRect(QRectF(width * 0.1, height * 0.0, width * 0.8, height * 0.13), 40, 40);
     p.setPen(QColor(0xEE, 0xEE, 0xEE));
     QFont f(QStringLiteral("微软雅黑"));
     f.setPixelSize(26);
