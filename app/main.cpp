@@ -8,6 +8,7 @@
 #include "app/ui/msg_box_sink.h"
 #include "app/ui/print_sink.h"
 #include "app/ui/screenshots.h"
+#include "consult/ui/consult_attach.h"
 #include "data/db/dmserver.h"
 #include "data/db/install_settings.h"
 #include "data/text/cipher.h"
@@ -95,6 +96,7 @@ int main(int argc, char *argv[])
 
     hs::TMainWinFrm mainWin(env);
     QObject::connect(&mainWin, &hs::TMainWinFrm::endRequested, &app, &QCoreApplication::quit);
+    hs::AttachConsultation(mainWin);
 
     if (screenshotsAt > 0)
         return hs::RunScreenshots(env, mainWin, args.mid(screenshotsAt + 1));

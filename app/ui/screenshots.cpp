@@ -127,6 +127,13 @@ int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &a
     mainWin.pnlSBox->edtS->setText(QStringLiteral("GZ"));
     settle();
     ok &= save(&mainWin, dir, QStringLiteral("options_literature.png"));
+
+    // The docked subsystems picture their own windows (a child "hs_screenshots" with take(dir)).
+    for (QObject *part : mainWin.findChildren<QObject *>(QStringLiteral("hs_screenshots"))) {
+        bool taken = false;
+        QMetaObject::invokeMethod(part, "take", Q_RETURN_ARG(bool, taken), Q_ARG(QString, dir.path()));
+        ok &= taken;
+    }
     return ok ? 0 : 1;
 }
 
