@@ -17,7 +17,7 @@ bool IsPositiveAmount(const QString &text)
 }
 
 HerbRx::HerbRx(const TAlieaseList &catalogue, QString number)
-    : m_catalogue(catalogue)
+    : m_catalogue(&catalogue)
     , m_number(std::move(number))
 {
     Clear();
@@ -107,7 +107,7 @@ HerbAddReport HerbRx::SetHerbPre(const QList<HerbItem> &items)
             break;
         }
         HerbLine &l = at(i);
-        const TAliease *herb = FindItem(m_catalogue, item.id, kHerbClass);
+        const TAliease *herb = FindItem(*m_catalogue, item.id, kHerbClass);
         l.name = item.name.isEmpty() && herb ? qs(herb->name) : item.name;
         l.dosage = item.dosage;
         l.unit = item.unit.isEmpty() ? QStringLiteral("g") : item.unit;
@@ -133,7 +133,7 @@ QStringList HerbRx::SetHerbRcd(const QString &record)
         if (i < 0)
             break;
         HerbLine &l = at(i);
-        const TAliease *herb = FindItem(m_catalogue, f[0], kHerbClass);
+        const TAliease *herb = FindItem(*m_catalogue, f[0], kHerbClass);
         l.name = herb ? qs(herb->name) : PlaceholderName(f[0]);
         l.missing = herb == nullptr;
         if (!herb)

@@ -117,7 +117,7 @@ private:
     HerbLine &at(int i) { return m_lines[static_cast<size_t>(i)]; }
     void clearLine(HerbLine &l);
 
-    const TAlieaseList &m_catalogue;
+    const TAlieaseList *m_catalogue;
     QString m_number;
     std::array<HerbLine, kLines> m_lines;
 };
