@@ -56,7 +56,8 @@ THerbModFra::THerbModFra(QWidget *parent)
     lblWarn->hide();
     lblNote = new QLabel(this);
     lblNote->setFont(fonts::uiFont(8));
-    SetTextColor(lblNote, colors::highlight);
+    lblNote->setAlignment(Qt::AlignCenter);
+    lblNote->setStyleSheet(QStringLiteral("QLabel{background:rgb(30,99,167);color:white;border-radius:4px;}"));
     lblNote->hide();
 
     edtName->installEventFilter(this);
@@ -84,8 +85,8 @@ void THerbModFra::resizeEvent(QResizeEvent *)
     edtDosage->resize(50, 31);
     lblUnit->setGeometry(pnlDosage->x() + pnlDosage->width() + 1, top, 35, 35);
     imgDel->setGeometry(lblUnit->width() - 14, 0, 14, 14);
-    lblWarn->setGeometry(lblUnit->x() + 6, 0, 22, top + 2);
-    lblNote->setGeometry(8, top + 35, 110, height() - top - 35);
+    lblWarn->setGeometry(pnlDosage->x() + pnlDosage->width() - 18, 0, 18, 16);
+    lblNote->setGeometry(pnlHerbName->x() + pnlHerbName->width() - 34, 0, 32, 16);
     SetPnlRgn(pnlHerbName);
     SetPnlRgn(pnlDosage);
     SetPnlRgn(lblUnit);
@@ -103,6 +104,7 @@ void THerbModFra::SetFinding(int level, const QString &tooltip, const QString &n
 {
     lblNote->setText(note);
     lblNote->setVisible(!note.isEmpty());
+    lblNote->raise();
     if (level < 2) {
         lblWarn->hide();
         setToolTip(tooltip);

@@ -84,6 +84,13 @@ TPre_mfrm::TPre_mfrm(RxContext &ctx, QWidget *parent)
     edtFee->setReadOnly(true); // computed from the lines only
     edtFee->setAlignment(Qt::AlignCenter);
     edtFee->setObjectName(QStringLiteral("edtFee"));
+    for (QLabel **l : {&m_lblFee, &m_lblDay, &m_lblUseway}) {
+        *l = new QLabel(pnlBar);
+        SetTextColor(*l, colors::text);
+    }
+    m_lblFee->setText(QStringLiteral("金额"));
+    m_lblDay->setText(QStringLiteral("剂数"));
+    m_lblUseway->setText(QStringLiteral("用法"));
     cbbDay = MakeCombo(pnlBar, DayItems(0), QStringLiteral("0"));
     cbbUseway = MakeCombo(pnlBar, UsewayItems(), QStringLiteral("口服"));
     cbbFQ = MakeCombo(pnlBar, FqItems(), QStringLiteral("每日1剂，水煎400ml，分两次服"));
@@ -165,8 +172,11 @@ void TPre_mfrm::resizeEvent(QResizeEvent *)
     place(cbbRemark, 70);
     place(cbbFQ, 240);
     place(cbbUseway, 70);
+    place(m_lblUseway, 30);
     place(cbbDay, 60);
+    place(m_lblDay, 30);
     place(edtFee, 70);
+    place(m_lblFee, 30);
     LayoutLines();
 }
 

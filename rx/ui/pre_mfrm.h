@@ -100,6 +100,9 @@ private:
     rx::RxContext &m_ctx;
     rx::HerbRx m_rx;
     QWidget *m_box = nullptr;
+    QLabel *m_lblFee = nullptr;
+    QLabel *m_lblDay = nullptr;
+    QLabel *m_lblUseway = nullptr;
     int m_marked = -1;
     QString m_lastKey;
     bool m_refreshing = false;

@@ -4,6 +4,7 @@
 #include "app/ui/main_win_frm.h"
 #include "app/ui/tclick_label.h"
 #include "app/ui/tpanel.h"
+#include "rx/ui/cf_frm.h"
 #include "rx/ui/herb_mod_fra.h"
 #include "rx/ui/ope_mfrm.h"
 #include "rx/ui/ope_tree_frm.h"
@@ -17,6 +18,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -175,6 +178,24 @@ private slots:
         emit line->imgDel->clicked();
         QVERIFY(rx->Pre_mfrm1->Fee().Fen() < before);
         QCOMPARE(rx->Pre_mfrm1->edtFee->text(), rx->Pre_mfrm1->Fee().YuanText());
+    }
+
+    void patentGridTotalAndHeader()
+    {
+        mw->ActivatePrTab(mw->pnlPr3);
+        TCFFrm *cf = rx->CFFrm;
+        const char *keys[] = {"LWDH", "YQ"};
+        for (int row = 0; row < 2; ++row) {
+            cf->sgFmu->setCurrentCell(row, TCFFrm::cName);
+            cf->SearchFmu(QString::fromUtf8(keys[row]));
+            QCOMPARE(cf->lstHerb->count(), 1);
+            cf->lstHerb->setCurrentRow(0);
+            cf->lstHerbChoose();
+            cf->sgFmu->item(row, TCFFrm::cQty)->setText(row == 0 ? QStringLiteral("2") : QStringLiteral("1"));
+        }
+        QCOMPARE(cf->lblPrice->text(), QStringLiteral("33"));
+        QCOMPARE(mw->pnlPr3->caption(), QStringLiteral("成方(2种)"));
+        QCOMPARE(cf->sgFmu->item(1, TCFFrm::cNo)->text(), QStringLiteral("2"));
     }
 
     void setPickerNeedsAPatient()

@@ -1,0 +1,16 @@
+#pragma once
+
+class QDir;
+
+namespace hs {
+
+class TMainWinFrm;
+
+// Pictures of the prescription panels for the screenshot run: the formula
+// panel with an adjustment applied, both herbal editors with their safety
+// badges, the patent-medicine grid and the treatment order with its set
+// picker. Needs a signed-in main window with the panels attached and the demo
+// knowledge loaded. Returns false when a picture could not be written.
+bool RxScreenshots(TMainWinFrm &mw, const QDir &dir);
+
+} // namespace hs
