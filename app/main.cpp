@@ -10,6 +10,7 @@
 #include "app/ui/screenshots.h"
 #include "consult/ui/consult_attach.h"
 #include "data/db/dmserver.h"
+#include "rx/ui/rx_attach.h"
 #include "data/db/install_settings.h"
 #include "data/text/cipher.h"
 #include "data/text/clock.h"
@@ -95,6 +96,7 @@ int main(int argc, char *argv[])
     env.siteBase = settings.siteBase;
 
     hs::TMainWinFrm mainWin(env);
+    hs::AttachPrescriptions(mainWin);
     QObject::connect(&mainWin, &hs::TMainWinFrm::endRequested, &app, &QCoreApplication::quit);
     hs::AttachConsultation(mainWin);
 
