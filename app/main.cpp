@@ -8,9 +8,8 @@
 #include "app/ui/msg_box_sink.h"
 #include "app/ui/print_sink.h"
 #include "app/ui/screenshots.h"
-#include "consult/ui/consult_attach.h"
+#include "app/workstation/workstation.h"
 #include "data/db/dmserver.h"
-#include "rx/ui/rx_attach.h"
 #include "data/db/install_settings.h"
 #include "data/text/cipher.h"
 #include "data/text/clock.h"
@@ -96,9 +95,8 @@ int main(int argc, char *argv[])
     env.siteBase = settings.siteBase;
 
     hs::TMainWinFrm mainWin(env);
-    hs::AttachPrescriptions(mainWin);
     QObject::connect(&mainWin, &hs::TMainWinFrm::endRequested, &app, &QCoreApplication::quit);
-    hs::AttachConsultation(mainWin);
+    hs::AttachWorkstation(mainWin);
 
     if (screenshotsAt > 0)
         return hs::RunScreenshots(env, mainWin, args.mid(screenshotsAt + 1));
