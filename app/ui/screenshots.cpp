@@ -6,6 +6,7 @@
 #include "app/ui/msg_box_frm.h"
 #include "app/ui/pat_info_mod_fra.h"
 #include "app/ui/tpanel.h"
+#include "rx/print/print_screens.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,6 +117,7 @@ int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &a
         mainWin.PatInfoModFraBtnJZClick(mainWin.ArrPatInfo[0]);
     settle();
     ok &= save(&mainWin, dir, QStringLiteral("patient_bar.png"));
+    ok &= SavePrintPreviewScreens(dir.path(), env, &mainWin, { mainWin.ShopName, mainWin.outpatNum, mainWin.PatName(), mainWin.PatGender(), mainWin.PatAge(), mainWin.edtTel->text(), mainWin.UserName });
 
     mainWin.ActivatePrTab(mainWin.pnlPr5);
     mainWin.edtS->setFocus();
