@@ -19,7 +19,8 @@ const QString kNoPatient = QStringLiteral("未选择客户");
 const QString kNoSelection = QStringLiteral("病史未录入");
 const QString kBadRecord = QStringLiteral("处方数据有误，无法保存，请检查处方后重新保存");
 const QString kSaved = QStringLiteral("处方保存成功");
-const QString kSavedAsNew = QStringLiteral("处方保存成功（往日就诊不能修改，已另存为今日新的就诊）");
+const QString kSavedAsNew
+    = QStringLiteral("处方保存成功（往日就诊不能修改，已另存为今日新的就诊）");
 const QString kFailed = QStringLiteral("保存失败，重新保存");
 
 struct OrderSlot
@@ -41,8 +42,7 @@ bool isStorable(const OrderSlot &order)
     const QString &r = order.part->record;
     if (r.isEmpty())
         return true;
-    return r.size() >= 2 && r.at(0) == order.digit && r.at(1) == u'|'
-        && !r.contains(u'&');
+    return r.size() >= 2 && r.at(0) == order.digit && r.at(1) == u'|' && !r.contains(u'&');
 }
 
 VisitSaveResult refuse(MessageSink &sink, const QString &message)
@@ -57,8 +57,8 @@ VisitSaveResult refuse(MessageSink &sink, const QString &message)
 
 // Updates the row of this clinic, visit and patient registered today; the
 // number of rows it changed, or -1 when the statement failed.
-int updateToday(TDMServer &db, const VisitSaveInput &in, const VisitSaveResult &r,
-    const QDateTime &dayStart)
+int updateToday(
+    TDMServer &db, const VisitSaveInput &in, const VisitSaveResult &r, const QDateTime &dayStart)
 {
     QSqlQuery *q = db.GetDB(
         SqlStatement("UPDATE tcm.his_reg_a SET tcmDisease = :tcmDisease, symIds = :symIds, "
@@ -107,8 +107,8 @@ bool isEarlierVisit(TDMServer &db, const VisitSaveInput &in, const QDateTime &da
     return earlier;
 }
 
-QString insertVisit(TDMServer &db, const Clock &clock, const VisitSaveInput &in,
-    const VisitSaveResult &r)
+QString insertVisit(
+    TDMServer &db, const Clock &clock, const VisitSaveInput &in, const VisitSaveResult &r)
 {
     NewVisitRow row;
     row.shopId = in.shopId;
@@ -133,8 +133,8 @@ qint64 RoundVisitFee(VisitFee amount)
 
 QString ComposePrContent(const VisitSaveInput &input)
 {
-    QString text = input.herbal1.record + u'&' + input.herbal2.record + u'&'
-        + input.treatment.record;
+    QString text
+        = input.herbal1.record + u'&' + input.herbal2.record + u'&' + input.treatment.record;
     if (!input.patent.record.isEmpty())
         text += u'&' + input.patent.record;
     return text;
@@ -156,8 +156,8 @@ VisitSaveResult SaveVisit(
     }
     for (const OrderSlot &order : orders) {
         if (!isStorable(order)) {
-            qCWarning(lcVisitSave) << "order" << order.digit << "cannot be stored:"
-                                   << order.part->record;
+            qCWarning(lcVisitSave)
+                << "order" << order.digit << "cannot be stored:" << order.part->record;
             return refuse(sink, kBadRecord);
         }
     }
@@ -181,14 +181,14 @@ VisitSaveResult SaveVisit(
         sink.showMessage(kFailed);
         return r;
     };
-    const auto succeed = [&](VisitSaveResult::Outcome outcome, const QString &number,
-                             const QString &message) {
-        r.outcome = outcome;
-        r.outpatNum = number;
-        r.message = message;
-        sink.showMessage(message);
-        return r;
-    };
+    const auto succeed
+        = [&](VisitSaveResult::Outcome outcome, const QString &number, const QString &message) {
+              r.outcome = outcome;
+              r.outpatNum = number;
+              r.message = message;
+              sink.showMessage(message);
+              return r;
+          };
 
     if (in.outpatNum.isEmpty()) {
         const QString number = insertVisit(db, clock, in, r);

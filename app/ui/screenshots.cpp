@@ -117,7 +117,9 @@ int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &a
         mainWin.PatInfoModFraBtnJZClick(mainWin.ArrPatInfo[0]);
     settle();
     ok &= save(&mainWin, dir, QStringLiteral("patient_bar.png"));
-    ok &= SavePrintPreviewScreens(dir.path(), env, &mainWin, { mainWin.ShopName, mainWin.outpatNum, mainWin.PatName(), mainWin.PatGender(), mainWin.PatAge(), mainWin.edtTel->text(), mainWin.UserName });
+    ok &= SavePrintPreviewScreens(dir.path(), env, &mainWin,
+        { mainWin.ShopName, mainWin.outpatNum, mainWin.PatName(), mainWin.PatGender(),
+            mainWin.PatAge(), mainWin.edtTel->text(), mainWin.UserName });
 
     mainWin.ActivatePrTab(mainWin.pnlPr5);
     mainWin.edtS->setFocus();

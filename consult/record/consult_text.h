@@ -33,8 +33,8 @@ struct ConsultSelection
 
     bool isEmpty() const
     {
-        return diseases.isEmpty() && symptoms.isEmpty() && tongues.isEmpty()
-            && pulses.isEmpty() && diagnoses.isEmpty();
+        return diseases.isEmpty() && symptoms.isEmpty() && tongues.isEmpty() && pulses.isEmpty()
+            && diagnoses.isEmpty();
     }
     bool operator==(const ConsultSelection &) const = default;
 };

@@ -34,8 +34,8 @@ ReadVisitOutcome ReadVisit(
     return ReadVisitOutcome::Found;
 }
 
-bool LoadVisit(TDMServer &db, MessageSink &sink, const TAlieaseList &aliases,
-    const QString &shopId, const QString &outpatNum, RestoredVisit *out)
+bool LoadVisit(TDMServer &db, MessageSink &sink, const TAlieaseList &aliases, const QString &shopId,
+    const QString &outpatNum, RestoredVisit *out)
 {
     StoredVisit row;
     switch (ReadVisit(db, shopId, outpatNum, &row)) {

@@ -48,7 +48,7 @@ struct RestoredVisit
 // query failed (the data module's message was shown), or the stored text is
 // damaged (its message is shown in the platform's dialog). Only on true does
 // the caller clear the chips and editors (ClearItem) and fill them from `out`.
-bool LoadVisit(TDMServer &db, MessageSink &sink, const TAlieaseList &aliases,
-    const QString &shopId, const QString &outpatNum, RestoredVisit *out);
+bool LoadVisit(TDMServer &db, MessageSink &sink, const TAlieaseList &aliases, const QString &shopId,
+    const QString &outpatNum, RestoredVisit *out);
 
 } // namespace hs

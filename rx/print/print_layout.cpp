@@ -71,8 +71,8 @@ private:
     int put(int x, int top, int width, const QFont &font, const QString &text, int flags = kWrap)
     {
         width = std::max(width, 2 * w);
-        const int hh = flags == kOneLine ? QFontMetrics(font, dev).height()
-                                         : height(font, text, width);
+        const int hh
+            = flags == kOneLine ? QFontMetrics(font, dev).height() : height(font, text, width);
         pages.last().texts.append({ QRect(x, top, width, hh), font, text, flags });
         return hh;
     }
@@ -89,7 +89,8 @@ private:
         int tallest = h;
         for (qsizetype i = 0; i < cells.size(); ++i) {
             const int right = i + 1 < cells.size() ? cells[i + 1].x - w / 2 : W - 2 * w;
-            tallest = std::max(tallest, put(cells[i].x, y, right - cells[i].x, font, cells[i].text));
+            tallest
+                = std::max(tallest, put(cells[i].x, y, right - cells[i].x, font, cells[i].text));
         }
         return tallest;
     }
@@ -210,8 +211,8 @@ private:
             const int fh = QFontMetrics(regular, dev).height();
             page.texts.append({ QRect(2 * w, bottom, 8 * w - w / 2, fh * 2), regular,
                 QStringLiteral("医生：") + s.doctor, kWrap });
-            page.texts.append(
-                { QRect(10 * w, bottom, 6 * w - w / 2, fh), regular, QStringLiteral("审核："), kOneLine });
+            page.texts.append({ QRect(10 * w, bottom, 6 * w - w / 2, fh), regular,
+                QStringLiteral("审核："), kOneLine });
             page.texts.append({ QRect(16 * w, bottom, W - 18 * w, fh * 2), regular,
                 QStringLiteral("打印时间：") + printed, kWrap });
         }

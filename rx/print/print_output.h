@@ -27,8 +27,7 @@ bool PrintSheetOn(QPrinter &printer, const PrintSheet &sheet, QString *error);
 
 // The sheet as a PDF file on the paper (the whole page, no printer margins),
 // written beside the target and moved into place when complete.
-bool ExportSheetPdf(
-    const PrintSheet &sheet, SheetPaper paper, const QString &path, QString *error);
+bool ExportSheetPdf(const PrintSheet &sheet, SheetPaper paper, const QString &path, QString *error);
 
 // Writes the picture as PNG into `folder` (created when missing) under
 // `baseName` + ".png", replacing nothing half-written. The full path on success.

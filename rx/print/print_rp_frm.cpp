@@ -60,8 +60,8 @@ QPointer<TPrintRPFrm> &instance()
 
 TPrintRPFrm::TPrintRPFrm(PrintDialogEnv env, QWidget *owner)
     : QDialog(owner,
-          Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
     , m_env(std::move(env))
 {
     setWindowTitle(QStringLiteral("处方打印"));
@@ -145,8 +145,8 @@ QString TPrintRPFrm::ExportPdf()
                                       + QStringLiteral(".pdf"));
     const QString path = m_env.choosePdfPath
         ? m_env.choosePdfPath(suggested)
-        : QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), suggested,
-              QStringLiteral("PDF (*.pdf)"));
+        : QFileDialog::getSaveFileName(
+            this, QStringLiteral("导出PDF"), suggested, QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return {};
     QString why;
@@ -164,9 +164,9 @@ QString TPrintRPFrm::SavePicture()
     stamp();
     const QImage picture = StackSheetPages(RenderSheetPages(m_sheet, m_paper, kPictureDpi));
     QString why;
-    const QString path = SaveSheetPicture(picture,
-        QDir(m_env.programDir).filePath(QStringLiteral("PR")),
-        SheetFileBaseName(m_sheet.outpatNum, m_sheet.printedAt), &why);
+    const QString path
+        = SaveSheetPicture(picture, QDir(m_env.programDir).filePath(QStringLiteral("PR")),
+            SheetFileBaseName(m_sheet.outpatNum, m_sheet.printedAt), &why);
     if (path.isEmpty()) {
         error(QStringLiteral("保存错误提示"), QStringLiteral("保存图片出现错误，错误原因：") + why);
         return {};
@@ -197,8 +197,8 @@ void TPrintRPFrm::error(const QString &title, const QString &text) const
         m_env.errorBox(title, text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok,
-        const_cast<TPrintRPFrm *>(this));
+    QMessageBox box(
+        QMessageBox::Critical, title, text, QMessageBox::Ok, const_cast<TPrintRPFrm *>(this));
     box.exec();
 }
 

@@ -33,8 +33,8 @@ PrintSheet herbal(PrintSheet s, int count)
         "桔梗", "牛蒡子", "芦根" };
     s.title = QStringLiteral("处方");
     for (int i = 0; i < count; ++i) {
-        s.items.append(HerbalSheetItem(QString::fromUtf8(herbs[i]),
-            QString::number(6 + (i * 3) % 10), QStringLiteral("g")));
+        s.items.append(HerbalSheetItem(
+            QString::fromUtf8(herbs[i]), QString::number(6 + (i * 3) % 10), QStringLiteral("g")));
     }
     s.usage = { HerbalSheetUsage(QStringLiteral("7"), QStringLiteral("水煎服"),
         QStringLiteral("每日一剂，分两次"), QStringLiteral("饭后温服"), QStringLiteral("代煎")) };
@@ -45,9 +45,9 @@ PrintSheet herbal(PrintSheet s, int count)
 PrintSheet patent(PrintSheet s)
 {
     s.title = QStringLiteral("处方");
-    s.items = PatentSheetItems(QStringLiteral("1"), QStringLiteral("银翘解毒丸"), QStringLiteral("2"),
-                  QStringLiteral("盒"), QStringLiteral("6"), QStringLiteral("g"),
-                  QStringLiteral("口服"), QStringLiteral("每日三次"))
+    s.items = PatentSheetItems(QStringLiteral("1"), QStringLiteral("银翘解毒丸"),
+                  QStringLiteral("2"), QStringLiteral("盒"), QStringLiteral("6"),
+                  QStringLiteral("g"), QStringLiteral("口服"), QStringLiteral("每日三次"))
         + PatentSheetItems(QStringLiteral("2"), QStringLiteral("板蓝根颗粒"), QStringLiteral("1"),
             QStringLiteral("袋"), QStringLiteral("10"), QStringLiteral("g"), QStringLiteral("口服"),
             QStringLiteral("每日两次"));
@@ -110,8 +110,8 @@ bool SavePrintPreviewScreens(
     if (dialog) {
         // The whole long sheet, both pages with their footers, as the saved picture draws it.
         const QString path = QDir(dir).filePath(QStringLiteral("rx_print_herbal32_sheet.png"));
-        const bool saved
-            = StackSheetPages(RenderSheetPages(dialog->sheet(), dialog->paper(), 96)).save(path, "PNG");
+        const bool saved = StackSheetPages(RenderSheetPages(dialog->sheet(), dialog->paper(), 96))
+                               .save(path, "PNG");
         std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
         ok &= saved;
         dialog->hide();

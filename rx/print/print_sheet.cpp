@@ -8,9 +8,8 @@ constexpr int kMethodLine = 30;
 
 SheetPaper SheetPaperFromText(const QString &text)
 {
-    return text.trimmed().compare(QStringLiteral("A4"), Qt::CaseInsensitive) == 0
-        ? SheetPaper::A4
-        : SheetPaper::A5;
+    return text.trimmed().compare(QStringLiteral("A4"), Qt::CaseInsensitive) == 0 ? SheetPaper::A4
+                                                                                  : SheetPaper::A5;
 }
 
 QString SheetPaperText(SheetPaper paper)

@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,9 +19,8 @@ using namespace hs;
 namespace {
 
 const QStringList kHerbs { "麻黄", "桂枝", "杏仁", "甘草", "生姜", "大枣", "葛根", "白芍", "柴胡",
-    "黄芩", "半夏", "人参", "当归", "川芎", "熟地", "茯苓", "白术", "陈皮", "枳实", "厚朴",
-    "大黄", "芒硝", "石膏", "知母", "黄连", "黄柏", "栀子", "连翘", "金银花", "薄荷", "荆芥",
-    "防风" };
+    "黄芩", "半夏", "人参", "当归", "川芎", "熟地", "茯苓", "白术", "陈皮", "枳实", "厚朴", "大黄",
+    "芒硝", "石膏", "知母", "黄连", "黄柏", "栀子", "连翘", "金银花", "薄荷", "荆芥", "防风" };
 
 PrintSheet herbalSheet(int herbs)
 {
@@ -36,7 +35,8 @@ PrintSheet herbalSheet(int herbs)
     s.tel = QStringLiteral("13812345678");
     s.diagnosis = QStringLiteral("感冒病，风寒束表证");
     for (int i = 0; i < herbs; ++i)
-        s.items.append(HerbalSheetItem(kHerbs.at(i), QString::number(6 + i % 5), QStringLiteral("g")));
+        s.items.append(
+            HerbalSheetItem(kHerbs.at(i), QString::number(6 + i % 5), QStringLiteral("g")));
     s.usage = { HerbalSheetUsage(QStringLiteral("7"), QStringLiteral("水煎服"),
         QStringLiteral("每日一剂，分两次"), QStringLiteral("饭后"), QStringLiteral("代煎")) };
     s.fee = QStringLiteral("86");
@@ -49,8 +49,9 @@ PrintSheet herbalSheet(int herbs)
 // radical's code point (the picture is the same); read them as the ideograph.
 QString ideographs(const QString &text)
 {
-    static const QString supplement = QStringLiteral(
-        "⺦丬⺰纟⻅见⻈讠⻉贝⻋车⻌辶⻐钅⻓长⻔门⻙韦⻚页⻛风⻜飞⻠饣⻢马⻥鱼⻦鸟⻧卤⻨麦⻩黄⻪黾⻬齐⻮齿⻰龙⻳龟");
+    static const QString supplement
+        = QStringLiteral("⺦丬⺰纟⻅见⻈讠⻉贝⻋车⻌辶⻐钅⻓长⻔门⻙韦⻚页⻛风⻜飞⻠饣⻢马⻥鱼⻦鸟"
+                         "⻧卤⻨麦⻩黄⻪黾⻬齐⻮齿⻰龙⻳龟");
     QString out;
     for (const QChar c : text) {
         const bool kangxi = c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF;
@@ -103,8 +104,8 @@ private slots:
         QCOMPARE(pages.size(), 1);
         const QString text = pages.first();
         for (const char *expected : { "衡素中医诊所", "处方", "ID：240305_00012140709",
-                 "日期：2024-03-05", "姓名：王阿姨", "中医辨证/诊断：感冒病，风寒束表证",
-                 "PR", "7剂， 水煎服，每日一剂，分两次，饭后，代煎", "（以下为空白）", "金额：￥86",
+                 "日期：2024-03-05", "姓名：王阿姨", "中医辨证/诊断：感冒病，风寒束表证", "PR",
+                 "7剂， 水煎服，每日一剂，分两次，饭后，代煎", "（以下为空白）", "金额：￥86",
                  "医生：李医生", "打印时间：2025-06-01 09:30:00" })
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         QStringList rows;
@@ -159,13 +160,15 @@ private slots:
         QString why;
         QVERIFY(ExportSheetPdf(s, SheetPaper::A5, dir.filePath(QStringLiteral("cf.pdf")), &why));
         QStringList rows;
-        for (const QString &line : pdfPages(dir.filePath(QStringLiteral("cf.pdf"))).value(0).split(u'\n')) {
+        for (const QString &line :
+            pdfPages(dir.filePath(QStringLiteral("cf.pdf"))).value(0).split(u'\n')) {
             if (line.contains(QStringLiteral("用法")) || line.contains(QStringLiteral("、")))
                 rows.append(squeezed(line));
         }
         QCOMPARE(rows,
-            (QStringList { QStringLiteral("1、银翘解毒丸 2盒"), QStringLiteral("用法： 6 g，口服(每日三次)"),
-                QStringLiteral("2、板蓝根颗粒 1袋"), QStringLiteral("用法： 10 g，口服(每日两次)") }));
+            (QStringList { QStringLiteral("1、银翘解毒丸 2盒"),
+                QStringLiteral("用法： 6 g，口服(每日三次)"), QStringLiteral("2、板蓝根颗粒 1袋"),
+                QStringLiteral("用法： 10 g，口服(每日两次)") }));
     }
 
     void theDialogPrintsExportsAndSavesARealPicture()
@@ -214,7 +217,8 @@ private slots:
         // No printer: the error box, and the dialog stays open.
         QTest::mouseClick(dlg->btnAdd, Qt::LeftButton);
         QCOMPARE(errors,
-            QStringList { QStringLiteral("打印错误提示|打印出现错误，错误原因：没有找到默认打印机") });
+            QStringList {
+                QStringLiteral("打印错误提示|打印出现错误，错误原因：没有找到默认打印机") });
         QVERIFY(dlg->isVisible());
 
         // A printer: the paper shows the same sheet as the preview.
@@ -226,7 +230,8 @@ private slots:
 
         // The picture: a real PNG in a folder the dialog makes, named by visit and time.
         QTest::mouseClick(dlg->RzButton1, Qt::LeftButton);
-        const QString png = dir.filePath(QStringLiteral("PR/240305_00012140709_20250601_093005.png"));
+        const QString png
+            = dir.filePath(QStringLiteral("PR/240305_00012140709_20250601_093005.png"));
         QFile f(png);
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(png));
         QCOMPARE(f.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
@@ -235,7 +240,8 @@ private slots:
         QVERIFY(picture.height() > picture.width());
 
         QTest::mouseClick(dlg->btnPdf, Qt::LeftButton);
-        const QString pdf = dir.filePath(QStringLiteral("PR/240305_00012140709_20250601_093005.pdf"));
+        const QString pdf
+            = dir.filePath(QStringLiteral("PR/240305_00012140709_20250601_093005.pdf"));
         QVERIFY(pdfPages(pdf).value(0).contains(QStringLiteral("金额：￥86")));
         QCOMPARE(errors.size(), 1);
         QCOMPARE(sink.messages.size(), 2);

@@ -33,7 +33,8 @@ TEST(ConsultText, DiagnosisNamesLoseTheirSuffixAndListComma)
     EXPECT_EQ(str(DiagnosisName(QStringLiteral(" 肝郁气滞证 [参考方案]"))), "肝郁气滞证");
     EXPECT_EQ(str(DiagnosisName(QStringLiteral("肝郁气滞证，"))), "肝郁气滞证");
     ConsultSelection s;
-    s.diagnoses = { { "9", "1", "眩晕", "3", false }, { "10", "2", "肝阳上亢证 [参考方案]，", "3", true } };
+    s.diagnoses
+        = { { "9", "1", "眩晕", "3", false }, { "10", "2", "肝阳上亢证 [参考方案]，", "3", true } };
     EXPECT_EQ(str(GetMed_1(s)), "眩晕，肝阳上亢证");
     // Diagnosis items never carry a main mark or their own sex.
     EXPECT_EQ(str(GetMed(s).symIds), "9,1,3,0|10,2,3,0");
@@ -47,9 +48,9 @@ TEST(ConsultText, RestoringGivesEachItemItsCategoryNameAndMark)
         alias("8", "41", "不是症状"),
         alias("2", "7", "痰湿蕴肺证 [参考方案]"),
     };
-    const SymIdsParse p = GetSymBySymIds(
-        QStringLiteral("8,40,3,1| 1,041,1,1|5,41,3,0|10,7,3,0|9,99,3,0|12,5,3,0"), aliases,
-        QStringLiteral("痰湿蕴肺证，久咳"));
+    const SymIdsParse p
+        = GetSymBySymIds(QStringLiteral("8,40,3,1| 1,041,1,1|5,41,3,0|10,7,3,0|9,99,3,0|12,5,3,0"),
+            aliases, QStringLiteral("痰湿蕴肺证，久咳"));
     ASSERT_TRUE(p.error.isEmpty());
     const ConsultSelection &s = p.selection;
     ASSERT_EQ(s.diseases.size(), 1);
@@ -80,7 +81,8 @@ TEST(ConsultText, ADamagedItemRestoresNothing)
 TEST(ConsultText, PrescriptionPartsAreTakenByTheirFirstCharacter)
 {
     const PrContentParts p = SplitPrContent(
-        QStringLiteral("&2|5,10,0.3|7,水煎服,每日一剂，分两次,饭后 温服,代煎&4|9,1,3|留针&&3|8,1,粒,口服,每日一次,饭后,1,盒,2&9|x&2|dup"));
+        QStringLiteral("&2|5,10,0.3|7,水煎服,每日一剂，分两次,饭后 "
+                       "温服,代煎&4|9,1,3|留针&&3|8,1,粒,口服,每日一次,饭后,1,盒,2&9|x&2|dup"));
     EXPECT_TRUE(p.herbal1.isEmpty());
     EXPECT_EQ(str(p.herbal2), "2|5,10,0.3|7,水煎服,每日一剂，分两次,饭后 温服,代煎");
     EXPECT_EQ(str(p.treatment), "4|9,1,3|留针");
@@ -91,7 +93,8 @@ TEST(ConsultText, PrescriptionPartsAreTakenByTheirFirstCharacter)
 
 TEST(PatentRecord, KeepsEveryRowWithAnIdAndLeavesDamagedEntriesOut)
 {
-    const QList<PatentLine> lines { { "8", "1", "粒", "口服", "每日一次", "饭后", "1", "盒", "2.35" },
+    const QList<PatentLine> lines { { "8", "1", "粒", "口服", "每日一次", "饭后", "1", "盒",
+                                        "2.35" },
         { "", "1", "粒", "", "", "", "", "", "" } };
     const QString text = PatentRecordText(lines);
     EXPECT_EQ(str(text), "3|8,1,粒,口服,每日一次,饭后,1,盒,2.35");

@@ -82,7 +82,8 @@ VisitSaveInput inputOf(const ConsultSelection &s, const PrContentParts &orders)
 PrContentParts firstOrders()
 {
     PrContentParts o;
-    o.herbal1 = QStringLiteral("1|11,10,0.35|12,6,0.5|13,9,0.2|7,水煎服,每日一剂，分两次,饭后 温服,代煎");
+    o.herbal1
+        = QStringLiteral("1|11,10,0.35|12,6,0.5|13,9,0.2|7,水煎服,每日一剂，分两次,饭后 温服,代煎");
     o.herbal2 = QStringLiteral("2|21,15,0.4|22,3,1.25|5,水煎服,每日一剂，分三次,饭前,自煎");
     o.patent = PatentRecordText(patentLines());
     // The treatment order stores its method without blanks.
@@ -102,7 +103,10 @@ protected:
         ASSERT_TRUE(t->error().isEmpty()) << str(t->error());
     }
 
-    VisitSaveResult save(const VisitSaveInput &in) { return SaveVisit(t->db(), t->sink, clock, in); }
+    VisitSaveResult save(const VisitSaveInput &in)
+    {
+        return SaveVisit(t->db(), t->sink, clock, in);
+    }
 
     FixedClock clock { QDateTime::currentDateTime() };
     std::unique_ptr<VisitDb> t;
@@ -124,8 +128,8 @@ TEST_P(VisitSave, ARestoredVisitSavesBackByteForByte)
     EXPECT_EQ(str(stored.value("symids").toString()),
         "8,101,3,0|0,205,3,1|0,206,3,0|5,310,3,0|6,420,3,0|9,9001,3,0|10,77,3,0");
     EXPECT_EQ(stored.value("prcontent").toString(),
-        firstOrders().herbal1 + u'&' + firstOrders().herbal2 + u'&' + firstOrders().treatment
-            + u'&' + firstOrders().patent);
+        firstOrders().herbal1 + u'&' + firstOrders().herbal2 + u'&' + firstOrders().treatment + u'&'
+            + firstOrders().patent);
 
     // Clear, restore, save again.
     RestoredVisit restored;
@@ -141,7 +145,8 @@ TEST_P(VisitSave, ARestoredVisitSavesBackByteForByte)
     ASSERT_TRUE(save(again).saved());
     const QVariantMap second = t->row(number);
     for (const char *column : { "tcmdisease", "symids", "prcontent" })
-        EXPECT_EQ(second.value(column).toString().toUtf8(), stored.value(column).toString().toUtf8())
+        EXPECT_EQ(
+            second.value(column).toString().toUtf8(), stored.value(column).toString().toUtf8())
             << column;
     EXPECT_EQ(second.value("fee").toDouble(), 83.0);
     EXPECT_EQ(t->rowCount(), 1);
