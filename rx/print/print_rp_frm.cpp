@@ -207,6 +207,8 @@ TPrintRPFrm *ShowPrintRPFrm(const PrintSheet &sheet, const PrintDialogEnv &env, 
     QPointer<TPrintRPFrm> &dialog = instance();
     if (!dialog || dialog->parentWidget() != owner)
         dialog = new TPrintRPFrm(env, owner);
+    else
+        dialog->SetEnv(env);
     dialog->SetSheet(sheet);
     if (owner) {
         const QRect o = owner->frameGeometry();

@@ -47,6 +47,7 @@ public:
     TPrintRPFrm(PrintDialogEnv env, QWidget *owner);
     ~TPrintRPFrm() override;
 
+    void SetEnv(PrintDialogEnv env) { m_env = std::move(env); }
     // Takes a copy of the sheet (the caller's may change) and the paper of
     // set.ini, and redraws the preview.
     void SetSheet(const PrintSheet &sheet);
