@@ -10,6 +10,7 @@
 #include "app/ui/msg_box_frm.h"
 #include "app/ui/pat_info_mod_fra.h"
 #include "app/ui/tpanel.h"
+#include "rx/print/print_screens.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,6 +122,9 @@ int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &a
         bar.PatInfoModFraBtnJZClick(bar.ArrPatInfo[0]);
     settle();
     ok &= save(&mainWin, dir, QStringLiteral("patient_bar.png"));
+    ok &= SavePrintPreviewScreens(dir.path(), env, &mainWin,
+        { mainWin.ShopName, mainWin.outpatNum, mainWin.PatName(), mainWin.PatGender(),
+            mainWin.PatAge(), mainWin.edtTel->text(), mainWin.UserName });
 
     mainWin.ActivatePrTab(mainWin.pnlPrBar->pnlPr5);
     mainWin.pnlSBox->edtS->setFocus();

@@ -79,4 +79,9 @@ QString SetIni::colWidths(const QString &key) const
     return read(QStringLiteral("COLW"), key);
 }
 
+QString SetIni::paper() const
+{
+    return read(QStringLiteral("SET"), QStringLiteral("Paper"), QStringLiteral("A5"));
+}
+
 } // namespace hs

@@ -26,6 +26,7 @@ public:
     QString aiHint() const;                    // SET/AIHint, "0"
     QString chk() const;                       // CHK/CHK, "0"
     QString colWidths(const QString &key) const; // COLW/<key>, ""
+    QString paper() const;                     // SET/Paper, "A5" (or "A4"): prescription sheets
 
 private:
     QString m_dbDir;

@@ -56,6 +56,7 @@ const QList<KeyCase> &knownKeys()
         { "Version", "date", "20240305",
             [](const SetIni &s) { return s.versionDate("20240305"); } },
         { "SET", "AIHint", "0", &SetIni::aiHint },
+        { "SET", "Paper", "A5", &SetIni::paper },
         { "CHK", "CHK", "0", &SetIni::chk },
         { "COLW", "SetParamHerbLst", "",
             [](const SetIni &s) { return s.colWidths("SetParamHerbLst"); } },
