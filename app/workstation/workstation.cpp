@@ -1,6 +1,7 @@
 #include "app/workstation/workstation.h"
 
 #include "app/ui/main_win_frm.h"
+#include "app/workstation/visit_actions.h"
 #include "consult/core/formula_open.h"
 #include "consult/core/sel_sym_model.h"
 #include "consult/ui/ai_main_frm.h"
@@ -74,6 +75,10 @@ void AttachWorkstation(TMainWinFrm &mw)
     RxPanels *rx = AttachPrescriptions(mw);
     ConsultationParts *consult = AttachConsultation(mw);
     ConnectConsultationAndPrescriptions(consult, rx);
+
+    auto *visit = new VisitActions(mw, *consult, *rx);
+    QObject::connect(&mw, &TMainWinFrm::saveRequested, visit, &VisitActions::Save);
+    QObject::connect(&mw, &TMainWinFrm::printRequested, visit, &VisitActions::Print);
 }
 
 } // namespace hs

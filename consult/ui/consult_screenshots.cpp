@@ -1,7 +1,10 @@
 #include "consult/ui/consult_screenshots.h"
 
 #include "app/core/patient_service.h"
+#include "app/ui/lit_search_box.h"
+#include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/pr_tab_bar.h"
 #include "app/ui/tpanel.h"
 #include "consult/ui/ai_main_frm.h"
 #include "consult/ui/complaint_frm.h"
@@ -71,7 +74,7 @@ bool ConsultScreens::take(const QString &dirPath)
     const QDir dir(dirPath);
     TAiMainFrm *ai = m_parts->ai;
     bool ok = true;
-    m_mw.pnlSCloseClick();
+    m_mw.pnlSBox->pnlSCloseClick();
     m_mw.imgBtnClearClick();
     PatTileData pat;
     pat.PatId = m_mw.PatId > 0 ? m_mw.PatId : 1;

@@ -107,6 +107,11 @@ qint64 Money::Fen() const
     return roundTo(m_e8, static_cast<__int128>(kScale) * kScale / 100);
 }
 
+qint64 Money::E4() const
+{
+    return roundTo(m_e8, static_cast<__int128>(kScale));
+}
+
 QString Money::YuanText() const
 {
     return QString::number(Yuan());

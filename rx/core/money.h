@@ -46,6 +46,9 @@ public:
     qint64 Yuan() const;
     // Fen (1/100 yuan), halves away from zero: what a visit stores as its fee.
     qint64 Fen() const;
+    // 1/10000 yuan (the catalogue's precision), halves away from zero: an
+    // order's amount handed to the visit, which adds the orders and rounds once.
+    qint64 E4() const;
     // The whole-yuan text of the screens ("14").
     QString YuanText() const;
     // The exact amount with as many decimals as needed (tests, logs).

@@ -147,6 +147,24 @@ void TCFFrm::Clear()
     Refresh();
 }
 
+QStringList TCFFrm::SetRows(const QList<rx::PatentRow> &rows)
+{
+    m_rx.Clear();
+    QStringList left;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i >= PatentRx::kRows) {
+            left.append(rows[i].name);
+            continue;
+        }
+        rx::PatentRow row = rows[i];
+        row.no = QString::number(i + 1);
+        m_rx.row(i) = row;
+    }
+    Refresh();
+    emit changed();
+    return left;
+}
+
 void TCFFrm::Refresh()
 {
     m_refreshing = true;

@@ -45,6 +45,9 @@ public:
 
     void Init();
     void Clear();
+    // A stored order back into the grid (after Clear): rows 1.. in order; rows
+    // past the grid's five are left out and returned by name.
+    QStringList SetRows(const QList<rx::PatentRow> &rows);
     rx::Money CalaFee();
     rx::Money Fee() const { return m_rx.CalaFee(); }
     int Count() const { return m_rx.Count(); }

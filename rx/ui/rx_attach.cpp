@@ -5,6 +5,7 @@
 #include "app/core/question_box.h"
 #include "app/ui/dock_host.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/pr_tab_bar.h"
 #include "app/ui/tpanel.h"
 #include "data/db/set_ini.h"
 #include "rx/core/catalogue.h"
@@ -111,9 +112,9 @@ RxPanels::RxPanels(TMainWinFrm &mw)
     PreFrm->setObjectName(QStringLiteral("PreFrm"));
     PreFrm->hide();
     PreFrm->showEditor2 = [&mw] { mw.imgAddFJClick(); };
-    PreFrm->frontEditor1 = [&mw] { mw.ActivatePrTab(mw.pnlPR1); };
+    PreFrm->frontEditor1 = [&mw] { mw.ActivatePrTab(mw.pnlPrBar->pnlPR1); };
     PreFrm->combineCaption = [this, &mw] {
-        return Pre_mfrm1->ChkHerb() ? QStringLiteral("与") + mw.pnlPR1->hint() + QStringLiteral("合方")
+        return Pre_mfrm1->ChkHerb() ? QStringLiteral("与") + mw.pnlPrBar->pnlPR1->hint() + QStringLiteral("合方")
                                     : QString();
     };
     Wire();
@@ -125,7 +126,7 @@ void RxPanels::Wire()
 {
     TMainWinFrm &mw = m_mw;
     for (TPre_mfrm *ed : {Pre_mfrm1, Pre_mfrm2}) {
-        TPanel *header = ed == Pre_mfrm1 ? mw.pnlPR1 : mw.pnlPr2;
+        TPanel *header = ed == Pre_mfrm1 ? mw.pnlPrBar->pnlPR1 : mw.pnlPrBar->pnlPr2;
         connect(ed, &TPre_mfrm::changed, this, [ed, header] {
             const QString hint = header->hint().isEmpty() ? QStringLiteral("处方") : header->hint();
             const QString weight = ed->CalaWeight(); // "处方(n味/Gg)"
@@ -135,10 +136,10 @@ void RxPanels::Wire()
         connect(ed, &TPre_mfrm::herbsChanged, this, &RxPanels::RefreshSafety);
     }
     connect(CFFrm, &TCFFrm::changed, this, [this, &mw] {
-        mw.pnlPr3->setCaption(mw.pnlPr3->hint() + QStringLiteral("(%1种)").arg(CFFrm->Count()));
+        mw.pnlPrBar->pnlPr3->setCaption(mw.pnlPrBar->pnlPr3->hint() + QStringLiteral("(%1种)").arg(CFFrm->Count()));
     });
     connect(Ope_MFrm, &TOpe_MFrm::changed, this, [this, &mw] {
-        mw.pnlPr4->setCaption(mw.pnlPr4->hint() + QStringLiteral("(%1项)").arg(Ope_MFrm->ItemCount()));
+        mw.pnlPrBar->pnlPr4->setCaption(mw.pnlPrBar->pnlPr4->hint() + QStringLiteral("(%1项)").arg(Ope_MFrm->ItemCount()));
     });
     connect(CFFrm, &TCFFrm::saveClicked, &mw, &TMainWinFrm::imgBtnCompClick);
     connect(CFFrm, &TCFFrm::printClicked, &mw, [&mw] { emit mw.printRequested(3); });
@@ -155,7 +156,7 @@ void RxPanels::Wire()
 
 bool RxPanels::Editor2InUse() const
 {
-    return m_mw.pnlPr2->isVisibleTo(m_mw.pnlPrBar) || Pre_mfrm2->ChkHerb();
+    return m_mw.pnlPrBar->pnlPr2->isVisibleTo(m_mw.pnlPrBar) || Pre_mfrm2->ChkHerb();
 }
 
 QList<Finding> RxPanels::Findings() const

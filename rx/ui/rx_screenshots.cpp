@@ -1,6 +1,9 @@
 #include "rx/ui/rx_screenshots.h"
 
+#include "app/ui/lit_search_box.h"
+#include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/pr_tab_bar.h"
 #include "app/ui/tpanel.h"
 #include "rx/core/catalogue.h"
 #include "rx/ui/cf_frm.h"
@@ -54,7 +57,7 @@ bool RxScreenshots(TMainWinFrm &mw, const QDir &dir)
     // The run answers the safety confirmation itself; the badges stay on the lines.
     const rx::ConfirmFn confirm = rx->ctx.confirm;
     rx->ctx.confirm = [](const QString &) { return true; };
-    mw.pnlSCloseClick();
+    mw.pnlSBox->pnlSCloseClick();
 
     rx->PreFrm->OpenSyndrome(QStringLiteral("1"), QStringLiteral("乳食内积证"), QStringLiteral("203"));
     settle(400);
@@ -77,7 +80,7 @@ bool RxScreenshots(TMainWinFrm &mw, const QDir &dir)
     settle(200);
     ok &= save(&mw, dir, QStringLiteral("rx_editor2.png"));
 
-    mw.ActivatePrTab(mw.pnlPr3);
+    mw.ActivatePrTab(mw.pnlPrBar->pnlPr3);
     TCFFrm *cf = rx->CFFrm;
     // A signed-up clinic's catalogue starts with the template's herbs only; the
     // picture shows the grid with two of the template's patent medicines.
@@ -108,7 +111,7 @@ bool RxScreenshots(TMainWinFrm &mw, const QDir &dir)
     settle(200);
     ok &= save(&mw, dir, QStringLiteral("rx_patent.png"));
 
-    mw.ActivatePrTab(mw.pnlPr4);
+    mw.ActivatePrTab(mw.pnlPrBar->pnlPr4);
     settle(500);
     ok &= save(&mw, dir, QStringLiteral("rx_order.png"));
     rx->ctx.confirm = confirm;

@@ -3,7 +3,10 @@
 #include "app/core/app_env.h"
 #include "app/core/loader_knowledge_loads.h"
 #include "app/core/patient_service.h"
+#include "app/ui/lit_search_box.h"
+#include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/pr_tab_bar.h"
 #include "app/ui/tclick_label.h"
 #include <QLabel>
 #include "app/ui/tpanel.h"
@@ -150,7 +153,7 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return mw->DiseaseStuc.MaxId() > 0 && !mw->LstAliases.empty(); }, 10000),
             qPrintable(loads->lastError() + " | " + sink.texts().join(" | ") + " | "
                 + QString::number(mw->DiseaseStuc.MaxId()) + " " + QString::number(mw->LstAliases.size())
-                + " " + mw->lblReBaseData->text() + " " + mw->lblAI->text()));
+                + " " + mw->pnlLoadData->lblReBaseData->text() + " " + mw->pnlLoadData->lblAI->text()));
         QVERIFY(parts && parts->ai && parts->syn);
     }
 

@@ -1,7 +1,10 @@
 // The prescription panels in the main window, offscreen: a syndrome's formula
 // opened as the result pane opens it, adjusted, applied to both editors and
 // the treatment order; the safety badges and the one confirmation.
+#include "app/ui/lit_search_box.h"
+#include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/pr_tab_bar.h"
 #include "app/ui/tclick_label.h"
 #include "app/ui/tpanel.h"
 #include "rx/ui/cf_frm.h"
@@ -142,7 +145,7 @@ private slots:
         QCOMPARE(rx->Pre_mfrm1->edtFee->text(), QStringLiteral("58"));
         QCOMPARE(rx->Pre_mfrm1->Fee().Fen(), 5800);
         // Formula 2 is shown, with formula 1's dose count while its own is 0.
-        QVERIFY(mw->pnlPr2->isVisibleTo(mw->pnlPrBar));
+        QVERIFY(mw->pnlPrBar->pnlPr2->isVisibleTo(mw->pnlPrBar));
         QCOMPARE(rx->Pre_mfrm2->GetSQL1(QStringLiteral("2")).left(26),
                  QStringLiteral("2|10,10,0.35|2,9,0.04|5,口服"));
         QCOMPARE(rx->Pre_mfrm2->Fee().Fen(), 1930);
@@ -182,7 +185,7 @@ private slots:
 
     void patentGridTotalAndHeader()
     {
-        mw->ActivatePrTab(mw->pnlPr3);
+        mw->ActivatePrTab(mw->pnlPrBar->pnlPr3);
         TCFFrm *cf = rx->CFFrm;
         const char *keys[] = {"LWDH", "YQ"};
         for (int row = 0; row < 2; ++row) {
@@ -194,13 +197,13 @@ private slots:
             cf->sgFmu->item(row, TCFFrm::cQty)->setText(row == 0 ? QStringLiteral("2") : QStringLiteral("1"));
         }
         QCOMPARE(cf->lblPrice->text(), QStringLiteral("33"));
-        QCOMPARE(mw->pnlPr3->caption(), QStringLiteral("成方(2种)"));
+        QCOMPARE(mw->pnlPrBar->pnlPr3->caption(), QStringLiteral("成方(2种)"));
         QCOMPARE(cf->sgFmu->item(1, TCFFrm::cNo)->text(), QStringLiteral("2"));
     }
 
     void setPickerNeedsAPatient()
     {
-        mw->ActivatePrTab(mw->pnlPr4);
+        mw->ActivatePrTab(mw->pnlPrBar->pnlPr4);
         QVERIFY(rx->OpeTreeFrm->isVisible());
         rx->OpeTreeFrm->SetTree(QStringLiteral("骨伤科\n\t颈椎病\n\t\t颈椎病（风寒痹阻）"));
         QTreeWidgetItem *set = rx->OpeTreeFrm->tvOpe->topLevelItem(0)->child(0)->child(0);

@@ -1,0 +1,256 @@
+#include "app/workstation/visit_actions.h"
+
+#include "app/core/app_env.h"
+#include "app/core/visit_save.h"
+#include "app/ui/main_win_frm.h"
+#include "app/ui/patient_bar.h"
+#include "consult/core/sel_sym_model.h"
+#include "consult/record/consult_text.h"
+#include "consult/record/patent_record.h"
+#include "consult/record/visit_record.h"
+#include "consult/ui/ai_main_frm.h"
+#include "consult/ui/consult_attach.h"
+#include "data/db/message_sink.h"
+#include "data/text/clock.h"
+#include "rx/core/herb_rx.h"
+#include "rx/core/ope_order.h"
+#include "rx/core/patent_rx.h"
+#include "rx/print/print_rp_frm.h"
+#include "rx/print/print_sheet.h"
+#include "rx/ui/cf_frm.h"
+#include "rx/ui/ope_mfrm.h"
+#include "rx/ui/pre_mfrm.h"
+#include "rx/ui/rx_attach.h"
+
+#include <QLineEdit>
+
+namespace hs {
+
+namespace {
+
+ConsultSelection SelectionOf(const consult::SelSymModel &model)
+{
+    ConsultSelection out;
+    const auto copy = [&model](consult::ChipRow row, QList<VisitChip> &into) {
+        for (const consult::SelSym &c : model.Chips(row))
+            into.append({c.classId, c.id, c.name, c.gender.isEmpty() ? QStringLiteral("3") : c.gender,
+                         c.main});
+    };
+    copy(consult::ChipRow::Disease, out.diseases);
+    copy(consult::ChipRow::Sym, out.symptoms);
+    copy(consult::ChipRow::Tongue, out.tongues);
+    copy(consult::ChipRow::Pulse, out.pulses);
+    copy(consult::ChipRow::Diagnosis, out.diagnoses);
+    return out;
+}
+
+QList<PatentLine> PatentLinesOf(const rx::PatentRx &model)
+{
+    QList<PatentLine> lines;
+    for (int r = 0; r < rx::PatentRx::kRows; ++r) {
+        const rx::PatentRow &row = model.row(r);
+        if (!row.holds())
+            continue;
+        lines.append({row.id, row.dosage, row.unit, row.useway, row.fq, row.meal, row.qty,
+                      row.bigUnit, row.price});
+    }
+    return lines;
+}
+
+VisitOrderPart HerbalPart(const TPre_mfrm *editor, const QString &number)
+{
+    if (editor->HerbCount() == 0)
+        return {};
+    return {editor->ChkDosage(), editor->GetSQL1(number), editor->Fee().E4()};
+}
+
+} // namespace
+
+VisitActions::VisitActions(TMainWinFrm &mw, ConsultationParts &consult, RxPanels &rx)
+    : QObject(&mw)
+    , m_mw(mw)
+    , m_consult(consult)
+    , m_rx(rx)
+{
+    setObjectName(QStringLiteral("VisitActions"));
+}
+
+bool VisitActions::Save()
+{
+    const AppEnv &env = m_mw.env();
+    VisitSaveInput in;
+    in.shopId = m_mw.ShopId;
+    in.userId = m_mw.UserId;
+    in.patientUnsaved = m_mw.pnlPatInfo->pnlBtnSave->isVisibleTo(m_mw.pnlPatInfo);
+    in.patName = m_mw.PatName();
+    in.patId = m_mw.PatId;
+    in.outpatNum = m_mw.outpatNum;
+    const ConsultSelection selection = SelectionOf(m_consult.ai->model());
+    in.symIds = GetMed(selection).symIds;
+    in.tcmDisease = GetMed_1(selection);
+    in.herbal1 = HerbalPart(m_rx.Pre_mfrm1, QStringLiteral("1"));
+    in.herbal2 = HerbalPart(m_rx.Pre_mfrm2, QStringLiteral("2"));
+    if (m_rx.CFFrm->Count() > 0)
+        in.patent = {m_rx.CFFrm->ChkDosage(), PatentRecordText(PatentLinesOf(m_rx.CFFrm->model())),
+                     m_rx.CFFrm->Fee().E4()};
+    if (m_rx.Ope_MFrm->ItemCount() > 0)
+        in.treatment = {m_rx.Ope_MFrm->ChkDosage(), m_rx.Ope_MFrm->GetSQL1(QStringLiteral("4")),
+                        m_rx.Ope_MFrm->Fee().E4()};
+    in.confirmFindings = [this] { return m_rx.ConfirmSafety(); };
+    const VisitSaveResult result = SaveVisit(*env.db, *env.sink, *env.clock, in);
+    if (result.saved() && result.outpatNum != m_mw.outpatNum) {
+        m_mw.outpatNum = result.outpatNum;
+        emit m_mw.patientChanged();
+    }
+    return result.saved();
+}
+
+void VisitActions::Print(int tab)
+{
+    const AppEnv &env = m_mw.env();
+    PrintSheet sheet;
+    sheet.clinicName = m_mw.ShopName;
+    sheet.outpatNum = m_mw.outpatNum;
+    sheet.visitDate = VisitDateOfNumber(m_mw.outpatNum);
+    if (!sheet.visitDate.isValid())
+        sheet.visitDate = env.clock->today();
+    sheet.patName = m_mw.PatName();
+    sheet.gender = m_mw.PatGender();
+    sheet.age = m_mw.PatAge();
+    sheet.tel = m_mw.pnlPatInfo->edtTel->text().trimmed();
+    sheet.diagnosis = GetMed_1(SelectionOf(m_consult.ai->model()));
+    sheet.doctor = m_mw.UserName;
+    sheet.printedAt = env.clock->now();
+    if (m_mw.PatId == 0) {
+        env.sink->showMessage(QStringLiteral("未选择客户"));
+        return;
+    }
+
+    QString check;
+    if (tab == 1 || tab == 2) {
+        const TPre_mfrm *editor = tab == 1 ? m_rx.Pre_mfrm1 : m_rx.Pre_mfrm2;
+        if (editor->HerbCount() == 0) {
+            env.sink->showMessage(QStringLiteral("处方中没有药物"));
+            return;
+        }
+        check = editor->ChkDosage();
+        if (check.isEmpty() && !m_rx.ConfirmSafety())
+            return;
+        sheet.title = QStringLiteral("处方");
+        for (const rx::HerbItem &h : editor->model().Items())
+            sheet.items.append(HerbalSheetItem(h.name, h.dosage, h.unit));
+        const rx::HerbUsage &u = editor->model().usage;
+        sheet.usage = {HerbalSheetUsage(u.day, u.useway, u.fq, u.remark, u.decoction)};
+        sheet.fee = editor->Fee().YuanText();
+    } else if (tab == 3) {
+        if (m_rx.CFFrm->Count() == 0) {
+            env.sink->showMessage(QStringLiteral("处方中没有药物"));
+            return;
+        }
+        check = m_rx.CFFrm->ChkDosage();
+        sheet.title = QStringLiteral("处方");
+        int n = 0;
+        for (const PatentLine &l : PatentLinesOf(m_rx.CFFrm->model()))
+            sheet.items += PatentSheetItems(QString::number(++n), m_rx.CFFrm->model().row(n - 1).name,
+                                            l.quantity, l.bigUnit, l.dosage, l.unit, l.useway,
+                                            l.frequency);
+        sheet.fee = m_rx.CFFrm->Fee().YuanText();
+    } else if (tab == 4) {
+        if (m_rx.Ope_MFrm->ItemCount() == 0) {
+            env.sink->showMessage(QStringLiteral("没有治疗项目"));
+            return;
+        }
+        check = m_rx.Ope_MFrm->ChkDosage();
+        sheet.title = QStringLiteral("针灸单");
+        const rx::OpeOrder &order = m_rx.Ope_MFrm->model();
+        for (int i = 0; i < rx::OpeOrder::kLines; ++i) {
+            const rx::OpeLine &line = order.line(i);
+            if (line.counted())
+                sheet.items.append({line.name, line.count + QStringLiteral("次")});
+        }
+        sheet.usage = TreatmentSheetUsage(order.method);
+        sheet.fee = m_rx.Ope_MFrm->Fee().YuanText();
+    } else {
+        return;
+    }
+    if (!check.isEmpty()) {
+        env.sink->showMessage(check);
+        return;
+    }
+    PrintDialogEnv printEnv;
+    printEnv.programDir = env.programDir;
+    printEnv.dbDir = env.dbDir();
+    printEnv.sink = env.sink;
+    printEnv.clock = env.clock;
+    ShowPrintRPFrm(sheet, printEnv, &m_mw);
+}
+
+bool VisitActions::GetItems(const QString &outpatNum)
+{
+    const AppEnv &env = m_mw.env();
+    RestoredVisit visit;
+    // Read and parse first: a failed read loses no unsaved work.
+    if (!LoadVisit(*env.db, *env.sink, m_mw.LstAliases, m_mw.ShopId, outpatNum, &visit))
+        return false;
+
+    m_rx.ClearAll();
+    consult::SelSymModel &model = m_consult.ai->model();
+    model.beginBatch();
+    model.ClearSym();
+    const QList<VisitChip> *rows[] = {&visit.selection.diseases, &visit.selection.symptoms,
+                                      &visit.selection.tongues, &visit.selection.pulses,
+                                      &visit.selection.diagnoses};
+    for (const QList<VisitChip> *row : rows) {
+        for (const VisitChip &chip : *row)
+            model.AddSelSymById(chip.classId, chip.id, chip.gender, chip.main, chip.name);
+    }
+    model.endBatch();
+
+    if (!visit.orders.herbal1.isEmpty())
+        m_rx.Pre_mfrm1->SetHerbRcd(visit.orders.herbal1);
+    if (!visit.orders.herbal2.isEmpty()) {
+        m_mw.imgAddFJClick();
+        m_rx.Pre_mfrm2->SetHerbRcd(visit.orders.herbal2);
+    }
+    if (!visit.orders.patent.isEmpty()) {
+        QList<rx::PatentRow> rows;
+        for (const PatentLine &l : ParsePatentRecord(visit.orders.patent)) {
+            rx::PatentRow row;
+            row.id = l.id;
+            row.name = QStringLiteral("（已停用）");
+            for (const TAliease &e : m_mw.LstHerbPrice) {
+                if (e.classId == "2" && QString::fromStdString(e.id) == l.id) {
+                    row.name = QString::fromStdString(e.name);
+                    break;
+                }
+            }
+            row.dosage = l.dosage;
+            row.unit = l.unit;
+            row.useway = l.useway;
+            row.fq = l.frequency;
+            row.meal = l.meal;
+            row.qty = l.quantity;
+            row.bigUnit = l.bigUnit;
+            row.price = l.price;
+            rows.append(row);
+        }
+        m_rx.CFFrm->SetRows(rows);
+    }
+    if (!visit.orders.treatment.isEmpty())
+        m_rx.Ope_MFrm->SetOpe(visit.orders.treatment);
+    m_rx.Pre_mfrm1->CalaFee();
+    m_rx.Pre_mfrm2->CalaFee();
+    m_rx.CFFrm->CalaFee();
+    m_rx.Ope_MFrm->CalaFee();
+    if (!visit.skipped.isEmpty())
+        env.sink->showMessage(QStringLiteral("以下记录项目无法识别，未导入：")
+                              + visit.skipped.join(QStringLiteral("、")));
+    return true;
+}
+
+VisitActions *Visit(TMainWinFrm &mw)
+{
+    return mw.findChild<VisitActions *>(QStringLiteral("VisitActions"), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace hs

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace hs {
+
+class ConsultationParts;
+class RxPanels;
+class TMainWinFrm;
+
+// The visit's own actions over the docked subsystems: saving the consultation
+// and its orders into the visit row, printing the order in front, and
+// restoring a stored visit into the chips and editors.
+class VisitActions : public QObject
+{
+    Q_OBJECT
+public:
+    // A child of the main window.
+    VisitActions(TMainWinFrm &mw, ConsultationParts &consult, RxPanels &rx);
+
+    // The save button: every order that holds lines, the chips, one fee.
+    bool Save();
+    // The print button for the page in front (1, 2 herbal; 3 patent; 4 treatment).
+    void Print(int tab);
+    // GetItems: reads the visit of this clinic first; only a complete read
+    // clears the consultation and hands each part to its owner. False (and the
+    // screen untouched) when it cannot be read.
+    bool GetItems(const QString &outpatNum);
+
+private:
+    TMainWinFrm &m_mw;
+    ConsultationParts &m_consult;
+    RxPanels &m_rx;
+};
+
+// The actions of the main window's workstation (null before AttachWorkstation).
+VisitActions *Visit(TMainWinFrm &mw);
+
+} // namespace hs
