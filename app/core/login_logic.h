@@ -31,8 +31,9 @@ QString RotatePwdForRestore(const QString &stored);
 
 enum class SignInResult { Ok, NoResult, NotFound };
 
-// Looks up the account by user name as typed and the cipher form of the
-// password; the first row the server returns wins.
+// Looks up the account by user name as typed and checks the password
+// against its stored hash (or the cipher text of older rows, which is then
+// rewritten as a hash); the first matching row wins.
 SignInResult SignIn(TDMServer &db, const Cipher &cipher, const QString &userName,
                     const QString &password, SignInValues *values);
 
