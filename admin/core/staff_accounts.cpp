@@ -112,7 +112,7 @@ bool GetUser(TDMServer &db, const QString &shopId, QList<StaffRow> *rows)
         r.name = q->value(1).toString();
         r.gender = q->value(2).toString();
         r.userid = q->value(3).toString();
-        r.fee = q->value(4).isNull() ? QString() : QString::number(q->value(4).toDouble());
+        r.fee = QString::number(q->value(4).toDouble()); // none: "0"
         r.power = q->value(5).toString();
         r.address = q->value(6).toString();
         r.per = q->value(7).toString();
