@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Writes PNG pictures of the real windows (login, main window, patient bar,
+# the settings pages, administration dialogs and clinic sign-up,
 # the updater during a download)
 # into <build>/screens. Builds nothing: give it a build folder that holds
 # bin/hengsu and bin/hengsu-admin.

@@ -56,7 +56,7 @@ int RunAdminScreenshots(const AppEnv &env, TMainWinFrm &mw, const QStringList &a
     settle(400);
     if (set->sgHerbLst->rowCount() > 1) {
         set->sgHerbLst->item(0, HerbColPrice)->setText(QStringLiteral("0.08"));
-        set->sgHerbLst->setCurrentCell(0, HerbColPrice);
+        set->sgHerbLst->setCurrentCell(1, HerbColName); // the edited cell shows its marker
     }
     settle();
     ok &= save(set, dir, QStringLiteral("settings_herb.png"));

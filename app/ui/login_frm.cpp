@@ -384,7 +384,7 @@ void TLoginFrm::imgCloseClick()
 
 void TLoginFrm::pnlRegClick()
 {
-    // The clinic sign-up window opens here once it exists.
+    emit signUpRequested();
 }
 
 void TLoginFrm::closeEvent(QCloseEvent *event)
