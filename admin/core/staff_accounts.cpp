@@ -169,6 +169,16 @@ AdminOutcome SaveStaff(TDMServer &db, const QString &shopId, const QString &shop
         return AdminOutcome::refused(failed);
     }
 
+    if (!hash.isEmpty() && QString::number(in.editId) != in.editorId) {
+        SqlStatement owner(QStringLiteral("SELECT id FROM tcm.[user] WHERE id = :id AND shopId = :shopId "
+                                          "AND type = 1"));
+        owner.bind(QStringLiteral(":id"), in.editId).bind(QStringLiteral(":shopId"), idValue(shopId));
+        bool queryFailed = false;
+        if (RowExists(db, owner, &queryFailed))
+            return AdminOutcome::refused(QStringLiteral("创建人的密码只能由本人修改"));
+        if (queryFailed)
+            return AdminOutcome::refused(failed);
+    }
     QString text = QStringLiteral("UPDATE tcm.[user] SET name = :name, gender = :gender, fee = :fee, "
                                   "power = :power, per = :per, [role] = :role");
     if (!hash.isEmpty())

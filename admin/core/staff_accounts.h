@@ -51,6 +51,9 @@ struct StaffInput
     QString power;
     QList<PerRow> per;
     QString role;
+    // The signed-in account saving: only the clinic's owner sets the
+    // owner's password (the password dialog is the owner's own way).
+    QString editorId;
 };
 
 // The checks of a staff save in order: the first failure's message, or empty.

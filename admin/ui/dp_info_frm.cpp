@@ -35,6 +35,9 @@ TDpInfoFrm::TDpInfoFrm(TMainWinFrm &mainWin)
     edtTel = AdminEdit(c, "edtTel", 130, 100, ew);
     AdminLabel(c, QStringLiteral("地址"), 30, 140, 90);
     edtAddress = AdminEdit(c, "edtAddress", 130, 140, ew);
+    // The profile is shown, not edited here: nothing typed would be saved.
+    for (QLineEdit *e : {edtContactName, edtTel, edtAddress})
+        e->setReadOnly(true);
 
     imgBusinessLicense = new QLabel(c);
     imgBusinessLicense->setObjectName(QStringLiteral("imgBusinessLicense"));

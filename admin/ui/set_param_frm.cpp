@@ -518,6 +518,7 @@ void TSetParamFrm::pnl1Click()
     in.pwd = edtPwd1->text();
     in.fee = edtFee->text();
     in.role = cbbRole->currentText();
+    in.editorId = m_mainWin.UserId;
     QList<RightFlag> flags;
     for (QCheckBox *c : chkPower)
         flags.append({c->text(), c->isChecked()});

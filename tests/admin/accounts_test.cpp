@@ -200,6 +200,25 @@ TEST_P(Accounts, AStoredPasswordIsNeverReadable)
     }
 }
 
+TEST_P(Accounts, OnlyTheOwnerSetsTheOwnersPassword)
+{
+    const int staff = fx->addUser(shopA, QStringLiteral("13900000006"), HashPassword(kPwd));
+    StaffInput edit = newStaff(kTelA, QStringLiteral("Taken-over1"));
+    edit.editId = userA;
+    edit.editorId = QString::number(staff);
+    const QString before = pwdOf(userA);
+    EXPECT_EQ(str(SaveStaff(*fx->db, QString::number(shopA), QStringLiteral("仁和堂"), edit).message),
+              "创建人的密码只能由本人修改");
+    EXPECT_EQ(str(pwdOf(userA)), str(before));
+    // Other fields of the owner's row may be kept up to date by the staff manager.
+    edit.pwd.clear();
+    EXPECT_TRUE(SaveStaff(*fx->db, QString::number(shopA), QStringLiteral("仁和堂"), edit).ok);
+    edit.pwd = QStringLiteral("Owner-own-1");
+    edit.editorId = QString::number(userA);
+    EXPECT_TRUE(SaveStaff(*fx->db, QString::number(shopA), QStringLiteral("仁和堂"), edit).ok);
+    EXPECT_EQ(signIn(kTelA, QStringLiteral("Owner-own-1")), SignInResult::Ok);
+}
+
 struct RightCase
 {
     const char *name;

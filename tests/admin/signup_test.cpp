@@ -1,11 +1,13 @@
 // Clinic sign-up on both backends: the checks, one transaction, the copy of
 // the template clinic, and two identical sign-ups at the same moment.
+#include "admin/core/clinic_profile.h"
 #include "admin/core/clinic_signup.h"
 #include "app/core/login_logic.h"
 #include "data/text/password_hash.h"
 #include "tests/admin/admin_fixture.h"
 #include "tests/support/test_installation.h"
 
+#include <QSqlQuery>
 #include <QThread>
 
 #include <barrier>
@@ -161,6 +163,37 @@ TEST_P(SignUp, TwoIdenticalSignUpsAtOnceEndInOneClinic)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.[user]")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopId <> 1")), 3);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.ope_shop WHERE shopId <> 1")), 3);
+}
+
+TEST_P(SignUp, TheProfileAndLicencePictureOfTheNewClinic)
+{
+    const SignUpResult r = SignUpClinic(*fx->db, clinic());
+    ASSERT_TRUE(r.outcome.ok);
+    const QString shop = QString::number(r.shopId);
+    ClinicProfile p;
+    ASSERT_TRUE(GetClinicProfile(*fx->db, shop, &p));
+    EXPECT_EQ(str(p.name + u'|' + p.contact + u'|' + p.tel + u'|' + p.address),
+              "仁和堂|李医生|13900000001|城南路1号");
+    QByteArray bytes;
+    EXPECT_EQ(GetLicencePicture(*fx->db, shop, &bytes), LicenceRead::None);
+
+    // The bytes come back as stored; the window decodes them.
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, '\x07');
+    // A stored value of 100 bytes or less is no picture.
+    for (const QByteArray &stored : {png.left(100), png}) {
+        QSqlQuery *q = fx->db->qryImg();
+        q->prepare(QStringLiteral("DELETE FROM img.img_bs WHERE shopid = :s"));
+        q->bindValue(QStringLiteral(":s"), r.shopId);
+        ASSERT_TRUE(q->exec());
+        q->prepare(QStringLiteral("INSERT INTO img.img_bs (shopid, img) VALUES (:s, :img)"));
+        q->bindValue(QStringLiteral(":s"), r.shopId);
+        q->bindValue(QStringLiteral(":img"), stored);
+        ASSERT_TRUE(q->exec());
+        bytes.clear();
+        EXPECT_EQ(GetLicencePicture(*fx->db, shop, &bytes),
+                  stored.size() > 100 ? LicenceRead::Picture : LicenceRead::None);
+    }
+    EXPECT_EQ(bytes, png);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SignUp, ::testing::ValuesIn(allBackends()),
