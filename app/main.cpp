@@ -1,3 +1,6 @@
+#include "admin/ui/admin_attach.h"
+#include "admin/ui/admin_screenshots.h"
+#include "admin/ui/reg_units_frm.h"
 #include "app/core/app_env.h"
 #include "app/core/instance_lock.h"
 #include "app/core/loader_knowledge_loads.h"
@@ -98,10 +101,14 @@ int main(int argc, char *argv[])
     QObject::connect(&mainWin, &hs::TMainWinFrm::endRequested, &app, &QCoreApplication::quit);
     hs::AttachWorkstation(mainWin);
 
-    if (screenshotsAt > 0)
-        return hs::RunScreenshots(env, mainWin, args.mid(screenshotsAt + 1));
+    if (screenshotsAt > 0) {
+        const int rc = hs::RunScreenshots(env, mainWin, args.mid(screenshotsAt + 1));
+        return rc != 0 ? rc : hs::RunAdminScreenshots(env, mainWin, args.mid(screenshotsAt + 1));
+    }
 
     hs::TLoginFrm login(env, &mainWin);
+    QObject::connect(&login, &hs::TLoginFrm::signUpRequested, &login,
+                     [&env, &login] { hs::ShowRegUnits(env, &login); });
     if (login.exec() != QDialog::Accepted)
         return 0;
     return app.exec();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes PNG pictures of the real windows (login, main window, patient bar,
 # the consultation with its option panels, results and tongue pictures, the
-# updater during a download)
+# settings pages, administration dialogs and clinic sign-up,
+# the updater during a download)
 # into <build>/screens. Builds nothing: give it a build folder that holds
 # bin/hengsu and bin/hengsu-admin.
 #   bash tools/screens.sh [BUILD_DIR]   (default: build)

@@ -3,12 +3,39 @@
 #include "data/db/dmserver.h"
 #include "data/log/log_categories.h"
 #include "data/schema/install_key.h"
+#include "data/db/sql_dialect.h"
 #include "data/text/cipher.h"
+#include "data/text/password_hash.h"
 
+#include <QList>
+#include <QLoggingCategory>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace hs {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcLogin, "hengsu.login")
+
+// A row still holding the old cipher form is rewritten as a hash at its first
+// sign-in; only while it still holds the value just checked.
+void RewriteAsHash(TDMServer &db, const SignInValues &row, const QString &stored,
+                   const QString &password)
+{
+    const QString hash = HashPassword(password);
+    SqlStatement update(QStringLiteral("UPDATE tcm.[user] SET pwd = :hash "
+                                       "WHERE id = :id AND shopId = :shopId AND pwd = :old"));
+    update.bind(QStringLiteral(":hash"), hash)
+        .bind(QStringLiteral(":id"), idValue(row.UserId))
+        .bind(QStringLiteral(":shopId"), idValue(row.ShopId))
+        .bind(QStringLiteral(":old"), stored);
+    if (hash.isEmpty() || !db.ExecSql(update, true))
+        qCWarning(lcLogin) << "could not rewrite the password of user" << row.UserId
+                           << "as a hash; it is rewritten at the next sign-in";
+}
+
+} // namespace
 
 QString ChkLogin(const QString &userName, const QString &password)
 {
@@ -43,19 +70,32 @@ QString RotatePwdForRestore(const QString &stored)
 SignInResult SignIn(TDMServer &db, const Cipher &cipher, const QString &userName,
                     const QString &password, SignInValues *values)
 {
+    // The password is checked here, not by the server: stored values are
+    // salted hashes (or, in rows of older versions, cipher text).
     SqlStatement stmt(QStringLiteral(
-        "SELECT id, shopId, shopName, name FROM tcm.[user] WHERE userid = :userid AND pwd = :pwd"));
-    QString error;
-    const QString pwd = cipher.EnCrypt(password, &error);
-    if (!error.isEmpty() || pwd.isEmpty())
-        return SignInResult::CipherFailed;
+        "SELECT id, shopId, shopName, name, pwd FROM tcm.[user] WHERE userid = :userid"));
     stmt.bind(QStringLiteral(":userid"), userName);
-    stmt.bind(QStringLiteral(":pwd"), pwd);
     QSqlQuery *q = db.GetDB(stmt, true);
     if (!q)
         return SignInResult::NoResult;
-    if (!q->next()) {
-        q->finish();
+    struct Match
+    {
+        SignInValues values;
+        QString stored;
+        PwdMatch how;
+    };
+    QList<Match> matches;
+    while (q->next()) {
+        const QString stored = q->value(4).toString();
+        const PwdMatch how = CheckPassword(password, stored, cipher);
+        if (how == PwdMatch::No)
+            continue;
+        matches.append({{q->value(1).toString(), q->value(2).toString(), q->value(0).toString(),
+                         q->value(3).toString()},
+                        stored, how});
+    }
+    q->finish();
+    if (matches.isEmpty()) {
         // A settings file with another installation's key makes every
         // password look wrong: say what is really the matter.
         if (compareInstallationKey(db, cipher) == KeyMatch::Differs) {
@@ -64,18 +104,14 @@ SignInResult SignIn(TDMServer &db, const Cipher &cipher, const QString &userName
         }
         return SignInResult::NotFound;
     }
-    SignInValues found;
-    found.UserId = q->value(0).toString();
-    found.ShopId = q->value(1).toString();
-    found.ShopName = q->value(2).toString();
-    found.UserName = q->value(3).toString();
-    const bool several = q->next();
-    q->finish();
-    if (several) {
+    if (matches.size() > 1) {
         qCWarning(lcLogin) << "several accounts share one login name and password; none signed in";
         return SignInResult::Ambiguous;
     }
-    *values = found;
+    const Match &m = matches.first();
+    *values = m.values;
+    if (m.how == PwdMatch::OldCipher)
+        RewriteAsHash(db, m.values, m.stored, password);
     return SignInResult::Ok;
 }
 

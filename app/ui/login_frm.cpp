@@ -337,10 +337,6 @@ void TLoginFrm::pnlLoginClick()
         m_env.sink->showMessage(QStringLiteral("安装密钥与数据库不符，无法登录，请与服务商联系"));
         lblPro->hide();
         return;
-    case SignInResult::CipherFailed:
-        m_env.sink->showMessage(QStringLiteral("密码加密失败，无法登录"));
-        lblPro->hide();
-        return;
     case SignInResult::Ok:
         break;
     }
@@ -392,7 +388,7 @@ void TLoginFrm::imgCloseClick()
 
 void TLoginFrm::pnlRegClick()
 {
-    // The clinic sign-up window opens here once it exists.
+    emit signUpRequested();
 }
 
 void TLoginFrm::closeEvent(QCloseEvent *event)

@@ -65,6 +65,8 @@ public:
 signals:
     // The program should end (the window was closed or an update accepted).
     void endRequested();
+    // "中医馆注册" was clicked: the clinic sign-up window should open.
+    void signUpRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;

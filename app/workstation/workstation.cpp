@@ -1,5 +1,6 @@
 #include "app/workstation/workstation.h"
 
+#include "admin/ui/admin_attach.h"
 #include "app/ui/main_win_frm.h"
 #include "app/workstation/visit_actions.h"
 #include "consult/core/formula_open.h"
@@ -75,6 +76,8 @@ void AttachWorkstation(TMainWinFrm &mw)
     RxPanels *rx = AttachPrescriptions(mw);
     ConsultationParts *consult = AttachConsultation(mw);
     ConnectConsultationAndPrescriptions(consult, rx);
+
+    AttachAdministration(mw);
 
     auto *visit = new VisitActions(mw, *consult, *rx);
     QObject::connect(&mw, &TMainWinFrm::saveRequested, visit, &VisitActions::Save);

@@ -64,9 +64,11 @@ KeyMatch compareInstallationKey(TDMServer &db, const Cipher &cipher)
     QSqlQuery *q = db.GetDB1(stmt);
     if (!q)
         return KeyMatch::Failed;
+    const QString expected = cipher.EnCrypt(kKeyCheckText);
     const KeyMatch match = !q->next() ? KeyMatch::Unknown
-        : q->value(0).toString() == cipher.EnCrypt(kKeyCheckText) ? KeyMatch::Matches
-                                                                  : KeyMatch::Differs;
+        : expected.isEmpty()           ? KeyMatch::Failed // the crypto library failed
+        : q->value(0).toString() == expected ? KeyMatch::Matches
+                                             : KeyMatch::Differs;
     q->finish();
     return match;
 }

@@ -9,6 +9,7 @@
 #include "data/schema/schema_info.h"
 #include "data/schema/schema_script.h"
 #include "data/text/cipher.h"
+#include "data/text/password_hash.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -125,7 +126,7 @@ bool ensureTemplateClinic(PlaceDb &tcm, QString *error)
 // The demo clinic signs up the way a new clinic does: its row, its first
 // account (contact person, login = the clinic's telephone) and the template's
 // acupuncture items and herbal pieces, in one transaction.
-bool createDemoClinic(PlaceDb &tcm, const Cipher &cipher, DemoAccount *account, QString *error)
+bool createDemoClinic(PlaceDb &tcm, DemoAccount *account, QString *error)
 {
     account->shopName = QStringLiteral("衡素示范中医馆");
     account->name = QStringLiteral("示范医师");
@@ -161,7 +162,7 @@ bool createDemoClinic(PlaceDb &tcm, const Cipher &cipher, DemoAccount *account, 
         = tcm.exec(QStringLiteral("INSERT INTO \"user\" (shopId, shopName, name, userid, pwd, "
                                   "address, type) VALUES (?, ?, ?, ?, ?, ?, ?)"),
               { account->shopId, account->shopName, account->name, account->userId,
-                  cipher.EnCrypt(account->password), address, 1 },
+                  HashPassword(account->password), address, 1 },
               error)
         && tcm.exec(
             QStringLiteral(
@@ -274,7 +275,7 @@ bool fillInstallation(const InstallSettings &s, const ProvisionOptions &options,
         return false;
     if (options.demo) {
         DemoAccount account;
-        if (!createDemoClinic(tcm, cipher, &account, &r->error))
+        if (!createDemoClinic(tcm, &account, &r->error))
             return false;
         r->demo = account;
     }

@@ -3,6 +3,7 @@
 #include "data/schema/installation.h"
 #include "data/schema/knowledge_loader.h"
 #include "data/text/cipher.h"
+#include "data/text/password_hash.h"
 #include "tests/schema/schema_test_support.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/test_installation.h"
@@ -78,15 +79,16 @@ TEST_P(Provision, DemoAccountSignsInWithTheReturnedPassword)
     ASSERT_TRUE(inst->result().demo.has_value());
     const DemoAccount &demo = *inst->result().demo;
     const Cipher cipher(inst->settings().keyText);
-    QSqlQuery *q = db->GetDB(SqlStatement("SELECT id, shopId, shopName, name FROM tcm.[user] "
-                                          "WHERE userid = :u AND pwd = :p")
-                                 .bind(QStringLiteral(":u"), demo.userId)
-                                 .bind(QStringLiteral(":p"), cipher.EnCrypt(demo.password)),
+    QSqlQuery *q = db->GetDB(SqlStatement("SELECT id, shopId, shopName, name, pwd FROM tcm.[user] "
+                                          "WHERE userid = :u")
+                                 .bind(QStringLiteral(":u"), demo.userId),
         true);
     ASSERT_NE(q, nullptr);
     ASSERT_TRUE(q->next());
     EXPECT_EQ(q->value(1).toInt(), demo.shopId);
     EXPECT_EQ(str(q->value(2).toString()), str(demo.shopName));
+    // Stored as a salted hash, never as readable cipher text.
+    EXPECT_EQ(CheckPassword(demo.password, q->value(4).toString(), cipher), PwdMatch::Hash);
     EXPECT_EQ(demo.userId.size(), 11);
     EXPECT_GE(demo.password.size(), 4);
     EXPECT_LE(demo.password.size(), 15);

@@ -1,0 +1,152 @@
+#include "admin/core/clinic_signup.h"
+
+#include "admin/core/admin_log.h"
+#include "admin/core/admin_sql.h"
+#include "data/db/dmserver.h"
+#include "data/schema/knowledge_loader.h"
+#include "data/text/password_hash.h"
+
+#include <QSqlQuery>
+
+namespace hs {
+
+namespace {
+
+const QString kRegistered = QStringLiteral("已注册，请与服务商联系");
+const QString kTelTaken = QStringLiteral("电话号码已被注册，请与服务商联系");
+
+// The new clinic's row, found inside the sign-up's own transaction.
+const QString kNewShop = QStringLiteral("s.name = :shopName2 AND s.tel = :shopTel2");
+
+SqlStatement clinicQuery(const QString &name, const QString &tel)
+{
+    SqlStatement find(QStringLiteral("SELECT id FROM tcm.shop WHERE name = :name AND tel = :tel"));
+    find.bind(QStringLiteral(":name"), name).bind(QStringLiteral(":tel"), tel);
+    return find;
+}
+
+SqlStatement loginQuery(const QString &tel)
+{
+    SqlStatement find(QStringLiteral("SELECT id FROM tcm.[user] WHERE userid = :userid"));
+    find.bind(QStringLiteral(":userid"), tel);
+    return find;
+}
+
+SqlStatement &bindNewShop(SqlStatement &stmt, const QString &name, const QString &tel)
+{
+    return stmt.bind(QStringLiteral(":shopName2"), name).bind(QStringLiteral(":shopTel2"), tel);
+}
+
+// Why a sign-up cannot go ahead (empty: it can); *failed when the server
+// could not be asked.
+QString ChkRegistered(TDMServer &db, const QString &name, const QString &tel, bool *failed)
+{
+    if (RowExists(db, clinicQuery(name, tel), failed))
+        return kRegistered;
+    if (*failed)
+        return {};
+    if (RowExists(db, loginQuery(tel), failed))
+        return kTelTaken;
+    return {};
+}
+
+} // namespace
+
+QString ChkSignUp(const SignUpInput &in)
+{
+    const qsizetype contact = in.contact.trimmed().size();
+    if (contact < 2 || contact > 10)
+        return QStringLiteral("联系人没有填写");
+    const QString name = in.name.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("中医馆名称没有填写");
+    if (name.size() > 20)
+        return QStringLiteral("中医馆名称字数太多");
+    // The telephone is the login name: the login window takes ASCII digits only.
+    if (!IsMobileNumber(in.tel.trimmed()))
+        return QStringLiteral("电话号码为11位数字");
+    if (const QString why = ChkNewPassword(in.pwd); !why.isEmpty())
+        return why;
+    if (in.pwd.size() > 15)
+        return QStringLiteral("密码长度不能超过15位");
+    return {};
+}
+
+SignUpResult SignUpClinic(TDMServer &db, const SignUpInput &in)
+{
+    SignUpResult result;
+    if (const QString why = ChkSignUp(in); !why.isEmpty()) {
+        result.outcome = AdminOutcome::refused(why);
+        return result;
+    }
+    // Stored trimmed, as they are looked up.
+    const QString name = in.name.trimmed();
+    const QString tel = in.tel.trimmed();
+    const QString contact = in.contact.trimmed();
+    const QString addr = in.addr.trimmed();
+
+    bool failed = false;
+    if (const QString why = ChkRegistered(db, name, tel, &failed); !why.isEmpty() || failed) {
+        // A failed query has shown the data module's message already.
+        result.outcome = AdminOutcome::refused(why);
+        return result;
+    }
+    const QString hash = HashPassword(in.pwd);
+    if (hash.isEmpty()) {
+        result.outcome = AdminOutcome::refused(QStringLiteral("注册失败"));
+        return result;
+    }
+
+    SqlStatement shop(QStringLiteral("INSERT INTO tcm.shop (name, contactName, tel, address) "
+                                     "VALUES (:name, :contact, :tel, :addr)"));
+    shop.bind(QStringLiteral(":name"), name)
+        .bind(QStringLiteral(":contact"), contact)
+        .bind(QStringLiteral(":tel"), tel)
+        .bind(QStringLiteral(":addr"), addr);
+    SqlStatement user(QStringLiteral(
+        "INSERT INTO tcm.[user] (shopId, shopName, name, userid, pwd, address, type) "
+        "SELECT s.id, s.name, :contact, s.tel, :pwd, s.address, 1 FROM tcm.shop s WHERE ")
+        + kNewShop);
+    user.bind(QStringLiteral(":contact"), contact).bind(QStringLiteral(":pwd"), hash);
+    bindNewShop(user, name, tel);
+    SqlStatement ope(QStringLiteral(
+        "INSERT INTO tcm.ope_shop (shopId, OpeId, name, Pinyin, price, disPrice, disDt1, disDt2, "
+        "times, class, strLen) "
+        "SELECT s.id, o.OpeId, o.name, o.Pinyin, o.price, o.disPrice, o.disDt1, o.disDt2, "
+        "o.times, o.class, o.strLen FROM tcm.ope_shop o, tcm.shop s "
+        "WHERE o.shopId = :template AND o.class = :class AND ")
+        + kNewShop);
+    ope.bind(QStringLiteral(":template"), kTemplateShopId)
+        .bind(QStringLiteral(":class"), QStringLiteral("针灸"));
+    bindNewShop(ope, name, tel);
+    // A new clinic starts without stock and chooses its own suppliers.
+    SqlStatement herbs(QStringLiteral(
+        "INSERT INTO tcm.herb_shop (shopId, type, Id, name, pinyin, price, Unit, dosage, useway, "
+        "spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier, flag, strLen) "
+        "SELECT s.id, h.type, h.Id, h.name, h.pinyin, h.price, h.Unit, h.dosage, h.useway, "
+        "h.spec, 0, h.classid, h.sbf, h.toxicity, h.taboo, h.bigUnit, '', h.flag, h.strLen "
+        "FROM tcm.herb_shop h, tcm.shop s WHERE h.shopId = :template AND h.classid = 1 AND ")
+        + kNewShop);
+    herbs.bind(QStringLiteral(":template"), kTemplateShopId);
+    bindNewShop(herbs, name, tel);
+
+    if (!db.ExecLstSql({shop, user, ope, herbs}, true)) {
+        // Another desk may have signed the same clinic up a moment ago: the
+        // unique indexes refused this one, and nothing of it stays.
+        failed = false;
+        const QString why = ChkRegistered(db, name, tel, &failed);
+        if (why.isEmpty())
+            qCWarning(lcAdmin) << "the sign-up of a clinic failed; nothing was written";
+        result.outcome = AdminOutcome::refused(why.isEmpty() ? QStringLiteral("注册失败") : why);
+        return result;
+    }
+    QSqlQuery *q = db.GetDB(clinicQuery(name, tel), true);
+    if (q && q->next())
+        result.shopId = q->value(0).toInt();
+    if (q)
+        q->finish();
+    result.outcome = AdminOutcome::done(QStringLiteral("注册成功"));
+    return result;
+}
+
+} // namespace hs

@@ -1,0 +1,67 @@
+#include "admin/ui/admin_attach.h"
+
+#include "admin/ui/dp_info_frm.h"
+#include "admin/ui/set_param_frm.h"
+#include "admin/ui/upt_pwd_frm.h"
+#include "app/ui/main_win_frm.h"
+#include "app/ui/tpanel.h"
+
+#include <QAction>
+#include <QTimer>
+
+namespace hs {
+
+namespace {
+
+template <typename Frm> Frm *instance(TMainWinFrm &mw)
+{
+    if (auto *frm = mw.findChild<Frm *>(QString(), Qt::FindDirectChildrenOnly))
+        return frm;
+    return new Frm(mw);
+}
+
+// Just below the main window's top bar, 5 pixels in from its right edge.
+void placeTopRight(TMainWinFrm &mw, QWidget *w)
+{
+    const int top = mw.pnlTop ? mw.pnlTop->height() : 0;
+    const QPoint at = mw.mapToGlobal(QPoint(mw.width() - w->width() - 5, top));
+    w->move(at);
+}
+
+} // namespace
+
+TSetParamFrm *SetParamFrm(TMainWinFrm &mw)
+{
+    return instance<TSetParamFrm>(mw);
+}
+
+TUptPwdFrm *UptPwdFrm(TMainWinFrm &mw)
+{
+    return instance<TUptPwdFrm>(mw);
+}
+
+TDpInfoFrm *DpInfoFrm(TMainWinFrm &mw)
+{
+    return instance<TDpInfoFrm>(mw);
+}
+
+void AttachAdministration(TMainWinFrm &mw)
+{
+    QObject::connect(mw.N11, &QAction::triggered, &mw, [&mw] { SetParamFrm(mw)->OpenPriceMode(); });
+    QObject::connect(mw.N7, &QAction::triggered, &mw, [&mw] { SetParamFrm(mw)->OpenStaffMode(); });
+    QObject::connect(mw.N2, &QAction::triggered, &mw, [&mw] {
+        TUptPwdFrm *frm = UptPwdFrm(mw);
+        placeTopRight(mw, frm);
+        frm->show();
+        frm->raise();
+    });
+    QObject::connect(mw.N3, &QAction::triggered, &mw, [&mw] {
+        TDpInfoFrm *frm = DpInfoFrm(mw);
+        placeTopRight(mw, frm);
+        frm->show();
+        frm->raise();
+        frm->tmr1->start();
+    });
+}
+
+} // namespace hs

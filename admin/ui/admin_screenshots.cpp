@@ -1,0 +1,112 @@
+#include "admin/ui/admin_screenshots.h"
+
+#include "admin/ui/add_goods_frm.h"
+#include "admin/ui/admin_attach.h"
+#include "admin/ui/dp_info_frm.h"
+#include "admin/ui/reg_units_frm.h"
+#include "admin/ui/set_param_frm.h"
+#include "admin/ui/upt_pwd_frm.h"
+#include "app/ui/main_win_frm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QThread>
+
+#include <cstdio>
+
+namespace hs {
+
+namespace {
+
+void settle(int ms = 200)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+bool save(QWidget *w, const QDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    const bool ok = w && w->grab().save(path, "PNG");
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int RunAdminScreenshots(const AppEnv &env, TMainWinFrm &mw, const QStringList &args)
+{
+    if (args.isEmpty())
+        return 2;
+    const QDir dir(args.first());
+    bool ok = true;
+
+    mw.N11->trigger();
+    TSetParamFrm *set = SetParamFrm(mw);
+    settle(400);
+    if (set->sgHerbLst->rowCount() > 1) {
+        set->sgHerbLst->item(0, HerbColPrice)->setText(QStringLiteral("0.08"));
+        set->sgHerbLst->setCurrentCell(1, HerbColName); // the edited cell shows its marker
+    }
+    settle();
+    ok &= save(set, dir, QStringLiteral("settings_herb.png"));
+    set->pnlAddGoodsClick();
+    settle();
+    if (auto *add = set->findChild<TAddGoodsFrm *>()) {
+        add->edtName->setText(QStringLiteral("当归（酒）"));
+        add->edtPrice->setText(QStringLiteral("0.35"));
+        add->edtSpec->setText(QStringLiteral("饮片"));
+        settle();
+        ok &= save(add, dir, QStringLiteral("add_goods.png"));
+        add->hide();
+    }
+    set->pg->setCurrentWidget(set->tsOpePriceSet);
+    settle(300);
+    ok &= save(set, dir, QStringLiteral("settings_ope.png"));
+    set->hide();
+
+    mw.N7->trigger();
+    settle(300);
+    set->sgUserClick(0);
+    settle();
+    ok &= save(set, dir, QStringLiteral("settings_staff.png"));
+    set->hide();
+
+    mw.N3->trigger();
+    settle(300);
+    ok &= save(DpInfoFrm(mw), dir, QStringLiteral("dp_info.png"));
+    DpInfoFrm(mw)->hide();
+
+    mw.N2->trigger();
+    TUptPwdFrm *pwd = UptPwdFrm(mw);
+    pwd->edtPwd_old->setText(QStringLiteral("old-password"));
+    settle();
+    ok &= save(pwd, dir, QStringLiteral("upt_pwd.png"));
+    pwd->hide();
+
+    ShowRegUnits(env, &mw);
+    settle();
+    if (auto *reg = mw.findChild<TRegUnitsFrm *>()) {
+        reg->edtName->setText(QStringLiteral("仁和堂中医馆"));
+        reg->edtAddr->setText(QStringLiteral("城南路18号"));
+        reg->edtcon->setText(QStringLiteral("李医生"));
+        reg->edtTel->setText(QStringLiteral("13912345678"));
+        reg->edtPWD->setText(QStringLiteral("secret-1"));
+        settle();
+        ok &= save(reg, dir, QStringLiteral("reg_units.png"));
+        reg->hide();
+    }
+    return ok ? 0 : 1;
+}
+
+} // namespace hs

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/ui/base_frm.h"
+
+class QLineEdit;
+
+namespace hs {
+
+class TMainWinFrm;
+class TPanel;
+
+// "密码修改": the signed-in account changes its own password.
+class TUptPwdFrm : public TBaseFrm
+{
+    Q_OBJECT
+public:
+    explicit TUptPwdFrm(TMainWinFrm &mainWin);
+
+    static constexpr int kWidth = 380;
+    static constexpr int kHeight = 250;
+
+    QLineEdit *edtPwd_old = nullptr;
+    QLineEdit *edtPwd_new = nullptr;
+    TPanel *pnlSave = nullptr;
+
+    void pnlSaveClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    TMainWinFrm &m_mainWin;
+};
+
+} // namespace hs

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+namespace hs {
+
+class Cipher;
+
+// Stored passwords: a salted, slow hash that names its method and cost, so
+// the cost can grow later without breaking stored rows:
+//   "$pbkdf2-sha256$i=<iterations>$<salt, base64>$<derived key, base64>"
+// PBKDF2-HMAC-SHA256 over the password's UTF-8 bytes, 16 random salt bytes,
+// 32-byte key. Rows written by older versions hold the cipher text of the
+// password instead; they still sign in, once, and are then rewritten.
+inline constexpr int kPwdHashIterations = 600000;
+
+// A fresh hash of the password with a new random salt (empty on an
+// OpenSSL failure, which callers treat as a failed save).
+QString HashPassword(const QString &password, int iterations = kPwdHashIterations);
+
+// Whether a stored value is in the hash form (else it is the old cipher form).
+bool IsPasswordHash(const QString &stored);
+
+enum class PwdMatch {
+    No,
+    Hash, // matches a stored hash
+    OldCipher, // matches a stored cipher text: rewrite the row as a hash
+};
+
+// Compares a typed password with a stored value of either form, the hash in
+// constant time. A malformed hash never matches.
+PwdMatch CheckPassword(const QString &password, const QString &stored, const Cipher &cipher);
+
+// The rules for a password being set (staff page, password dialog, sign-up):
+// the first failure's message, or empty. Older, shorter passwords still sign in.
+inline constexpr int kMinPasswordLength = 6;
+QString ChkNewPassword(const QString &password);
+
+} // namespace hs

@@ -1,0 +1,233 @@
+// The administration windows driven through their real widgets on the
+// offscreen platform: rights at opening, the staff page, delete, the
+// password dialog and the sign-up window.
+#include "admin/core/clinic_signup.h"
+#include "admin/ui/admin_attach.h"
+#include "admin/ui/admin_widgets.h"
+#include "admin/ui/reg_units_frm.h"
+#include "admin/ui/set_param_frm.h"
+#include "admin/ui/upt_pwd_frm.h"
+#include "app/ui/main_win_frm.h"
+#include "app/ui/tpanel.h"
+#include "data/text/password_hash.h"
+#include "tests/app/app_fixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace hs;
+using namespace hs::test;
+
+namespace {
+
+const QString kNoRights = QStringLiteral("诊疗/理疗:1,药房管理:0,收费:0,理疗:0,价格维护:0,日报表:0,员工管理:0,年报表:0");
+
+void click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+}
+
+} // namespace
+
+class AdminWindowsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<TMainWinFrm> mw;
+    int shop = 0;
+    int owner = 0;
+
+    // Signs the main window in as the account.
+    void signIn(int userId)
+    {
+        SignInValues v;
+        v.ShopId = QString::number(shop);
+        v.ShopName = QStringLiteral("仁和堂");
+        v.UserId = QString::number(userId);
+        v.UserName = QStringLiteral("员工");
+        mw->SetSignIn(v);
+    }
+    int addStaff(const QString &tel, const QString &power)
+    {
+        const int id = fx->addUser(shop, QStringLiteral("仁和堂"), tel, QStringLiteral("Fuling-2024"),
+                                   QStringLiteral("王药师"));
+        fx->db->ExecSql(SqlStatement("UPDATE tcm.[user] SET power = :p WHERE id = :id")
+                            .bind(QStringLiteral(":p"), power)
+                            .bind(QStringLiteral(":id"), id),
+                        true);
+        return id;
+    }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        QVERIFY2(fx->isValid(), qPrintable(fx->error()));
+        const SignUpResult r = SignUpClinic(*fx->db, {QStringLiteral("仁和堂"), QString(),
+                                                      QStringLiteral("李医生"), QStringLiteral("13900000001"),
+                                                      QStringLiteral("Fuling-2024")});
+        QVERIFY2(r.outcome.ok, qPrintable(r.outcome.message));
+        shop = r.shopId;
+        owner = fx->rows(QStringLiteral("SELECT id FROM tcm.[user] WHERE userid = '13900000001'")).value(0).toInt();
+        fx->db->ExecSql(SqlStatement("INSERT INTO tcm.herb_shop (shopId, Id, name, price, stock, Unit, "
+                                     "bigUnit, classid, flag) VALUES (:s, 1, '桂枝', 0.12, 0, 'g', 'g', 1, 1)")
+                            .bind(QStringLiteral(":s"), shop),
+                        true);
+        mw = std::make_unique<TMainWinFrm>(fx->env);
+        AttachAdministration(*mw);
+        fx->sink.clear();
+    }
+
+    void cleanup()
+    {
+        mw.reset();
+        fx.reset();
+    }
+
+    void pricePageNeedsItsRight()
+    {
+        signIn(addStaff(QStringLiteral("13900000002"), kNoRights));
+        mw->N11->trigger();
+        QVERIFY(!SetParamFrm(*mw)->isVisible());
+        QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("没有价格维护权限")});
+        mw->N7->trigger();
+        QVERIFY(!SetParamFrm(*mw)->isVisible());
+        QCOMPARE(fx->sink.texts().last(), QStringLiteral("没有员工管理权限"));
+
+        fx->sink.clear();
+        signIn(addStaff(QStringLiteral("13900000003"),
+                        QString(kNoRights).replace(QStringLiteral("价格维护:0"), QStringLiteral("价格维护:1"))));
+        mw->N11->trigger();
+        TSetParamFrm *set = SetParamFrm(*mw);
+        QVERIFY(set->isVisible());
+        QTRY_COMPARE(CellText(set->sgHerbLst, 0, HerbColName), QStringLiteral("桂枝"));
+        QCOMPARE(set->windowTitle(), QStringLiteral("收费项目价格维护"));
+        QVERIFY(!set->pg->isTabVisible(set->pg->indexOf(set->tsPower)));
+        QVERIFY(fx->sink.texts().isEmpty());
+    }
+
+    void deleteAsksThenDisables()
+    {
+        signIn(owner);
+        mw->N11->trigger();
+        TSetParamFrm *set = SetParamFrm(*mw);
+        QTRY_COMPARE(CellText(set->sgHerbLst, 0, HerbColName), QStringLiteral("桂枝"));
+        set->sgHerbLst->setCurrentCell(0, HerbColName);
+        fx->question.answer = false;
+        set->DeleteHerbClick();
+        QCOMPARE(fx->question.asked.size(), 1);
+        QCOMPARE(set->herbRows().size(), 1);
+        fx->question.answer = true;
+        set->DeleteHerbClick();
+        QCOMPARE(set->herbRows().size(), 0);
+        QCOMPARE(fx->rows(QStringLiteral("SELECT flag FROM tcm.herb_shop WHERE shopId = %1 AND Id = 1").arg(shop)),
+                 QStringList{QStringLiteral("-1")});
+    }
+
+    void staffPageNeverShowsAPasswordAndFillsOnce()
+    {
+        signIn(owner);
+        addStaff(QStringLiteral("13900000004"), kNoRights);
+        mw->N7->trigger();
+        TSetParamFrm *set = SetParamFrm(*mw);
+        QVERIFY(set->isVisible());
+        QCOMPARE(set->windowTitle(), QStringLiteral("员工管理"));
+        set->GetUser(QString::number(shop));
+        set->GetUser(QString::number(shop));
+        QStringList names;
+        for (int r = 0; r < set->sgUser->rowCount(); ++r) {
+            if (set->sgUser->item(r, 0))
+                names.append(set->sgUser->item(r, 0)->text());
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("李医生"), QStringLiteral("王药师")}));
+
+        set->sgUserClick(1);
+        QVERIFY(set->editedUserId() > 0);
+        QVERIFY(set->edtPwd1->text().isEmpty());
+        QVERIFY(set->edtTel1->isReadOnly());
+        QVERIFY(set->chkPower[0]->isChecked());
+        QVERIFY(!set->chkPower[4]->isChecked());
+        // The owner holds every right.
+        set->sgUserClick(0);
+        for (QCheckBox *c : set->chkPower)
+            QVERIFY(c->isChecked());
+        click(set->pnl21);
+        QCOMPARE(set->editedUserId(), 0);
+        for (QCheckBox *c : set->chkPower)
+            QVERIFY(!c->isChecked());
+
+        // A new account: password set, field cleared, stored as a hash.
+        set->edtName1->setText(QStringLiteral("赵医生"));
+        set->edtTel1->setText(QStringLiteral("13900000005"));
+        set->edtPwd1->setText(QStringLiteral("Danshen-9"));
+        set->chkPower[4]->setChecked(true);
+        click(set->pnl1);
+        QCOMPARE(fx->sink.texts().last(), QStringLiteral("保存成功"));
+        QVERIFY(set->edtPwd1->text().isEmpty());
+        const QString stored = fx->rows(QStringLiteral("SELECT pwd FROM tcm.[user] WHERE userid = '13900000005'")).value(0);
+        QVERIFY(IsPasswordHash(stored));
+        QCOMPARE(fx->rows(QStringLiteral("SELECT power FROM tcm.[user] WHERE userid = '13900000005'")).value(0),
+                 QString(kNoRights).replace(QStringLiteral("诊疗/理疗:1"), QStringLiteral("诊疗/理疗:0"))
+                     .replace(QStringLiteral("价格维护:0"), QStringLiteral("价格维护:1")));
+        for (int r = 0; r < set->sgUser->rowCount(); ++r) {
+            for (int c = 0; c < set->sgUser->columnCount(); ++c) {
+                if (set->sgUser->item(r, c))
+                    QVERIFY(!set->sgUser->item(r, c)->text().contains(QStringLiteral("Danshen")));
+            }
+        }
+        // The same mobile number again, as a new account.
+        click(set->pnl21);
+        set->edtName1->setText(QStringLiteral("钱医生"));
+        set->edtTel1->setText(QStringLiteral("13900000005"));
+        set->edtPwd1->setText(QStringLiteral("Danshen-9"));
+        click(set->pnl1);
+        QCOMPARE(fx->sink.texts().last(), QStringLiteral("手机号码重复"));
+    }
+
+    void passwordDialogChangesTheOwnAccountAndClearsItsFields()
+    {
+        signIn(owner);
+        mw->N2->trigger();
+        TUptPwdFrm *pwd = UptPwdFrm(*mw);
+        QVERIFY(pwd->isVisible());
+        pwd->edtPwd_old->setText(QStringLiteral("wrong-pwd"));
+        pwd->edtPwd_new->setText(QStringLiteral("Danshen-9"));
+        click(pwd->pnlSave);
+        QCOMPARE(fx->sink.texts().last(), QStringLiteral("旧密码不相符"));
+        pwd->edtPwd_old->setText(QStringLiteral("Fuling-2024"));
+        click(pwd->pnlSave);
+        QCOMPARE(fx->sink.texts().last(), QStringLiteral("保存成功"));
+        QVERIFY(pwd->edtPwd_old->text().isEmpty());
+        QVERIFY(pwd->edtPwd_new->text().isEmpty());
+    }
+
+    void signUpWindowSignsAClinicUp()
+    {
+        QWidget owner;
+        ShowRegUnits(fx->env, &owner);
+        auto *reg = owner.findChild<TRegUnitsFrm *>();
+        QVERIFY(reg && reg->isVisible());
+        reg->edtName->setText(QStringLiteral("济世堂"));
+        reg->edtcon->setText(QStringLiteral("李"));
+        click(reg->pnlLogin);
+        QCOMPARE(fx->sink.messages.last().text, QStringLiteral("联系人没有填写"));
+        QCOMPARE(fx->sink.messages.last().kind, MessageSink::Kind::Standard);
+        reg->edtcon->setText(QStringLiteral("王医生"));
+        reg->edtTel->setText(QStringLiteral("13900000009"));
+        reg->edtPWD->setText(QStringLiteral("Gancao-12"));
+        click(reg->pnlLogin);
+        QCOMPARE(fx->sink.texts().last(), QStringLiteral("注册成功"));
+        QVERIFY(reg->edtPWD->text().isEmpty());
+        click(reg->pnlLogin);
+        QCOMPARE(fx->sink.texts().last(), QStringLiteral("密码长度不能小于6位"));
+    }
+};
+
+QTEST_MAIN(AdminWindowsTest)
+#include "admin_windows_test.moc"
