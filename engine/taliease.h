@@ -34,6 +34,9 @@ struct TAliease
     std::string disDt2;
     std::string className;
     std::string extag;
+    // Largest daily dose of a catalogue piece in its unit (decimal text), empty when
+    // none is set; the prescription's safety check warns above it.
+    std::string maxDosage;
 };
 
 // A list of entries whose item text is the entry's name; it owns its entries.

@@ -27,11 +27,17 @@ KNOW = os.path.dirname(HERE)
 SRC = os.path.join(KNOW, 'diagnostics')
 sys.path.insert(0, HERE)
 
-import hzpy  # noqa: E402  (the program's own pinyin tables)
+
+
+import readings  # noqa: E402  (the names' real readings)
 
 
 def pinyin(text):
-    return hzpy.hzpy_str(text, '')
+    bad = readings.missing(text)
+    if bad:
+        err('%s: characters without a reading (%s): run readings.py --refresh' % (text, ''.join(bad)))
+        return ''
+    return readings.initials(text)
 
 
 import diag_score  # noqa: E402
@@ -141,8 +147,10 @@ def load_symptoms():
             mode = 'mutex'
             continue
         if line.startswith('@fixed'):
-            _, i, name = line.split()
-            s = Sym(name, [], classid, gender, [])
+            _, i, word = line.split()
+            names = word.split('=')
+            name = names[0]
+            s = Sym(name, names[1:], classid, gender, [])
             s.id = IDS.get('sym', name, fixed=int(i))
             add_sym(s, no)
             continue
@@ -528,6 +536,35 @@ def herb_item(tok, where):
     return '%s,%s,%s,g' % (hid, std_name('5', hid) or m.group(1), m.group(2))
 
 
+SBF = {}  # herb id -> ids it must not be combined with (十八反, 十九畏), from the catalogue
+
+
+def load_sbf():
+    path = os.path.join(KNOW, 'tcm.herb_shop.tsv')
+    with open(path, encoding='utf-8') as f:
+        head = None
+        for line in f:
+            line = line.rstrip('\n')
+            if not line or line.startswith('#'):
+                continue
+            cells = line.split('\t')
+            if head is None:
+                head = cells
+                continue
+            row = dict(zip(head, cells))
+            if row.get('shopId') == '1' and row.get('sbf'):
+                SBF[row['Id']] = set(row['sbf'].split(','))
+
+
+def sbf_pairs(herb_ids):
+    ids = set(herb_ids)
+    return {tuple(sorted((a, b))) for a in ids for b in SBF.get(a, ()) if b in ids}
+
+
+def item_ids(items):
+    return [x.split(',')[0] for x in items]
+
+
 def adjust_rows(s):
     """One pre_adjust row per adjustment of the syndrome and of its first formula.
 
@@ -574,7 +611,24 @@ def adjust_rows(s):
                     pre_id, pre_name = fid, std_name('6', fid) or tok[1:]
             else:
                 err('%s: adjustment token %s' % (where, tok))
+        # The base the adjustment works on: the replacing formula, else the first formula.
+        base_id = pre_id if pre_id != '0' else (resolve('6', s.pre[0]) if s.pre else None)
+        base = item_ids(formula_herbs(base_id)) if base_id else []
+        merged = [h for h in add if h.split(',')[0] in base]
+        if merged:
+            # The formula holds the herb already: the doctor raises its dose instead.
+            warn('%s: %s: %s already in the formula, left out of the adjustment'
+                 % (where, s.name, ' '.join(h.split(',')[1] for h in merged)))
+            add = [h for h in add if h not in merged]
         if not add and pre_id == '0':
+            continue
+        gone = set(item_ids(dele))
+        after = [h for h in base if h not in gone] + item_ids(add)
+        new_pairs = sbf_pairs(after) - sbf_pairs(base)
+        if new_pairs:
+            err('%s: %s: the adjustment makes the incompatible pair(s) %s' % (
+                where, s.name, ' '.join('%s+%s' % (std_name('5', a), std_name('5', b))
+                                        for a, b in sorted(new_pairs))))
             continue
         rows.append({'synId': s.id, 'Type': 1, 'symid': key, 'symName': '，'.join(names),
                      'herIds': '|'.join(add), 'preId': pre_id, 'preName': pre_name,
@@ -752,6 +806,7 @@ def main():
     load_materia()
     load_notes()
     load_formula_adjust()
+    load_sbf()
     load_sym_acu()
     load_diagnoses()
     load_syndromes()
@@ -812,11 +867,6 @@ def main():
     for t, label in (('6', 'formulas'), ('5', 'herbs'), ('4', 'points')):
         if MISSING[t] and MAT_PRESENT:
             print('unresolved %s (%d): %s' % (label, len(MISSING[t]), ' '.join(sorted(MISSING[t]))))
-    unknown = set()
-    for r in alias_rows():
-        unknown |= set(hzpy.unknown_chars(r['name2']))
-    if unknown:
-        print('characters without pinyin initial:', ''.join(sorted(unknown)))
     print(case_report)
     if ERRORS:
         for e in ERRORS:
@@ -861,6 +911,9 @@ def herb_groups(s, acu_pts):
     f3 = resolve('6', s.pre[2]) if len(s.pre) > 2 else None
     h1 = formula_herbs(f1)
     h2 = formula_herbs(f2) if f2 else []
+    if h2 and sbf_pairs(item_ids(h1 + h2)) - sbf_pairs(item_ids(h1)) - sbf_pairs(item_ids(h2)):
+        # The two tabs can be combined into one prescription: never offer a pair.
+        f2, h2 = None, []
     if not h1:
         return []
     core = s.groups[0][3] if s.groups else []
