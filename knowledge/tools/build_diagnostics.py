@@ -136,8 +136,12 @@ BYNAME = {}  # any name or synonym -> Sym
 def load_symptoms():
     classid, gender = '0', '3'
     mutex_lines = []
+    syn_lines = []
     mode = 'sym'
     for no, line in src_lines('symptoms.txt'):
+        if line.startswith('@syn'):
+            syn_lines.append((no, line.split()[1:]))
+            continue
         if line.startswith('@class'):
             parts = line.split()
             classid, gender = parts[1], parts[3]
@@ -165,6 +169,21 @@ def load_symptoms():
             names = word.split('=')
             s = Sym(names[0], names[1:], classid, gender, comps)
             add_sym(s, no)
+    # "@syn name=synonym=synonym": further written forms of an entry given elsewhere.
+    for no, words in syn_lines:
+        for word in words:
+            names = word.split('=')
+            target = BYNAME.get(names[0])
+            if target is None:
+                err('symptoms.txt:%d: @syn name %s is no symptom' % (no, names[0]))
+                continue
+            for n in names[1:]:
+                if n in BYNAME:
+                    err('symptoms.txt:%d: name %s given twice' % (no, n))
+                    continue
+                BYNAME[n] = target
+                target.syns.append(n)
+    derive_variants()
     for s in SYMS:
         if s.id is None:
             s.id = IDS.get('sym', s.name, start=1)
@@ -197,6 +216,42 @@ def load_symptoms():
             pb = parts(b)
             if any(y in declared.get(x, ()) for x in pa for y in pb):
                 a.mutex.add(b.id)
+
+
+# Body parts whose pain is also written with 疼 (头疼, 腰疼).
+PAIN_PARTS = set('头腰胸胁腹目耳牙咽身背颈膝肩胃')
+
+
+def variants(name, classid):
+    """Written forms of a name that mean the same entry: 苔X = 舌苔X, 舌X = 舌质X,
+    脉X = X脉, 大便X = 便X, 小便X = 尿X, 头痛 = 头疼."""
+    out = []
+    if classid == '5':
+        if name.startswith('苔'):
+            out.append('舌' + name)
+        elif (name.startswith('舌') and '苔' not in name
+              and not name.startswith(('舌下', '舌有', '舌尖', '舌边', '舌质'))):
+            out.append('舌质' + name[1:])
+    elif classid == '6':
+        if name.startswith('脉') and len(name) == 2:
+            out.append(name[1] + '脉')
+    elif classid == '0':
+        if name.startswith('大便') and len(name) > 3:
+            out.append('便' + name[2:])
+        if name.startswith('小便') and len(name) > 3:
+            out.append('尿' + name[2:])
+        if len(name) == 2 and name[1] == '痛' and name[0] in PAIN_PARTS:
+            out.append(name[0] + '疼')
+    return out
+
+
+def derive_variants():
+    for s in list(SYMS):
+        for n in [s.name] + list(s.syns):
+            for v in variants(n, s.classid):
+                if v not in BYNAME:
+                    BYNAME[v] = s
+                    s.syns.append(v)
 
 
 def add_sym(s, no):
