@@ -267,9 +267,10 @@ def sym_id(name, where):
     if s is None:
         err('%s: unknown symptom %s' % (where, name))
         return None
-    if s.comps:
+    if s.comps and s.name not in s.comps:
         err('%s: %s stands for other entries; name its parts in rules' % (where, name))
         return None
+    # An entry that refines a broader one stands for its own code too: rules may name it.
     return s.id
 
 
