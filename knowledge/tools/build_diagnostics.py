@@ -939,6 +939,15 @@ def main():
                                  'DecWeightSymIdStr', 'MatchModFlag', 'ModPreIdStr', 'Tre', 'Pre',
                                  'AcuId', 'reference', 'IsOpen'], syn_rows)
     write_tsv('ai_tcm.syn_pre.tsv', ['synid', 'preid', 'prename'], synpre_rows)
+    # Source and precautions of every formula, for the knowledge pages (site.*: no table loads it).
+    note_rows = []
+    for name in sorted(set(NOTES) | set(REMARK)):
+        fid = resolve('6', name)
+        if fid is not None:
+            note_rows.append({'preid': fid, 'name': std_name('6', fid) or name,
+                              'source': REMARK.get(name, ''), 'taboo': NOTES.get(name, '')})
+    write_tsv('site.formula_notes.tsv', ['preid', 'name', 'source', 'taboo'],
+              sorted(note_rows, key=lambda r: int(r['preid'])))
     write_tsv('ai_tcm.pre_adjust.tsv', ['synId', 'Type', 'symid', 'symName', 'herIds', 'preId',
                                         'preName', 'delHerb'], adj_rows)
     write_tsv('ai_tcm.pre_herb_grp.tsv', ['id', 'symId', 'type', 'symLen', 'syn', 'pre', 'preSub',
