@@ -106,7 +106,7 @@ def alias_row(typ, id_, name, std, classid, ids='', gender='3', extag='1'):
 
 # Special handling that the dispensary prints with the herb.
 USEWAY = {
-    '先煎': '石膏 磁石 龙骨 煅龙骨 龙齿 牡蛎 煅牡蛎 石决明 珍珠母 赭石 龟甲 鳖甲 水牛角 山羊角 '
+    '先煎': '石膏 磁石 生铁落 龙骨 煅龙骨 龙齿 牡蛎 煅牡蛎 石决明 珍珠母 赭石 龟甲 鳖甲 水牛角 山羊角 '
           '青礞石 瓦楞子 海蛤壳 赤石脂 制附子 制川乌 制草乌 灶心土',
     '后下': '薄荷 砂仁 豆蔻 钩藤 肉桂 檀香 番泻叶 降香',
     '包煎': '车前子 旋覆花 蒲黄 五灵脂 滑石 葶苈子 海金沙 蚕沙 马勃 辛夷',
