@@ -37,6 +37,9 @@ struct TAliease
     // Catalogue items: "1" offered, "0" disabled (no longer offered for new
     // prescriptions, still named and priced on stored ones).
     std::string flag = "1";
+    // Largest daily dose of a catalogue piece in its unit (decimal text), empty when
+    // none is set; the prescription's safety check warns above it.
+    std::string maxDosage;
 };
 
 // A list of entries whose item text is the entry's name; it owns its entries.

@@ -21,20 +21,45 @@ std::size_t charLen(std::string_view s, std::size_t i)
     return std::min(n, s.size() - i);
 }
 
-// Characters that separate phrases; they never belong to a name.
-bool isSeparator(std::string_view ch)
+// Characters that end a clause: a negation reaches no further.
+bool isClauseEnd(std::string_view ch)
 {
-    static constexpr std::array<std::string_view, 24> seps = {
-        "，", "。", "、", "；", "：", "！", "？", "（", "）", "“", "”", "　",
-        ",",  ".",  ";",  ":",  "!",  "?",  "(",  ")",  " ",  "\t", "\n", "\r"};
+    static constexpr std::array<std::string_view, 18> ends = {
+        "，", "。", "；", "：", "！", "？", "（", "）", ",", ".", ";", ":", "!", "?", "(", ")",
+        "\n", "\r"};
+    return std::find(ends.begin(), ends.end(), ch) != ends.end();
+}
+
+// Characters that separate names inside a clause; a negation reaches over them
+// ("无恶寒、发热" negates both).
+bool isListSeparator(std::string_view ch)
+{
+    static constexpr std::array<std::string_view, 7> seps = {
+        "、", "　", " ", "\t", "“", "”", "/"};
     return std::find(seps.begin(), seps.end(), ch) != seps.end();
 }
 
-// Words that negate what follows them.
-bool isNegation(std::string_view ch)
+// Words that negate the names after them up to the end of the clause.
+constexpr std::array<std::string_view, 9> kNegations = {
+    "否认", "没有", "未见", "未闻", "不", "无", "未", "没", "非"};
+
+// Words after which a negation no longer holds ("无汗但恶寒").
+constexpr std::array<std::string_view, 8> kScopeBreaks = {"但", "却", "而", "伴", "兼", "仍", "出现", "诱因"};
+
+std::size_t startsWithAny(std::string_view text, std::size_t at,
+                          const auto &words)
 {
-    static constexpr std::array<std::string_view, 4> negs = {"不", "无", "未", "没"};
-    return std::find(negs.begin(), negs.end(), ch) != negs.end();
+    for (std::string_view w : words) {
+        if (text.substr(at, w.size()) == w)
+            return w.size();
+    }
+    return 0;
+}
+
+// Two rows of one item: a name and its synonym, or the same row twice.
+bool sameItem(const TAliease *a, const TAliease *b)
+{
+    return a == b || (a->types == b->types && a->id == b->id);
 }
 
 bool recognisable(const TAliease &a)
@@ -78,22 +103,31 @@ Recognition TextRecogniser::recognise(std::string_view text) const
     std::size_t i = 0;
     std::size_t gapBegin = 0;
     std::string gap;
-    bool negated = false; // the previous character was a negation word
+    bool negated = false; // inside the scope of a negation word
     auto flushGap = [&]() {
         if (!gap.empty())
             out.unplaced.push_back({gap, gapBegin});
         gap.clear();
     };
+    auto addTo = [](std::vector<RecognisedTerm> &list, const TAliease *e, std::size_t b,
+                    std::size_t en) {
+        const bool seen = std::any_of(list.begin(), list.end(),
+                                      [e](const RecognisedTerm &t) { return sameItem(t.entry, e); });
+        if (!seen)
+            list.push_back({e, b, en});
+    };
     while (i < text.size()) {
         const std::size_t n = charLen(text, i);
         const std::string_view ch = text.substr(i, n);
-        if (isSeparator(ch)) {
+        if (isClauseEnd(ch) || isListSeparator(ch)) {
             flushGap();
-            negated = false;
+            if (isClauseEnd(ch))
+                negated = false;
             i += n;
             continue;
         }
-        // Longest name starting here.
+        // Longest name starting here; a name that holds its own negation ("不渴",
+        // "无汗", "口不渴") is recognised as the term it is.
         const TAliease *hit = nullptr;
         std::size_t hitEnd = i;
         std::size_t end = i;
@@ -104,33 +138,31 @@ Recognition TextRecogniser::recognise(std::string_view text) const
                 hitEnd = end;
             }
         }
-        if (hit && !negated) {
+        if (hit) {
             flushGap();
-            const bool seen = std::any_of(out.terms.begin(), out.terms.end(),
-                                          [hit](const RecognisedTerm &t) { return t.entry == hit; });
-            if (!seen)
-                out.terms.push_back({hit, i, hitEnd});
+            addTo(negated ? out.negated : out.terms, hit, i, hitEnd);
             i = hitEnd;
-            negated = false;
             continue;
         }
+        if (const std::size_t w = startsWithAny(text, i, kNegations)) {
+            flushGap();
+            negated = true;
+            i += w;
+            continue;
+        }
+        if (negated && startsWithAny(text, i, kScopeBreaks))
+            negated = false;
         if (gap.empty())
             gapBegin = i;
         gap.append(ch);
-        // A negation reaches over the name right after it (不 + 渴 is not 渴),
-        // and over the rest of that name once skipped.
-        if (isNegation(ch))
-            negated = true;
-        else if (hit && negated) {
-            gap.append(text.substr(i + n, hitEnd - i - n));
-            i = hitEnd;
-            negated = false;
-            continue;
-        } else
-            negated = false;
         i += n;
     }
     flushGap();
+    // A name both negated and affirmed ("无发热……现发热") counts as present.
+    std::erase_if(out.negated, [&](const RecognisedTerm &t) {
+        return std::any_of(out.terms.begin(), out.terms.end(),
+                           [&](const RecognisedTerm &p) { return sameItem(p.entry, t.entry); });
+    });
     return out;
 }
 

@@ -25,15 +25,18 @@ struct UnplacedText
 
 struct Recognition
 {
-    std::vector<RecognisedTerm> terms;  // in text order, no entry twice
-    std::vector<UnplacedText> unplaced; // in text order
+    std::vector<RecognisedTerm> terms;   // in text order, no item (type and id) twice
+    std::vector<UnplacedText> unplaced;  // in text order
+    std::vector<RecognisedTerm> negated; // names denied by a negation, not in terms
 };
 
 // Recognises symptom, tongue, pulse and disease names (alias types "1" and "8")
 // in a complaint written as Chinese text, by the longest match over every name and
 // synonym of the alias list. A negated phrase ("不渴", "无汗") is recognised only
-// where the phrase itself is a name; the bare positive after a negation word is
-// never taken.
+// where the phrase itself is a name; a negation word (不 无 未 没 没有 否认 未见 非)
+// denies the names after it up to the end of its clause (，。； …) or a turning
+// word (但 却 而 伴 兼 仍, and 出现 or 诱因 after "无明显诱因"), "、" included: "无恶寒、发热" denies both. Denied names
+// are listed apart and never taken as present.
 class TextRecogniser
 {
 public:

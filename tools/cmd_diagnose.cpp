@@ -12,6 +12,8 @@
 #include "data/text/cipher.h"
 #include "engine/diagnosis_codes.h"
 #include "engine/diagnosis_run.h"
+#include "engine/text_diagnosis.h"
+#include "engine/text_recogniser.h"
 #include "engine/loaders/knowledge_loader.h"
 
 #include <QCommandLineParser>
@@ -52,13 +54,58 @@ const hs::TAliease *findSymptom(const hs::TAlieaseList &aliases, const QString &
     return synonym;
 }
 
+int printRanking(const hs::diagnosis::DiagnosisOutcome &outcome);
+
+// The standard name of a recognised entry's id, for the listing.
+QString standardName(const hs::TAlieaseList &aliases, const hs::TAliease *e)
+{
+    for (const hs::TAliease &a : aliases) {
+        if (a.types == e->types && a.id == e->id && a.stdTag == "1")
+            return qs(a.name);
+    }
+    return qs(e->name);
+}
+
+int diagnoseText(const hs::DiseaseTable &table, const hs::TAlieaseList &aliases,
+    const QString &text, const QString &sex, int age, int top)
+{
+    const hs::TextRecogniser recogniser(aliases);
+    const hs::diagnosis::TextDiagnosis d = hs::diagnosis::DiagnoseText(
+        table, recogniser, text.toStdString(), hs::diagnosis::IsMale(sex.toStdString()), age, top);
+    auto names = [&](const std::vector<hs::RecognisedTerm> &terms) {
+        QStringList l;
+        for (const hs::RecognisedTerm &t : terms) {
+            const QString written = qs(std::string(text.toStdString(), t.begin, t.end - t.begin));
+            const QString name = standardName(aliases, t.entry);
+            l << (written == name ? name : QStringLiteral("%1（%2）").arg(written, name));
+        }
+        return l.isEmpty() ? QStringLiteral("无") : l.join(QStringLiteral("，"));
+    };
+    QStringList unplaced;
+    for (const hs::UnplacedText &u : d.recognition.unplaced)
+        unplaced << qs(u.text);
+    out(QStringLiteral("识别：%1").arg(names(d.recognition.terms)));
+    if (!d.recognition.negated.empty())
+        out(QStringLiteral("否定：%1").arg(names(d.recognition.negated)));
+    out(QStringLiteral("未识别：%1").arg(
+        unplaced.isEmpty() ? QStringLiteral("无") : unplaced.join(QStringLiteral("，"))));
+    if (!d.outcome.ran) {
+        err(QStringLiteral("diagnose: 至少需要两个症状编码或一个主症"));
+        return 1;
+    }
+    out(QStringLiteral("编码：%1").arg(qs(d.outcome.codeText)));
+    return printRanking(d.outcome);
+}
+
 int runDiagnose(const QStringList &args)
 {
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Scores the installation's syndromes against the given symptoms (names or ids, "
         "separated by \"，\" or \",\") and prints the best candidates with their score, "
-        "matched symptoms, treatment and formulas."));
+        "matched symptoms, treatment and formulas. With --text the symptoms are read from a "
+        "complaint written as free text: it prints what it recognised, what the text denies "
+        "and what it could not place, then ranks."));
     p.addHelpOption();
     p.addOption(hs::admin::programDirOption());
     p.addOption({ QStringLiteral("sex"), QStringLiteral("Patient's sex: 男 or 女."),
@@ -69,6 +116,9 @@ int runDiagnose(const QStringList &args)
         QStringLiteral("K"), QStringLiteral("4") });
     p.addOption({ QStringLiteral("main"), QStringLiteral("The main symptom (name or id)."),
         QStringLiteral("NAME") });
+    p.addOption({ QStringLiteral("text"),
+        QStringLiteral("A complaint in free text, e.g. 胃脘胀痛两周，嗳气频作，舌苔薄白，脉弦."),
+        QStringLiteral("TEXT") });
     p.addPositionalArgument(QStringLiteral("symptoms"), QStringLiteral("症状1，症状2，…"));
     if (const auto done = hs::admin::parseArguments(p, QStringLiteral("diagnose"), args,
                                                    hs::admin::Positional::Own))
@@ -78,10 +128,12 @@ int runDiagnose(const QStringList &args)
     const int age = p.value(QStringLiteral("age")).toInt(&ageOk);
     bool topOk = false;
     const int top = p.value(QStringLiteral("top")).toInt(&topOk);
+    const bool byText = p.isSet(QStringLiteral("text"));
     if ((sex != QStringLiteral("男") && sex != QStringLiteral("女")) || !ageOk || age < 0 || !topOk
-        || top < 1 || p.positionalArguments().size() != 1) {
+        || top < 1 || p.positionalArguments().size() != (byText ? 0 : 1)
+        || (byText && p.isSet(QStringLiteral("main")))) {
         err(QStringLiteral("diagnose: needs --sex 男|女, --age N (N >= 0), --top K (K >= 1) "
-                           "and one symptom list; see --help"));
+                           "and either one symptom list or --text (without --main); see --help"));
         return 2;
     }
 
@@ -112,6 +164,9 @@ int runDiagnose(const QStringList &args)
     }
     for (const hs::rules::RuleDefect &d : table.defects())
         err(QStringLiteral("warning: ") + qs(d.message));
+
+    if (byText)
+        return diagnoseText(table, aliases, p.value(QStringLiteral("text")), sex, age, top);
 
     // Disease chips come first in a run's codes, then symptoms, tongue and pulse.
     std::vector<const hs::TAliease *> diseases;
@@ -169,6 +224,11 @@ int runDiagnose(const QStringList &args)
     out(QStringLiteral("编码：%1").arg(qs(outcome.codeText)));
     if (!request.mainId.empty())
         out(QStringLiteral("主症：%1").arg(qs(request.mainId)));
+    return printRanking(outcome);
+}
+
+int printRanking(const hs::diagnosis::DiagnosisOutcome &outcome)
+{
     if (outcome.error) {
         err(qs(outcome.error->message));
         return 1;

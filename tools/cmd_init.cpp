@@ -2,6 +2,7 @@
 
 #include "tools/admin_command.h"
 #include "tools/admin_options.h"
+#include "tools/knowledge_site.h"
 
 #include "data/schema/install_key.h"
 #include "data/schema/knowledge_loader.h"
@@ -212,6 +213,28 @@ int runInit(const QStringList &args)
                 o.join ? QStringLiteral(", joined") : QString())
             .arg(r.knowledge.totalRows())
             .arg(timer.elapsed()));
+    // The knowledge pages go with the installation; without a site address of its own
+    // the installation opens them from there.
+    if (!o.knowledgeDir.isEmpty()) {
+        hs::InstallSettings settings = r.settings;
+        const QString siteDir = hs::site::InstallationSiteDir(settings);
+        QString siteError;
+        hs::site::SiteReport report;
+        if (!hs::site::WriteKnowledgeSite(o.knowledgeDir, siteDir, &report, &siteError)) {
+            err(QStringLiteral("init: the knowledge pages were not written: ") + siteError);
+        } else {
+            out(QStringLiteral("Knowledge site in %1: %2 syndromes, %3 formulas, %4 herbs.")
+                    .arg(QDir::toNativeSeparators(siteDir))
+                    .arg(report.syndromes)
+                    .arg(report.formulas)
+                    .arg(report.herbs));
+            if (settings.siteBase.isEmpty()) {
+                settings.siteBase = hs::site::SiteBaseOf(siteDir);
+                if (!settings.save(&siteError))
+                    err(QStringLiteral("init: the site address was not saved: ") + siteError);
+            }
+        }
+    }
     out(QStringLiteral("Settings with the key text: %1 (keep a copy; other workstations need the "
                        "same key).")
             .arg(QDir::toNativeSeparators(

@@ -175,10 +175,10 @@ bool createDemoClinic(PlaceDb &tcm, DemoAccount *account, QString *error)
             QStringLiteral(
                 "INSERT INTO herb_shop (shopId, type, Id, name, pinyin, price, Unit, dosage, "
                 "useway, spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier, "
-                "flag, strLen) "
+                "flag, strLen, maxDosage) "
                 "SELECT CAST(? AS INTEGER), type, Id, name, pinyin, price, Unit, dosage, "
                 "useway, spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier, "
-                "flag, strLen FROM herb_shop WHERE shopId = ? AND classid = ?"),
+                "flag, strLen, maxDosage FROM herb_shop WHERE shopId = ? AND classid = ?"),
             { account->shopId, kTemplateShopId, 1 }, error);
     if (!ok)
         return fail();

@@ -27,11 +27,17 @@ KNOW = os.path.dirname(HERE)
 SRC = os.path.join(KNOW, 'diagnostics')
 sys.path.insert(0, HERE)
 
-import hzpy  # noqa: E402  (the program's own pinyin tables)
+
+
+import readings  # noqa: E402  (the names' real readings)
 
 
 def pinyin(text):
-    return hzpy.hzpy_str(text, '')
+    bad = readings.missing(text)
+    if bad:
+        err('%s: characters without a reading (%s): run readings.py --refresh' % (text, ''.join(bad)))
+        return ''
+    return readings.initials(text)
 
 
 import diag_score  # noqa: E402
@@ -130,8 +136,12 @@ BYNAME = {}  # any name or synonym -> Sym
 def load_symptoms():
     classid, gender = '0', '3'
     mutex_lines = []
+    syn_lines = []
     mode = 'sym'
     for no, line in src_lines('symptoms.txt'):
+        if line.startswith('@syn'):
+            syn_lines.append((no, line.split()[1:]))
+            continue
         if line.startswith('@class'):
             parts = line.split()
             classid, gender = parts[1], parts[3]
@@ -141,8 +151,10 @@ def load_symptoms():
             mode = 'mutex'
             continue
         if line.startswith('@fixed'):
-            _, i, name = line.split()
-            s = Sym(name, [], classid, gender, [])
+            _, i, word = line.split()
+            names = word.split('=')
+            name = names[0]
+            s = Sym(name, names[1:], classid, gender, [])
             s.id = IDS.get('sym', name, fixed=int(i))
             add_sym(s, no)
             continue
@@ -157,6 +169,21 @@ def load_symptoms():
             names = word.split('=')
             s = Sym(names[0], names[1:], classid, gender, comps)
             add_sym(s, no)
+    # "@syn name=synonym=synonym": further written forms of an entry given elsewhere.
+    for no, words in syn_lines:
+        for word in words:
+            names = word.split('=')
+            target = BYNAME.get(names[0])
+            if target is None:
+                err('symptoms.txt:%d: @syn name %s is no symptom' % (no, names[0]))
+                continue
+            for n in names[1:]:
+                if n in BYNAME:
+                    err('symptoms.txt:%d: name %s given twice' % (no, n))
+                    continue
+                BYNAME[n] = target
+                target.syns.append(n)
+    derive_variants()
     for s in SYMS:
         if s.id is None:
             s.id = IDS.get('sym', s.name, start=1)
@@ -191,6 +218,42 @@ def load_symptoms():
                 a.mutex.add(b.id)
 
 
+# Body parts whose pain is also written with 疼 (头疼, 腰疼).
+PAIN_PARTS = set('头腰胸胁腹目耳牙咽身背颈膝肩胃')
+
+
+def variants(name, classid):
+    """Written forms of a name that mean the same entry: 苔X = 舌苔X, 舌X = 舌质X,
+    脉X = X脉, 大便X = 便X, 小便X = 尿X, 头痛 = 头疼."""
+    out = []
+    if classid == '5':
+        if name.startswith('苔'):
+            out.append('舌' + name)
+        elif (name.startswith('舌') and '苔' not in name
+              and not name.startswith(('舌下', '舌有', '舌尖', '舌边', '舌质'))):
+            out.append('舌质' + name[1:])
+    elif classid == '6':
+        if name.startswith('脉') and len(name) == 2:
+            out.append(name[1] + '脉')
+    elif classid == '0':
+        if name.startswith('大便') and len(name) > 3:
+            out.append('便' + name[2:])
+        if name.startswith('小便') and len(name) > 3:
+            out.append('尿' + name[2:])
+        if len(name) == 2 and name[1] == '痛' and name[0] in PAIN_PARTS:
+            out.append(name[0] + '疼')
+    return out
+
+
+def derive_variants():
+    for s in list(SYMS):
+        for n in [s.name] + list(s.syns):
+            for v in variants(n, s.classid):
+                if v not in BYNAME:
+                    BYNAME[v] = s
+                    s.syns.append(v)
+
+
 def add_sym(s, no):
     for n in [s.name] + s.syns:
         if n in BYNAME:
@@ -204,9 +267,10 @@ def sym_id(name, where):
     if s is None:
         err('%s: unknown symptom %s' % (where, name))
         return None
-    if s.comps:
+    if s.comps and s.name not in s.comps:
         err('%s: %s stands for other entries; name its parts in rules' % (where, name))
         return None
+    # An entry that refines a broader one stands for its own code too: rules may name it.
     return s.id
 
 
@@ -528,6 +592,35 @@ def herb_item(tok, where):
     return '%s,%s,%s,g' % (hid, std_name('5', hid) or m.group(1), m.group(2))
 
 
+SBF = {}  # herb id -> ids it must not be combined with (十八反, 十九畏), from the catalogue
+
+
+def load_sbf():
+    path = os.path.join(KNOW, 'tcm.herb_shop.tsv')
+    with open(path, encoding='utf-8') as f:
+        head = None
+        for line in f:
+            line = line.rstrip('\n')
+            if not line or line.startswith('#'):
+                continue
+            cells = line.split('\t')
+            if head is None:
+                head = cells
+                continue
+            row = dict(zip(head, cells))
+            if row.get('shopId') == '1' and row.get('sbf'):
+                SBF[row['Id']] = set(row['sbf'].split(','))
+
+
+def sbf_pairs(herb_ids):
+    ids = set(herb_ids)
+    return {tuple(sorted((a, b))) for a in ids for b in SBF.get(a, ()) if b in ids}
+
+
+def item_ids(items):
+    return [x.split(',')[0] for x in items]
+
+
 def adjust_rows(s):
     """One pre_adjust row per adjustment of the syndrome and of its first formula.
 
@@ -574,7 +667,24 @@ def adjust_rows(s):
                     pre_id, pre_name = fid, std_name('6', fid) or tok[1:]
             else:
                 err('%s: adjustment token %s' % (where, tok))
+        # The base the adjustment works on: the replacing formula, else the first formula.
+        base_id = pre_id if pre_id != '0' else (resolve('6', s.pre[0]) if s.pre else None)
+        base = item_ids(formula_herbs(base_id)) if base_id else []
+        merged = [h for h in add if h.split(',')[0] in base]
+        if merged:
+            # The formula holds the herb already: the doctor raises its dose instead.
+            warn('%s: %s: %s already in the formula, left out of the adjustment'
+                 % (where, s.name, ' '.join(h.split(',')[1] for h in merged)))
+            add = [h for h in add if h not in merged]
         if not add and pre_id == '0':
+            continue
+        gone = set(item_ids(dele))
+        after = [h for h in base if h not in gone] + item_ids(add)
+        new_pairs = sbf_pairs(after) - sbf_pairs(base)
+        if new_pairs:
+            err('%s: %s: the adjustment makes the incompatible pair(s) %s' % (
+                where, s.name, ' '.join('%s+%s' % (std_name('5', a), std_name('5', b))
+                                        for a, b in sorted(new_pairs))))
             continue
         rows.append({'synId': s.id, 'Type': 1, 'symid': key, 'symName': '，'.join(names),
                      'herIds': '|'.join(add), 'preId': pre_id, 'preName': pre_name,
@@ -752,6 +862,7 @@ def main():
     load_materia()
     load_notes()
     load_formula_adjust()
+    load_sbf()
     load_sym_acu()
     load_diagnoses()
     load_syndromes()
@@ -812,11 +923,6 @@ def main():
     for t, label in (('6', 'formulas'), ('5', 'herbs'), ('4', 'points')):
         if MISSING[t] and MAT_PRESENT:
             print('unresolved %s (%d): %s' % (label, len(MISSING[t]), ' '.join(sorted(MISSING[t]))))
-    unknown = set()
-    for r in alias_rows():
-        unknown |= set(hzpy.unknown_chars(r['name2']))
-    if unknown:
-        print('characters without pinyin initial:', ''.join(sorted(unknown)))
     print(case_report)
     if ERRORS:
         for e in ERRORS:
@@ -833,6 +939,15 @@ def main():
                                  'DecWeightSymIdStr', 'MatchModFlag', 'ModPreIdStr', 'Tre', 'Pre',
                                  'AcuId', 'reference', 'IsOpen'], syn_rows)
     write_tsv('ai_tcm.syn_pre.tsv', ['synid', 'preid', 'prename'], synpre_rows)
+    # Source and precautions of every formula, for the knowledge pages (site.*: no table loads it).
+    note_rows = []
+    for name in sorted(set(NOTES) | set(REMARK)):
+        fid = resolve('6', name)
+        if fid is not None:
+            note_rows.append({'preid': fid, 'name': std_name('6', fid) or name,
+                              'source': REMARK.get(name, ''), 'taboo': NOTES.get(name, '')})
+    write_tsv('site.formula_notes.tsv', ['preid', 'name', 'source', 'taboo'],
+              sorted(note_rows, key=lambda r: int(r['preid'])))
     write_tsv('ai_tcm.pre_adjust.tsv', ['synId', 'Type', 'symid', 'symName', 'herIds', 'preId',
                                         'preName', 'delHerb'], adj_rows)
     write_tsv('ai_tcm.pre_herb_grp.tsv', ['id', 'symId', 'type', 'symLen', 'syn', 'pre', 'preSub',
@@ -861,6 +976,9 @@ def herb_groups(s, acu_pts):
     f3 = resolve('6', s.pre[2]) if len(s.pre) > 2 else None
     h1 = formula_herbs(f1)
     h2 = formula_herbs(f2) if f2 else []
+    if h2 and sbf_pairs(item_ids(h1 + h2)) - sbf_pairs(item_ids(h1)) - sbf_pairs(item_ids(h2)):
+        # The two tabs can be combined into one prescription: never offer a pair.
+        f2, h2 = None, []
     if not h1:
         return []
     core = s.groups[0][3] if s.groups else []

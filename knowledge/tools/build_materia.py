@@ -19,7 +19,13 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from hzpy import has_forbidden, hzpy_str, unknown_chars  # noqa: E402
+from hzpy import has_forbidden  # noqa: E402
+import readings  # noqa: E402
+
+
+def hzpy_str(name, default):
+    """Stored initials: the names' real readings (readings.py), not the code page."""
+    return readings.initials(name)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
 SRC = os.path.join(ROOT, 'materia')
@@ -78,11 +84,10 @@ def check_name(name, where):
         fail('%s: empty or padded name %r' % (where, name))
     if has_forbidden(name):
         fail('%s: name %s holds a forbidden character' % (where, name))
-    bad = [c for c in unknown_chars(name) if '\u4e00' <= c <= '\u9fff']
+    bad = readings.missing(name)
     if bad:
-        # GBK-only characters (萆薢, 萹蓄 ...) have no initial in the program either;
-        # the name stays searchable by its other characters.
-        warnings.add('%s (%s)' % (name, ''.join(bad)))
+        fail('%s: %s has characters without a reading (%s): run readings.py --refresh'
+             % (where, name, ''.join(bad)))
 
 
 def name_len_before_paren(name):
@@ -101,13 +106,15 @@ def alias_row(typ, id_, name, std, classid, ids='', gender='3', extag='1'):
 
 # Special handling that the dispensary prints with the herb.
 USEWAY = {
-    '先煎': '石膏 磁石 龙骨 煅龙骨 牡蛎 煅牡蛎 石决明 珍珠母 赭石 龟甲 鳖甲 水牛角 山羊角 '
+    '先煎': '石膏 磁石 生铁落 龙骨 煅龙骨 龙齿 牡蛎 煅牡蛎 石决明 珍珠母 赭石 龟甲 鳖甲 水牛角 山羊角 '
           '青礞石 瓦楞子 海蛤壳 赤石脂 制附子 制川乌 制草乌 灶心土',
     '后下': '薄荷 砂仁 豆蔻 钩藤 肉桂 檀香 番泻叶 降香',
-    '包煎': '车前子 旋覆花 蒲黄 五灵脂 滑石 葶苈子 海金沙 蚕沙 青黛',
+    '包煎': '车前子 旋覆花 蒲黄 五灵脂 滑石 葶苈子 海金沙 蚕沙 马勃 辛夷',
     '烊化': '阿胶 鹿角胶 龟甲胶 饴糖 蜂蜜',
     '冲服': '三七 人工牛黄 人工麝香 朱砂 琥珀 冰片 血竭 芒硝 沉香 雄黄',
-    '另煎': '人参 红参 西洋参 鹿茸 冬虫夏草',
+    '另煎': '人参 红参 西洋参 冬虫夏草',
+    '研末冲服': '鹿茸',
+    '入丸散': '甘遂 硫黄 青黛',
 }
 # Incompatible pairs (十八反, 十九畏) among the catalogue's herbs.
 SBF_PAIRS = [
@@ -117,7 +124,47 @@ SBF_PAIRS = [
     ('芒硝', '三棱'),
     ('肉桂', '赤石脂'),
     ('人参 红参', '五灵脂'),
+    ('硫黄', '芒硝'),
 ]
+
+# The pregnancy item of the symptom list (diagnostics/symptoms.txt, "@fixed 1296 妊娠期"):
+# the taboo column of every piece the Pharmacopoeia marks 孕妇禁用 or 孕妇慎用 names it.
+PREGNANCY_SYM = '1296'
+
+
+def load_safety(by_name, patent_names):
+    """safety.txt: name -> {'preg', 'max', 'source'}; '@tox' lines: patent -> note."""
+    safety, tox = {}, {}
+    for no, f in source_lines('safety.txt'):
+        where = 'safety.txt:%d' % no
+        if f[0].startswith('@tox '):
+            name = f[0][5:].strip()
+            if name not in patent_names or len(f) != 2:
+                fail('%s: @tox needs a patent medicine and a note' % where)
+                continue
+            tox[name] = f[1].strip()
+            continue
+        if len(f) != 4:
+            fail('%s: expected name|pregnancy|max dose|source' % where)
+            continue
+        name, preg, mx, src = [x.strip() for x in f]
+        if name not in by_name and name not in patent_names:
+            fail('%s: %s is neither a herb nor a patent medicine' % (where, name))
+            continue
+        if name in by_name and by_name[name]['name'] != name:
+            fail('%s: write the standard name %s' % (where, by_name[name]['name']))
+        if preg not in ('', '禁用', '慎用'):
+            fail('%s: pregnancy must be 禁用, 慎用 or empty' % where)
+        if mx:
+            try:
+                if float(mx) <= 0:
+                    raise ValueError
+            except ValueError:
+                fail('%s: max dose %r is no positive number' % (where, mx))
+        if name in safety:
+            fail('%s: %s given twice' % (where, name))
+        safety[name] = {'preg': preg, 'max': mx, 'source': src}
+    return safety, tox
 
 
 def load_herbs():
@@ -140,6 +187,10 @@ def load_herbs():
             fail('%s: duplicate herb id %d' % (where, h['id']))
         names[h['id']] = name
     return herbs, by_name
+
+
+def taboo_of(safety, name):
+    return PREGNANCY_SYM if safety.get(name, {}).get('preg') else ''
 
 
 def herb_useway(name):
@@ -305,6 +356,10 @@ def main():
     points = load_points()
     treatments = load_treatments()
     patents = load_patents()
+    safety, patent_tox = load_safety(by_name, {p['name'] for p in patents})
+    for h in herbs:
+        if h['tox'] and not safety.get(h['name'], {}).get('max'):
+            fail('herbs.txt: toxic herb %s has no maximum dose in safety.txt' % h['name'])
 
     ope_items = points + treatments
     ope_by_name = {}
@@ -370,7 +425,8 @@ def main():
                      'useway': herb_useway(h['name']), 'spec': '饮片',
                      'stock': 50 if h['price'] >= 100 else (200 if precious else 5000),
                      'classid': 1, 'sbf': herb_sbf(h['name'], by_name), 'toxicity': h['tox'],
-                     'taboo': '', 'supplier': '', 'flag': 1,
+                     'taboo': taboo_of(safety, h['name']), 'supplier': '', 'flag': 1,
+                     'maxDosage': safety.get(h['name'], {}).get('max', ''),
                      'strLen': name_len_before_paren(h['name'])})
     for p in patents:
         aid += 1
@@ -378,12 +434,14 @@ def main():
                      'pinyin': hzpy_str(p['name'], ''), 'price': money(p['price']),
                      'Unit': p['unit'], 'bigUnit': p['big'], 'dosage': p['dose'],
                      'useway': p['useway'], 'spec': p['spec'], 'stock': 30, 'classid': 2,
-                     'sbf': '', 'toxicity': '', 'taboo': '', 'supplier': '', 'flag': 1,
+                     'sbf': '', 'toxicity': patent_tox.get(p['name'], ''),
+                     'taboo': taboo_of(safety, p['name']), 'supplier': '', 'flag': 1,
+                     'maxDosage': '',
                      'strLen': name_len_before_paren(p['name'])})
     write_tsv('tcm.herb_shop.tsv',
               ['aid', 'shopId', 'Id', 'type', 'name', 'pinyin', 'price', 'Unit', 'bigUnit',
                'dosage', 'useway', 'spec', 'stock', 'classid', 'sbf', 'toxicity', 'taboo',
-               'supplier', 'flag', 'strLen'], shop,
+               'supplier', 'flag', 'strLen', 'maxDosage'], shop,
               'generated by knowledge/tools/build_materia.py')
 
     if not points:

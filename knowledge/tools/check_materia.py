@@ -13,7 +13,12 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from hzpy import has_forbidden, hzpy_str  # noqa: E402
+from hzpy import has_forbidden  # noqa: E402
+from readings import initials as _initials  # noqa: E402
+
+
+def hzpy_str(name, default):
+    return _initials(name)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
 faults = []

@@ -3,7 +3,6 @@
 #include "tests/knowledge/knowledge_tables.h"
 #include "tests/knowledge/rule_lint.h"
 
-#include "data/text/pinyin.h"
 #include "engine/diagnosis_codes.h"
 #include "engine/diagnosis_run.h"
 #include "engine/disease_table.h"
@@ -337,8 +336,22 @@ TEST_F(KnowledgeLint, NamesHoldNoListDelimiter)
     EXPECT_NO_FAULTS(faults);
 }
 
-TEST_F(KnowledgeLint, StoredPinyinMatchesTheProgram)
+TEST_F(KnowledgeLint, StoredPinyinIsAReadingOfEveryCharacter)
 {
+    // Stored initials follow the names' real readings (人参 RS, 白术 BZ, 萆薢 BX), not
+    // the program's code-page table: every letter must be the initial of one of the
+    // character's readings in Unihan, or of a reading listed in tools/readings_extra.tsv.
+    QString error;
+    QHash<char32_t, QString> readings = UnihanInitials(&error);
+    ASSERT_FALSE(readings.isEmpty()) << error.toStdString();
+    const TsvTable extra = ReadTsv(QStringLiteral("tools/readings_extra.tsv"));
+    for (int r = 0; r < extra.rows.size(); ++r) {
+        const QString ch = extra.cell(r, QStringLiteral("char"));
+        const QString reading = extra.cell(r, QStringLiteral("reading"))
+                                    .normalized(QString::NormalizationForm_D);
+        if (!ch.isEmpty() && !reading.isEmpty())
+            readings[ch.toUcs4().value(0)].append(reading.at(0).toUpper());
+    }
     struct Source { const char *file, *name, *pinyin; };
     const Source sources[] = {{"loc.aliases.tsv", "name2", "pinyin"},
                               {"tcm.herb_shop.tsv", "name", "pinyin"},
@@ -350,12 +363,200 @@ TEST_F(KnowledgeLint, StoredPinyinMatchesTheProgram)
         for (int r = 0; r < t.rows.size(); ++r) {
             const QString name = t.cell(r, QString::fromLatin1(s.name));
             const QString stored = t.cell(r, QString::fromLatin1(s.pinyin));
-            const QString expected = hs::GetHZPYStr(name, QString());
-            if (stored != expected)
-                faults.append(QStringLiteral("%1: %2 of \"%3\" is \"%4\", the program gives \"%5\"")
-                                  .arg(t.where(r), QString::fromLatin1(s.pinyin), name, stored,
-                                       expected));
+            qsizetype at = 0;
+            QString why;
+            for (const char32_t cp : name.toUcs4()) {
+                if (cp <= 128) { // kept as it is
+                    if (at >= stored.size() || stored.at(at).unicode() != cp) {
+                        why = QStringLiteral("\"%1\" is not kept").arg(QString::fromUcs4(&cp, 1));
+                        break;
+                    }
+                    ++at;
+                    continue;
+                }
+                const auto it = readings.constFind(cp);
+                if (it == readings.constEnd() || it->isEmpty())
+                    continue; // a bracket or a sign: no letter
+                if (at >= stored.size() || !it->contains(stored.at(at))) {
+                    why = QStringLiteral("\"%1\" reads %2, not \"%3\"")
+                              .arg(QString::fromUcs4(&cp, 1), *it,
+                                   at < stored.size() ? QString(stored.at(at)) : QString());
+                    break;
+                }
+                ++at;
+            }
+            if (why.isEmpty() && at != stored.size())
+                why = QStringLiteral("letters left over");
+            if (!why.isEmpty())
+                faults.append(QStringLiteral("%1: %2 \"%3\" of \"%4\": %5")
+                                  .arg(t.where(r), QString::fromLatin1(s.pinyin), stored, name, why));
         }
+    }
+    EXPECT_NO_FAULTS(faults);
+}
+
+TEST_F(KnowledgeLint, SafetyDataOfTheCatalogueIsComplete)
+{
+    // Toxic pieces carry a maximum dose, taboo names symptoms, the pregnancy item is on
+    // the 妇科 panel and marks the pieces, and the incompatibility lists are mutual.
+    const TsvTable shop = ReadTsv(QStringLiteral("tcm.herb_shop.tsv"));
+    ASSERT_GE(shop.column(QStringLiteral("maxDosage")), 0) << "tcm.herb_shop.tsv has no maxDosage";
+    QString pregnancy;
+    for (int r = 0; r < s_aliases->rows.size() && pregnancy.isEmpty(); ++r) {
+        if (s_aliases->cell(r, QStringLiteral("type")) == u"1"
+            && s_aliases->cell(r, QStringLiteral("name2")) == u"妊娠期")
+            pregnancy = s_aliases->cell(r, QStringLiteral("id"));
+    }
+    QStringList faults;
+    if (pregnancy.isEmpty())
+        faults.append(QStringLiteral("loc.aliases.tsv: no symptom 妊娠期 (the pregnancy item)"));
+    const TsvTable options = ReadTsv(QStringLiteral("loc.symptom_option.tsv"));
+    bool onPanel = false;
+    for (int r = 0; r < options.rows.size(); ++r)
+        onPanel = onPanel || (options.cell(r, QStringLiteral("class")) == u"妇科"
+                              && options.cell(r, QStringLiteral("symId")) == pregnancy);
+    if (!onPanel)
+        faults.append(QStringLiteral("loc.symptom_option.tsv: the pregnancy item is not on the 妇科 panel"));
+    QHash<QString, QSet<QString>> sbf;
+    int marked = 0;
+    for (int r = 0; r < shop.rows.size(); ++r) {
+        if (shop.cell(r, QStringLiteral("shopId")) != u"1")
+            continue;
+        const QString where = shop.where(r) + QStringLiteral(": ") + shop.cell(r, QStringLiteral("name"));
+        const QString tox = shop.cell(r, QStringLiteral("toxicity"));
+        const QString max = shop.cell(r, QStringLiteral("maxDosage"));
+        const bool herb = shop.cell(r, QStringLiteral("classid")) == u"1";
+        bool ok = true;
+        const double maxValue = max.toDouble(&ok);
+        if (herb && tox.contains(u'毒') && (max.isEmpty() || !ok || maxValue <= 0))
+            faults.append(where + QStringLiteral(": toxic (%1) but maxDosage \"%2\" is no positive number")
+                                      .arg(tox, max));
+        else if (!max.isEmpty() && (!ok || maxValue <= 0))
+            faults.append(where + QStringLiteral(": maxDosage \"%1\" is no positive number").arg(max));
+        else if (!max.isEmpty() && shop.cell(r, QStringLiteral("dosage")).toDouble() > maxValue)
+            faults.append(where + QStringLiteral(": usual dosage above maxDosage %1").arg(max));
+        for (const QString &id : shop.cell(r, QStringLiteral("taboo")).split(u',', Qt::SkipEmptyParts)) {
+            if (!s_index->has(QStringLiteral("1"), id))
+                faults.append(where + QStringLiteral(": taboo: symptom %1 has no alias").arg(id));
+            marked += id == pregnancy ? 1 : 0;
+        }
+        if (herb) {
+            const QString id = shop.cell(r, QStringLiteral("Id"));
+            for (const QString &o : shop.cell(r, QStringLiteral("sbf")).split(u',', Qt::SkipEmptyParts)) {
+                if (!s_herbs->contains(o))
+                    faults.append(where + QStringLiteral(": sbf: herb %1 is not in the catalogue").arg(o));
+                sbf[id].insert(o);
+            }
+        }
+    }
+    for (auto it = sbf.cbegin(); it != sbf.cend(); ++it) {
+        for (const QString &o : it.value()) {
+            if (!sbf.value(o).contains(it.key()))
+                faults.append(QStringLiteral("tcm.herb_shop.tsv: sbf: herb %1 names %2, but not "
+                                             "the other way round").arg(it.key(), o));
+        }
+    }
+    if (marked < 40)
+        faults.append(QStringLiteral("tcm.herb_shop.tsv: only %1 pieces carry the pregnancy item").arg(marked));
+    EXPECT_NO_FAULTS(faults);
+}
+
+TEST_F(KnowledgeLint, NoIncompatiblePairIsCreatedByTheData)
+{
+    // 十八反 and 十九畏 pairs (herb_shop.sbf): a formula may hold one only when its
+    // classical composition does and materia/classical_pairs.tsv says so; an
+    // adjustment or a herb group never brings one in.
+    const TsvTable shop = ReadTsv(QStringLiteral("tcm.herb_shop.tsv"));
+    QHash<QString, QSet<QString>> sbf;
+    QHash<QString, QString> names;
+    for (int r = 0; r < shop.rows.size(); ++r) {
+        if (shop.cell(r, QStringLiteral("shopId")) != u"1" || shop.cell(r, QStringLiteral("classid")) != u"1")
+            continue;
+        const QString id = shop.cell(r, QStringLiteral("Id"));
+        names.insert(id, shop.cell(r, QStringLiteral("name")));
+        for (const QString &o : shop.cell(r, QStringLiteral("sbf")).split(u',', Qt::SkipEmptyParts))
+            sbf[id].insert(o);
+    }
+    auto idsOf = [](const QString &list) {
+        QStringList ids;
+        for (const QString &item : list.split(u'|', Qt::SkipEmptyParts))
+            ids.append(item.section(u',', 0, 0));
+        return ids;
+    };
+    auto pairsOf = [&](const QStringList &ids) {
+        QSet<QString> pairs;
+        for (const QString &a : ids) {
+            for (const QString &b : ids) {
+                if (a < b && sbf.value(a).contains(b))
+                    pairs.insert(names.value(a) + u'+' + names.value(b));
+            }
+        }
+        return pairs;
+    };
+    auto text = [](const QSet<QString> &pairs) {
+        QStringList l(pairs.begin(), pairs.end());
+        l.sort();
+        return l.join(QStringLiteral(" "));
+    };
+    QSet<QString> documented; // "preid:a+b"
+    const TsvTable classical = ReadTsv(QStringLiteral("materia/classical_pairs.tsv"));
+    for (int r = 0; r < classical.rows.size(); ++r) {
+        QStringList h = classical.cell(r, QStringLiteral("herbs")).split(u',');
+        h.sort();
+        documented.insert(classical.cell(r, QStringLiteral("preid")) + u':' + h.join(u'+'));
+    }
+    QStringList faults;
+    QHash<QString, QStringList> formulaIds;
+    const TsvTable pre = ReadTsv(QStringLiteral("ai_tcm.pre.tsv"));
+    for (int r = 0; r < pre.rows.size(); ++r) {
+        const QString id = pre.cell(r, QStringLiteral("preid"));
+        formulaIds.insert(id, idsOf(pre.cell(r, QStringLiteral("herbIds"))));
+        for (const QString &pair : pairsOf(formulaIds.value(id))) {
+            QStringList h = pair.split(u'+');
+            h.sort();
+            if (!documented.contains(id + u':' + h.join(u'+')))
+                faults.append(QStringLiteral("%1: formula %2 holds %3, which materia/classical_pairs.tsv "
+                                             "does not document").arg(pre.where(r), id, pair));
+        }
+    }
+    QHash<QString, QString> firstFormula;
+    for (int r = 0; r < s_syn->rows.size(); ++r) {
+        const auto recs = hs::diagnosis::ParsePreList(s_syn->cell(r, QStringLiteral("Pre")).toStdString());
+        if (!recs.empty())
+            firstFormula.insert(s_syn->cell(r, QStringLiteral("ID")), QString::fromStdString(recs.front().id));
+    }
+    const TsvTable adjust = ReadTsv(QStringLiteral("ai_tcm.pre_adjust.tsv"));
+    for (int r = 0; r < adjust.rows.size(); ++r) {
+        const QString replace = adjust.cell(r, QStringLiteral("preId"));
+        const QString base = !replace.isEmpty() && replace != u"0"
+                                 ? replace
+                                 : firstFormula.value(adjust.cell(r, QStringLiteral("synId")));
+        const QStringList before = formulaIds.value(base);
+        const QStringList removed = idsOf(adjust.cell(r, QStringLiteral("delHerb")));
+        QStringList after;
+        for (const QString &h : before) {
+            if (!removed.contains(h))
+                after.append(h);
+        }
+        for (const QString &h : idsOf(adjust.cell(r, QStringLiteral("herIds")))) {
+            if (before.contains(h))
+                faults.append(QStringLiteral("%1: herIds: %2 is in formula %3 already (raise its dose "
+                                             "instead)").arg(adjust.where(r), names.value(h), base));
+            after.append(h);
+        }
+        const QSet<QString> added = pairsOf(after) - pairsOf(before);
+        if (!added.isEmpty())
+            faults.append(QStringLiteral("%1: the adjustment of formula %2 makes %3")
+                              .arg(adjust.where(r), base, text(added)));
+    }
+    const TsvTable groups = ReadTsv(QStringLiteral("ai_tcm.pre_herb_grp.tsv"));
+    for (int r = 0; r < groups.rows.size(); ++r) {
+        const QStringList main = idsOf(groups.cell(r, QStringLiteral("herIds")));
+        const QStringList sub = idsOf(groups.cell(r, QStringLiteral("herIdsSub")));
+        const QSet<QString> added = pairsOf(main + sub) - pairsOf(main) - pairsOf(sub);
+        if (!added.isEmpty())
+            faults.append(QStringLiteral("%1: the group's two formulas together make %2")
+                              .arg(groups.where(r), text(added)));
     }
     EXPECT_NO_FAULTS(faults);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/disease_table.h"
+#include "engine/taliease.h"
+
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,5 +53,17 @@ struct AliasIndex
 };
 
 AliasIndex IndexAliases(const TsvTable &aliases);
+
+// The upper-case initials of every Mandarin reading Unihan gives each character
+// (fields kMandarin, kHanyuPinyin, kXHC1983, kTGHZ2013, kHanyuPinlu), read from
+// Debian's unicode-data package. Empty with *error set when the file cannot be read.
+QHash<char32_t, QString> UnihanInitials(QString *error);
+
+// The open syndromes of ai_tcm.syn.tsv as the load query gives them (by ID).
+hs::DiseaseTable LoadSyndromeTable();
+
+// The alias list as the program loads it: loc.aliases.tsv rows of the searchable
+// types, shortest names first.
+hs::TAlieaseList LoadAliasList();
 
 } // namespace hs::knowledge_test

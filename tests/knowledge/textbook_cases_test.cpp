@@ -15,45 +15,9 @@ using namespace hs::knowledge_test;
 
 namespace {
 
-hs::DiseaseTable LoadSyndromes()
-{
-    const TsvTable syn = ReadTsv(QStringLiteral("ai_tcm.syn.tsv"));
-    std::vector<hs::TDisease> rows;
-    for (int r = 0; r < syn.rows.size(); ++r) {
-        if (syn.cell(r, QStringLiteral("IsOpen")) != u"1")
-            continue;
-        const auto text = [&](const char *column) {
-            return syn.cell(r, QString::fromLatin1(column)).toStdString();
-        };
-        hs::TDisease d;
-        d.Id = syn.cell(r, QStringLiteral("ID")).toInt();
-        d.Name = text("Name");
-        d.ORValue = text("[OR]");
-        d.Weight = text("Weight");
-        d.SymIdStr = text("SymIdStr");
-        d.DifferentialDiagnosis = text("DifferentialDiagnosisIdStr");
-        d.CardinalSymptom = text("CardinalSymptomIdStr");
-        d.Dep1 = text("Dep1");
-        d.Dep2 = text("Dep2");
-        d.Tre = text("Tre");
-        d.Pre = text("Pre");
-        d.SymModIdStr = text("SymModIdStr");
-        d.DecWeightSymIdStr = text("DecWeightSymIdStr");
-        d.MatchModFlagStr = text("MatchModFlag");
-        d.AcuId = syn.cell(r, QStringLiteral("AcuId")).toInt();
-        d.reference = text("reference");
-        rows.push_back(std::move(d));
-    }
-    // The load query orders by ID; the ranking of equal scores depends on it.
-    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.Id < b.Id; });
-    hs::DiseaseTable table;
-    table.assign(std::move(rows));
-    return table;
-}
-
 TEST(TextbookCases, ExpectedSyndromeIsAmongTheFirstThree)
 {
-    const hs::DiseaseTable table = LoadSyndromes();
+    const hs::DiseaseTable table = LoadSyndromeTable();
     ASSERT_GT(table.MaxId(), 0) << "ai_tcm.syn.tsv holds no open syndrome";
     const TsvTable aliases = ReadTsv(QStringLiteral("loc.aliases.tsv"));
     const AliasIndex index = IndexAliases(aliases);

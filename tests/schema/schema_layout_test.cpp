@@ -30,7 +30,7 @@ const QMap<QString, QString> &expectedTables()
             "symids prcontent fee:d returnphone wrdate:t" },
         { "tcm.herb_shop",
             "aid:i shopid:i id:i type:i name pinyin price:d unit bigunit dosage useway "
-            "spec stock:d classid:i sbf toxicity taboo supplier flag:i strlen:i" },
+            "spec stock:d classid:i sbf toxicity taboo supplier flag:i strlen:i maxdosage:d" },
         { "tcm.ope_shop",
             "shopid:i opeid:i name pinyin price:d disprice:d disdt1:t disdt2:t times:i "
             "class useway ids strlen:i" },
