@@ -15,20 +15,30 @@ static bool allDigits(const QString &s)
     return true;
 }
 
-QString ChkPatInfo(PatInput &in)
+bool IsValidTel(const QString &tel)
+{
+    const QString t = tel.trimmed();
+    return (t.size() == 7 || t.size() == 8 || t.size() == 11) && allDigits(t);
+}
+
+QString ChkPatInfo(PatInput &in, const QString &genderMessage)
 {
     if (ChkChr(in.name))
         return QStringLiteral("姓名中有符号");
     const qsizetype nameLen = in.name.trimmed().size();
-    if (nameLen < 2 || nameLen > 12)
+    if (nameLen < kPatNameMin || nameLen > kPatNameMax)
         return QStringLiteral("姓名不正确");
     if (in.gender != QStringLiteral("男") && in.gender != QStringLiteral("女"))
-        return QStringLiteral("性别填写错误");
+        return genderMessage;
     const qsizetype telLen = in.tel.trimmed().size();
     if (telLen != 7 && telLen != 8 && telLen != 11)
         return QStringLiteral("电话号码为7位、8位或11位");
     if (ChkChr(in.tel))
         return QStringLiteral("电话中有符号");
+    // Letters or blanks would pass a count of characters and never be found
+    // by their last four digits.
+    if (!IsValidTel(in.tel))
+        return QStringLiteral("电话号码为7位、8位或11位");
     if (in.age.isEmpty())
         in.age = QStringLiteral("0");
     if (ChkChr(in.age))
@@ -36,12 +46,12 @@ QString ChkPatInfo(PatInput &in)
     // Digits only: a sign would let a negative age through.
     if (!allDigits(in.age.trimmed()) || in.age.trimmed().size() > 9)
         return QStringLiteral("年龄只能填写数字");
-    if (in.age.trimmed().toInt() >= 101)
-        return QStringLiteral("年龄不能大于100岁");
+    if (in.age.trimmed().toInt() > kPatAgeMax)
+        return QStringLiteral("年龄不能大于%1岁").arg(kPatAgeMax);
     if (ChkChr(in.address))
         return QStringLiteral("地址中有符号");
-    if (in.address.trimmed().size() >= 31)
-        return QStringLiteral("地址不能超过30个字");
+    if (in.address.trimmed().size() > kPatAddressMax)
+        return QStringLiteral("地址不能超过%1个字").arg(kPatAddressMax);
     return {};
 }
 

@@ -190,11 +190,11 @@ private slots:
         QTest::addColumn<QString>("tel");
         QTest::addColumn<QString>("message");
         const auto sqlite = InstallSettings::Backend::Sqlite;
-        QTest::newRow("13 characters") << sqlite << QStringLiteral("一二三四五六七八九十一二三")
+        QTest::newRow("17 characters") << sqlite << QStringLiteral("一二三四五六七八九十一二三四五六七")
                                        << QStringLiteral("30") << QStringLiteral("13812345678")
                                        << QStringLiteral("姓名不正确");
-        QTest::newRow("age 101") << sqlite << QStringLiteral("王五") << QStringLiteral("101")
-                                 << QStringLiteral("13812345678") << QStringLiteral("年龄不能大于100岁");
+        QTest::newRow("age 121") << sqlite << QStringLiteral("王五") << QStringLiteral("121")
+                                 << QStringLiteral("13812345678") << QStringLiteral("年龄不能大于120岁");
         QTest::newRow("short phone") << sqlite << QStringLiteral("王五") << QStringLiteral("30")
                                      << QStringLiteral("123456") << QStringLiteral("电话号码为7位、8位或11位");
     }
@@ -225,7 +225,7 @@ private slots:
             QSKIP("PostgreSQL is not configured");
         paste(win->edtPatName, QStringLiteral(" 王阿姨 "));
         QCOMPARE(win->edtGender->text(), QStringLiteral("女"));
-        type(win->edtTel, QStringLiteral("138 1234567"));
+        type(win->edtTel, QStringLiteral("13812344567"));
         paste(win->edtAddress, QStringLiteral("城南路18号"));
         QTest::keyClick(win->edtAddress, Qt::Key_Return);
 
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(win->PatId > 0);
         QCOMPARE(win->edtPatName->property("tag").toInt(), win->PatId);
         QCOMPARE(win->edtAge->text(), QStringLiteral("0"));
-        QCOMPARE(TMainWinFrm::SavedValue(win->edtTel), QStringLiteral("138 1234567"));
+        QCOMPARE(TMainWinFrm::SavedValue(win->edtTel), QStringLiteral("13812344567"));
         QVERIFY(!win->pnlBtnSave->isVisibleTo(win.get()));
 
         const QStringList pats = fx->rows(QStringLiteral(
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(pats.size(), 1);
         const QStringList p = pats.first().split(QLatin1Char('|'));
         QCOMPARE(p.mid(0, 4), (QStringList{"7", "王阿姨", "女", "0"}));
-        QCOMPARE(fx->cipher->DeCrypt(p[4]), QStringLiteral("138 1234567"));
+        QCOMPARE(fx->cipher->DeCrypt(p[4]), QStringLiteral("13812344567"));
         QCOMPARE(p[5], QStringLiteral("4567"));
         QCOMPARE(fx->cipher->DeCrypt(p[6]), QStringLiteral("城南路18号"));
         QVERIFY(p[7].startsWith(QStringLiteral("2024-03-05")));
