@@ -11,6 +11,7 @@
 #include "data/db/install_settings.h"
 #include "data/text/cipher.h"
 #include "data/text/clock.h"
+#include "records/ui/records_attach.h"
 
 #include <QApplication>
 
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
     env.siteBase = settings.siteBase;
 
     hs::TMainWinFrm mainWin(env);
+    hs::AttachRecords(mainWin);
     QObject::connect(&mainWin, &hs::TMainWinFrm::endRequested, &app, &QCoreApplication::quit);
 
     if (screenshotsAt > 0)

@@ -6,6 +6,7 @@
 #include "app/ui/msg_box_frm.h"
 #include "app/ui/pat_info_mod_fra.h"
 #include "app/ui/tpanel.h"
+#include "records/ui/records_screens.h"
 
 #include <QApplication>
 #include <QDir>
@@ -122,6 +123,7 @@ int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &a
     mainWin.edtS->setText(QStringLiteral("GZ"));
     settle();
     ok &= save(&mainWin, dir, QStringLiteral("options_literature.png"));
+    ok &= RecordsScreenshots(mainWin, dir);
     return ok ? 0 : 1;
 }
 
