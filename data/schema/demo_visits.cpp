@@ -97,6 +97,11 @@ bool addDemoVisits(const InstallSettings &settings, PlaceDb &tcm, const Cipher &
     }
 
     // Earlier this year, but never before New Year or in the future.
+    // Today's visits came in during the last hours, never in the future.
+    auto earlierToday = [&](int minutesAgo) {
+        const int secs = qMax(0, QTime::currentTime().msecsSinceStartOfDay() / 1000 - minutesAgo * 60);
+        return QDateTime(today, QTime(0, 0).addSecs(secs));
+    };
     auto thisYear = [&](int daysAgo, int hour) {
         const QDate d = today.addDays(-daysAgo);
         return QDateTime(d.year() == today.year() ? d : QDate(today.year(), 1, 1), QTime(hour, 0));
@@ -107,9 +112,9 @@ bool addDemoVisits(const InstallSettings &settings, PlaceDb &tcm, const Cipher &
         { 1, 1, QDateTime(QDate(lastYear, 11, 20), QTime(15, 0)), 1, true },
         { 0, 0, thisYear(20, 9), 3, false },
         { 1, 1, thisYear(6, 14), 2, false },
-        { 0, 1, QDateTime(today, QTime(8, 40)), 4, false },
-        { 2, 0, QDateTime(today, QTime(9, 15)), 1, false },
-        { 3, 2, QDateTime(today, QTime(10, 5)), 1, false },
+        { 0, 1, earlierToday(95), 4, false },
+        { 2, 0, earlierToday(60), 1, false },
+        { 3, 2, earlierToday(20), 1, false },
     };
     PlaceDb archive(settings, PlaceDb::archivePlace(lastYear));
     QString archiveError;

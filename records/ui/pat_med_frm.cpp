@@ -102,7 +102,13 @@ TPatMedFrm::TPatMedFrm(TMainWinFrm &mw, QWidget *parent) : TBaseFrm(parent), m_m
         auto *b = new QRadioButton(i < 4 ? choices.at(i) : QStringLiteral("其他"), c);
         b->setObjectName(QStringLiteral("rb%1").arg(i + 1));
         b->setFont(fonts::uiFont(11));
-        b->setStyleSheet(QStringLiteral("QRadioButton { color: white; }"));
+        // The indicator must read on the dark panel too.
+        b->setStyleSheet(QStringLiteral(
+            "QRadioButton { color: white; }"
+            "QRadioButton::indicator { width: 10px; height: 10px; border-radius: 7px; "
+            "border: 2px solid white; background: transparent; }"
+            "QRadioButton::indicator:checked { background: %1; }")
+                             .arg(colors::highlight.name()));
         b->setAutoExclusive(false);
         *buttons[i] = b;
         connect(b, &QRadioButton::clicked, this, [this, b](bool on) {

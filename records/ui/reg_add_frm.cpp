@@ -132,6 +132,8 @@ TRegAddFrm::TRegAddFrm(TMainWinFrm &mw, QWidget *parent) : TBaseFrm(parent), m_m
     sgPat->setStyleSheet(QStringLiteral("QTableWidget { background: white; }"));
     for (int col = 0; col < 6; ++col)
         sgPat->setColumnWidth(col, kColWidths[col]);
+    // The id travels with the row but is not shown; the address is read on picking.
+    sgPat->setColumnHidden(0, true);
     sgPat->setColumnHidden(5, true);
     for (int row = 0; row < kRegMatchRows; ++row)
         sgPat->setRowHeight(row, 24);
