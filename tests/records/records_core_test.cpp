@@ -1,6 +1,7 @@
 // Registration, visit list and record history on both backends: the rows
 // they write and read, the clinic they stay in, and the archives of earlier years.
 #include "data/db/dmserver.h"
+#include "data/schema/provision.h"
 #include "records/core/med_history.h"
 #include "records/core/med_record_text.h"
 #include "records/core/money.h"
@@ -286,5 +287,60 @@ TEST(MedRecordText, GroupsFormulasAndAcupuncture)
     EXPECT_EQ(str(GetItems(aliases, herbs, QStringLiteral("4|30,2,5|留针"))),
               "\n【取穴】\n合谷 2次\n【操作方法】\n留针");
 }
+
+} // namespace
+
+namespace {
+
+class RecordsCoreDemo : public ::testing::TestWithParam<InstallSettings::Backend>
+{
+};
+
+// The demo installation shows something in every record window: patients
+// with visits today, earlier this year and in last year's archive.
+TEST_P(RecordsCoreDemo, TheDemoClinicHasVisitsThisYearAndInLastYearsArchive)
+{
+    const InstallSettings::Backend backend = GetParam();
+    if (backend == InstallSettings::Backend::Postgres && !PgTestDatabase::skipReason().isEmpty())
+        GTEST_SKIP() << str(PgTestDatabase::skipReason());
+    TempProgramDir dir;
+    std::unique_ptr<PgTestDatabase> pg;
+    InstallSettings requested;
+    requested.programDir = dir.path();
+    if (backend == InstallSettings::Backend::Postgres) {
+        pg = std::make_unique<PgTestDatabase>(QStringList());
+        ASSERT_TRUE(pg->isValid()) << str(pg->error());
+        requested = pg->settings(dir.path());
+        requested.keyText.clear();
+    }
+    requested.backend = backend;
+    ProvisionOptions options;
+    options.demo = true;
+    options.today = QDate(2024, 3, 5);
+    const ProvisionResult r = provisionInstallation(requested, options);
+    ASSERT_TRUE(r.ok) << str(r.error);
+    RecordingSink sink;
+    TDMServer db(r.settings, &sink);
+    const Cipher cipher(r.settings.keyText);
+    FixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(23, 59)));
+    RecordsContext ctx { &db, &cipher, &clock, &sink, QString::number(r.demo->shopId),
+                         QStringLiteral("0") };
+    const auto today = GetRegList(ctx, { QDate(2024, 3, 5), QString(), {} });
+    ASSERT_TRUE(today);
+    EXPECT_EQ(today->rows.size(), 3);
+    const auto found = GetRegList(ctx, { QDate(2024, 3, 5), QStringLiteral("王秀英"), {} });
+    ASSERT_TRUE(found && !found->rows.isEmpty());
+    const int pat = found->rows.first().PatId;
+    const auto thisYear = GetMedLst(ctx, pat, 2024);
+    const auto lastYear = GetMedLst(ctx, pat, 2023);
+    ASSERT_TRUE(thisYear && lastYear);
+    EXPECT_EQ(thisYear->size(), 2);
+    ASSERT_EQ(lastYear->size(), 2);
+    EXPECT_EQ(lastYear->first().year, 2023);
+    EXPECT_EQ(str(GetClinicTimes(db, ctx.shopId, QString::number(pat))), "5");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecordsCoreDemo, ::testing::ValuesIn(allBackends()),
+                         backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
 
 } // namespace
