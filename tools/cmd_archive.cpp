@@ -21,8 +21,7 @@ int runArchive(const QStringList &args)
     p.addHelpOption();
     p.addOption(hs::admin::programDirOption());
     const QCommandLineOption yearOption(QStringLiteral("year"),
-                                        QStringLiteral("the year to archive (four digits)"),
-                                        QStringLiteral("year"));
+        QStringLiteral("the year to archive (four digits)"), QStringLiteral("year"));
     p.addOption(yearOption);
     if (const auto done = hs::admin::parseArguments(p, QStringLiteral("archive"), args))
         return *done;

@@ -39,12 +39,12 @@ const DemoPat kPats[] = {
 
 const DemoRecord kRecords[] = {
     { "感冒，风寒束表证", "1,1,0|1,36,0|1,73,0|5,455,0|6,524,0|9,1,0|10,117,0",
-      "1|1,9,0.06|2,6,0.04|256,9,0.10|304,3,0.05|3,水煎服,每日2次,饭后温服,先煎麻黄"
-      "&4|3009,1,30|3126,1,30|平补平泻，留针20分钟",
-      "120", "痊愈" },
+        "1|1,9,0.06|2,6,0.04|256,9,0.10|304,3,0.05|3,水煎服,每日2次,饭后温服,先煎麻黄"
+        "&4|3009,1,30|3126,1,30|平补平泻，留针20分钟",
+        "120", "痊愈" },
     { "不寐，心脾两虚证", "1,248,0|1,133,0|5,434,0|6,502,0|9,11,0|10,63,0",
-      "1|299,15,0.10|327,10,0.10|271,15,0.10|126,12,0.10|7,水煎服,每日2次,睡前服,",
-      "86", "好转" },
+        "1|299,15,0.10|327,10,0.10|271,15,0.10|126,12,0.10|7,水煎服,每日2次,睡前服,", "86",
+        "好转" },
     { "", "", "", "0", "" },
 };
 
@@ -60,8 +60,8 @@ struct DemoVisit
 
 } // namespace
 
-bool addDemoVisits(const InstallSettings &settings, PlaceDb &tcm, const Cipher &cipher,
-                   int shopId, const QString &userId, const QDate &today, QString *error)
+bool addDemoVisits(const InstallSettings &settings, PlaceDb &tcm, const Cipher &cipher, int shopId,
+    const QString &userId, const QDate &today, QString *error)
 {
     QSqlQuery q(tcm.db());
     q.prepare(QStringLiteral("SELECT id FROM \"user\" WHERE shopId = ? AND userid = ?"));
@@ -80,11 +80,11 @@ bool addDemoVisits(const InstallSettings &settings, PlaceDb &tcm, const Cipher &
         const QString tel = QString::fromUtf8(p.tel);
         if (!tcm.exec(QStringLiteral("INSERT INTO pat (shopId, name, gender, age, tel, tel1, "
                                      "address, wrDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                      { shopId, QString::fromUtf8(p.name), QString::fromUtf8(p.gender), p.age,
-                        cipher.EnCrypt(tel), tel.right(4).toInt(),
-                        cipher.EnCrypt(QString::fromUtf8(p.address)),
-                        QStringLiteral("%1-03-02 00:00:00").arg(lastYear) },
-                      error))
+                { shopId, QString::fromUtf8(p.name), QString::fromUtf8(p.gender), p.age,
+                    cipher.EnCrypt(tel), tel.right(4).toInt(),
+                    cipher.EnCrypt(QString::fromUtf8(p.address)),
+                    QStringLiteral("%1-03-02 00:00:00").arg(lastYear) },
+                error))
             return false;
         q.prepare(QStringLiteral("SELECT MAX(PatId) FROM pat WHERE shopId = ?"));
         q.addBindValue(shopId);
@@ -99,7 +99,8 @@ bool addDemoVisits(const InstallSettings &settings, PlaceDb &tcm, const Cipher &
     // Earlier this year, but never before New Year or in the future.
     // Today's visits came in during the last hours, never in the future.
     auto earlierToday = [&](int minutesAgo) {
-        const int secs = qMax(0, QTime::currentTime().msecsSinceStartOfDay() / 1000 - minutesAgo * 60);
+        const int secs
+            = qMax(0, QTime::currentTime().msecsSinceStartOfDay() / 1000 - minutesAgo * 60);
         return QDateTime(today, QTime(0, 0).addSecs(secs));
     };
     auto thisYear = [&](int daysAgo, int hour) {
@@ -131,13 +132,11 @@ bool addDemoVisits(const InstallSettings &settings, PlaceDb &tcm, const Cipher &
                                        "clinicTimes, tcmDisease, symIds, prContent, fee, "
                                        "returnPhone, wrDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
                                        "?, ?)"),
-                        { number, shopId, patIds.at(v.pat), drId, v.times,
-                          done ? QString::fromUtf8(r.tcmDisease) : QString(),
-                          QString::fromUtf8(r.symIds), QString::fromUtf8(r.prContent),
-                          QString::fromUtf8(r.fee),
-                          v.at.date() == today ? QString() : QString::fromUtf8(r.returnPhone),
-                          v.at },
-                        error))
+                { number, shopId, patIds.at(v.pat), drId, v.times,
+                    done ? QString::fromUtf8(r.tcmDisease) : QString(), QString::fromUtf8(r.symIds),
+                    QString::fromUtf8(r.prContent), QString::fromUtf8(r.fee),
+                    v.at.date() == today ? QString() : QString::fromUtf8(r.returnPhone), v.at },
+                error))
             return false;
     }
     return true;

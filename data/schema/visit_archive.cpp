@@ -45,7 +45,7 @@ bool run(QSqlQuery &q, const QString &sql, const QVariantList &values, QString *
 
 // Count and SHA-256 of the rows a select returns (ordered by outpatNum).
 bool digest(QSqlQuery &q, const QString &sql, const QVariantList &values, int *count,
-            QByteArray *sum, QString *error)
+    QByteArray *sum, QString *error)
 {
     if (!run(q, sql, values, error))
         return false;
@@ -82,9 +82,7 @@ ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOpt
                       .arg(year);
         return r;
     }
-    auto at = [&](ArchivePoint point) {
-        return !options.checkpoint || options.checkpoint(point);
-    };
+    auto at = [&](ArchivePoint point) { return !options.checkpoint || options.checkpoint(point); };
     const QString place = PlaceDb::archivePlace(year);
     if (!ensurePlace(settings, place, &r.error)
         || !ensurePlace(settings, PlaceDb::archivePlace(year + 1), &r.error))
@@ -110,9 +108,10 @@ ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOpt
     const QVariant to = QDate(year + 1, 1, 1).toString(Qt::ISODate);
 
     QList<int> shops;
-    if (!run(q, QStringLiteral("SELECT DISTINCT shopId FROM his_reg_a WHERE wrDate >= ? "
-                               "AND wrDate < ? ORDER BY shopId"),
-             { from, to }, &r.error))
+    if (!run(q,
+            QStringLiteral("SELECT DISTINCT shopId FROM his_reg_a WHERE wrDate >= ? "
+                           "AND wrDate < ? ORDER BY shopId"),
+            { from, to }, &r.error))
         return r;
     while (q.next())
         shops.append(q.value(0).toInt());
@@ -134,11 +133,12 @@ ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOpt
             };
             QString error;
             // The batch: the clinic's lowest row ids of the year.
-            if (!run(q, QStringLiteral("SELECT MIN(id), MAX(id) FROM (SELECT id FROM his_reg_a "
-                                       "WHERE shopId = ? AND wrDate >= ? AND wrDate < ? "
-                                       "ORDER BY id LIMIT %1) b")
-                            .arg(options.batchSize),
-                     { shop, from, to }, &error))
+            if (!run(q,
+                    QStringLiteral("SELECT MIN(id), MAX(id) FROM (SELECT id FROM his_reg_a "
+                                   "WHERE shopId = ? AND wrDate >= ? AND wrDate < ? "
+                                   "ORDER BY id LIMIT %1) b")
+                        .arg(options.batchSize),
+                    { shop, from, to }, &error))
                 return fail(error);
             if (!q.next() || q.value(0).isNull()) {
                 q.finish();
@@ -151,13 +151,15 @@ ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOpt
                 "shopId = ? AND wrDate >= ? AND wrDate < ? AND id >= ? AND id <= ?");
 
             // A copy an interrupted run left behind gives way to the live row.
-            if (!run(q, QStringLiteral("DELETE FROM %1 WHERE outpatNum IN "
-                                       "(SELECT outpatNum FROM his_reg_a WHERE %2)")
-                            .arg(archive, where),
-                     batch, &error)
-                || !run(q, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM his_reg_a WHERE %3")
-                               .arg(archive, kColumns, where),
-                        batch, &error))
+            if (!run(q,
+                    QStringLiteral("DELETE FROM %1 WHERE outpatNum IN "
+                                   "(SELECT outpatNum FROM his_reg_a WHERE %2)")
+                        .arg(archive, where),
+                    batch, &error)
+                || !run(q,
+                    QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM his_reg_a WHERE %3")
+                        .arg(archive, kColumns, where),
+                    batch, &error))
                 return fail(error);
             if (!at(ArchivePoint::BatchCopied))
                 return fail(QStringLiteral("stopped"));
@@ -166,13 +168,15 @@ ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOpt
             int copyCount = 0;
             QByteArray liveSum;
             QByteArray copySum;
-            if (!digest(q, QStringLiteral("SELECT %1 FROM his_reg_a WHERE %2 ORDER BY outpatNum")
-                               .arg(kColumns, where),
-                        batch, &liveCount, &liveSum, &error)
-                || !digest(q, QStringLiteral("SELECT %1 FROM %2 WHERE outpatNum IN (SELECT outpatNum "
-                                             "FROM his_reg_a WHERE %3) ORDER BY outpatNum")
-                                  .arg(kColumns, archive, where),
-                           batch, &copyCount, &copySum, &error))
+            if (!digest(q,
+                    QStringLiteral("SELECT %1 FROM his_reg_a WHERE %2 ORDER BY outpatNum")
+                        .arg(kColumns, where),
+                    batch, &liveCount, &liveSum, &error)
+                || !digest(q,
+                    QStringLiteral("SELECT %1 FROM %2 WHERE outpatNum IN (SELECT outpatNum "
+                                   "FROM his_reg_a WHERE %3) ORDER BY outpatNum")
+                        .arg(kColumns, archive, where),
+                    batch, &copyCount, &copySum, &error))
                 return fail(error);
             if (liveCount != copyCount || liveSum != copySum)
                 return fail(QStringLiteral("the copy of %1 visits does not match (%2 copied); "

@@ -18,8 +18,8 @@ Q_LOGGING_CATEGORY(lcMed, "hengsu.records.history")
 
 namespace {
 
-std::optional<QList<MedCard>> cardsOf(const RecordsContext &ctx, int patId, int table,
-                                      const QDate &from, const QDate &to)
+std::optional<QList<MedCard>> cardsOf(
+    const RecordsContext &ctx, int patId, int table, const QDate &from, const QDate &to)
 {
     SqlStatement stmt(QStringLiteral(
         "SELECT b.id, b.outpatNum, b.patId, b.tcmDisease, b.returnPhone, b.wrDate, "
@@ -75,9 +75,8 @@ std::optional<QList<MedCard>> GetMedLst(const RecordsContext &ctx, int patId, in
             cards->append(*archived);
         }
     }
-    std::stable_sort(cards->begin(), cards->end(), [](const MedCard &a, const MedCard &b) {
-        return a.wrDate > b.wrDate;
-    });
+    std::stable_sort(cards->begin(), cards->end(),
+        [](const MedCard &a, const MedCard &b) { return a.wrDate > b.wrDate; });
     if (cards->size() > kMedCards)
         cards->resize(kMedCards);
     return cards;
@@ -120,7 +119,7 @@ std::optional<MedRecord> GetMed1(const RecordsContext &ctx, const MedCard &card)
 QStringList ReturnPhoneChoices()
 {
     return { QStringLiteral("痊愈"), QStringLiteral("好转"), QStringLiteral("症状未改变"),
-             QStringLiteral("症状加重") };
+        QStringLiteral("症状加重") };
 }
 
 bool SaveReturnPhone(const RecordsContext &ctx, const MedCard &card, const QString &result)

@@ -132,8 +132,8 @@ QString SetOpe(const TAlieaseList &aliases, const QString &acuIds)
     return out;
 }
 
-QString GetItems(const TAlieaseList &aliases, const TAlieaseList &herbPrice,
-                 const QString &prContent)
+QString GetItems(
+    const TAlieaseList &aliases, const TAlieaseList &herbPrice, const QString &prContent)
 {
     QString first;
     QString second;
@@ -163,14 +163,14 @@ QString GetItems(const TAlieaseList &aliases, const TAlieaseList &herbPrice,
     return out;
 }
 
-QString MedRecordText(const MedRecord &record, const TAlieaseList &aliases,
-                      const TAlieaseList &herbPrice)
+QString MedRecordText(
+    const MedRecord &record, const TAlieaseList &aliases, const TAlieaseList &herbPrice)
 {
     QStringList lines { QStringLiteral("姓名：") + record.Name };
     if (record.telOk)
         lines.append(QStringLiteral("电话：") + record.tel);
     lines.append(QStringLiteral("就诊时间：")
-                 + record.wrDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        + record.wrDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     lines.append(QString());
     lines.append(GetSymBySymIds(aliases, record.symIds));
     lines.append(GetItems(aliases, herbPrice, record.prContent));

@@ -27,12 +27,12 @@ QString SetHerbRcd(const TAlieaseList &herbPrice, const QString &herbIds);
 QString SetOpe(const TAlieaseList &aliases, const QString &acuIds);
 
 // The orders of prContent ("&" between items; kinds 1, 2 formulas, 4 acupuncture).
-QString GetItems(const TAlieaseList &aliases, const TAlieaseList &herbPrice,
-                 const QString &prContent);
+QString GetItems(
+    const TAlieaseList &aliases, const TAlieaseList &herbPrice, const QString &prContent);
 
 // The whole record of a visit: name, phone (left out when it cannot be
 // deciphered), time, an empty line, the items and the orders.
-QString MedRecordText(const MedRecord &record, const TAlieaseList &aliases,
-                      const TAlieaseList &herbPrice);
+QString MedRecordText(
+    const MedRecord &record, const TAlieaseList &aliases, const TAlieaseList &herbPrice);
 
 } // namespace hs

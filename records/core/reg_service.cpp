@@ -46,8 +46,8 @@ QString GenderOfBoxes(bool male, bool female)
     return female ? QStringLiteral("女") : QString();
 }
 
-std::optional<QList<PatTileData>> SearchRegPat(const RecordsContext &ctx, RegMatchBy by,
-                                               const QString &text)
+std::optional<QList<PatTileData>> SearchRegPat(
+    const RecordsContext &ctx, RegMatchBy by, const QString &text)
 {
     SqlStatement stmt;
     stmt.text = QStringLiteral("SELECT PatId, Name, Gender, age, Tel, Address, wrdate "
@@ -91,9 +91,8 @@ RegResult RegisterNewPat(const RecordsContext &ctx, PatInput &in)
         show(ctx, msg);
         return r;
     }
-    SqlStatement pat(
-        "INSERT INTO tcm.pat (shopId, name, gender, age, tel, tel1, address, wrDate) "
-        "VALUES (:shopId, :name, :gender, :age, :tel, :tel1, :address, :wrDate)");
+    SqlStatement pat("INSERT INTO tcm.pat (shopId, name, gender, age, tel, tel1, address, wrDate) "
+                     "VALUES (:shopId, :name, :gender, :age, :tel, :tel1, :address, :wrDate)");
     pat.bind(QStringLiteral(":shopId"), idValue(ctx.shopId))
         .bind(QStringLiteral(":name"), in.name.trimmed())
         .bind(QStringLiteral(":gender"), in.gender)

@@ -19,8 +19,8 @@ enum class RegMatchBy { NamePrefix, Tel1 };
 // Patients of the signed-in clinic whose name begins with the text, or whose
 // stored last four phone digits equal it; at most nine, newest first. No
 // value when the query failed.
-std::optional<QList<PatTileData>> SearchRegPat(const RecordsContext &ctx, RegMatchBy by,
-                                               const QString &text);
+std::optional<QList<PatTileData>> SearchRegPat(
+    const RecordsContext &ctx, RegMatchBy by, const QString &text);
 
 struct RegResult
 {

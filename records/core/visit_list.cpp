@@ -34,7 +34,7 @@ struct Sources
 };
 
 Sources buildSources(const RecordsContext &ctx, const VisitListQuery &query, VisitSearchKind kind,
-                     const QList<int> &tables)
+    const QList<int> &tables)
 {
     Sources s;
     for (qsizetype i = 0; i < tables.size(); ++i) {
@@ -98,8 +98,8 @@ VisitSearchKind VisitSearchKindOf(const QString &search)
 std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const VisitListQuery &query)
 {
     VisitListResult result;
-    const VisitSearchKind kind = query.outpatNum.isEmpty() ? VisitSearchKindOf(query.search)
-                                                           : VisitSearchKind::Number;
+    const VisitSearchKind kind
+        = query.outpatNum.isEmpty() ? VisitSearchKindOf(query.search) : VisitSearchKind::Number;
     if (kind == VisitSearchKind::Nothing)
         return result;
     // The day's own archive, or every archive for a search over all days.
@@ -115,11 +115,11 @@ std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const Visit
     const QString all = s.selects.join(QStringLiteral(" UNION ALL "));
 
     SqlStatement list = s.stmt;
-    list.text = QStringLiteral("SELECT * FROM (%1) v ORDER BY v.wrdate %2, v.id %2 LIMIT %3")
-                    .arg(all,
-                         kind == VisitSearchKind::Day ? QStringLiteral("ASC")
-                                                      : QStringLiteral("DESC"))
-                    .arg(kVisitListRows);
+    list.text
+        = QStringLiteral("SELECT * FROM (%1) v ORDER BY v.wrdate %2, v.id %2 LIMIT %3")
+              .arg(all,
+                  kind == VisitSearchKind::Day ? QStringLiteral("ASC") : QStringLiteral("DESC"))
+              .arg(kVisitListRows);
     QSqlQuery *q = ctx.db->GetDB(list, true);
     if (!q)
         return std::nullopt;
@@ -134,7 +134,7 @@ std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const Visit
         r.Tel = ctx.cipher->DeCrypt(q->value(QStringLiteral("tel")).toString());
         r.address = ctx.cipher->DeCrypt(q->value(QStringLiteral("address")).toString());
         r.Age = CalaAge(q->value(QStringLiteral("age")).toInt(),
-                        DbDateText(q->value(QStringLiteral("wr"))), today);
+            DbDateText(q->value(QStringLiteral("wr"))), today);
         r.OutpatNum = q->value(QStringLiteral("outpatNum")).toString();
         r.tcmDisease = q->value(QStringLiteral("tcmDisease")).toString();
         r.clinicTimes = q->value(QStringLiteral("clinicTimes")).toInt();
@@ -161,7 +161,7 @@ std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const Visit
 QString ZLCaption(const VisitListRow &row, const QDate &today)
 {
     return row.wrDate.date() == today && row.tcmDisease.isEmpty() ? QStringLiteral("诊疗")
-                                                                   : QStringLiteral("查看");
+                                                                  : QStringLiteral("查看");
 }
 
 QString ClinicTimesText(int clinicTimes)
@@ -179,8 +179,8 @@ bool CanOpenForTreatment(const VisitListRow &row, const QString &userId)
     return row.DrId == 0 || QString::number(row.DrId) == userId.trimmed();
 }
 
-bool MayBecomeCurrent(int year, const QDateTime &wrDate, int drId, const QString &userId,
-                      const QDate &today)
+bool MayBecomeCurrent(
+    int year, const QDateTime &wrDate, int drId, const QString &userId, const QDate &today)
 {
     return year == 0 && wrDate.date() == today && drId != 0
         && QString::number(drId) == userId.trimmed();

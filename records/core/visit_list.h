@@ -72,7 +72,7 @@ bool CanOpenForTreatment(const VisitListRow &row, const QString &userId);
 // Whether opening the row may make it the main window's current visit, which
 // the next visit save writes into: only a visit of today, still in the live
 // table, registered by the signed-in user. Any other visit opens to be read.
-bool MayBecomeCurrent(int year, const QDateTime &wrDate, int drId, const QString &userId,
-                      const QDate &today);
+bool MayBecomeCurrent(
+    int year, const QDateTime &wrDate, int drId, const QString &userId, const QDate &today);
 
 } // namespace hs

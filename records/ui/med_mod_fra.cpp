@@ -9,7 +9,9 @@
 
 namespace hs {
 
-TMedModFra::TMedModFra(QWidget *parent) : QWidget(parent), m_color(colors::dialog)
+TMedModFra::TMedModFra(QWidget *parent)
+    : QWidget(parent)
+    , m_color(colors::dialog)
 {
     setFont(fonts::uiFont(12));
     auto label = [this](const char *name, const char *text) {

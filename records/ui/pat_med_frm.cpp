@@ -30,7 +30,9 @@ constexpr int kLeftWidth = 330;
 
 } // namespace
 
-TPatMedFrm::TPatMedFrm(TMainWinFrm &mw, QWidget *parent) : TBaseFrm(parent), m_mw(mw)
+TPatMedFrm::TPatMedFrm(TMainWinFrm &mw, QWidget *parent)
+    : TBaseFrm(parent)
+    , m_mw(mw)
 {
     setObjectName(QStringLiteral("TPatMedFrm"));
     setWindowTitle(QStringLiteral("处方记录"));
@@ -42,8 +44,8 @@ TPatMedFrm::TPatMedFrm(TMainWinFrm &mw, QWidget *parent) : TBaseFrm(parent), m_m
     lblYear1->setObjectName(QStringLiteral("lblYear1"));
     lblYear2 = new TClickLabel(c);
     lblYear2->setObjectName(QStringLiteral("lblYear2"));
-    for (QLabel *l : { lblYearCaption, static_cast<QLabel *>(lblYear1),
-                       static_cast<QLabel *>(lblYear2) }) {
+    for (QLabel *l :
+        { lblYearCaption, static_cast<QLabel *>(lblYear1), static_cast<QLabel *>(lblYear2) }) {
         l->setFont(fonts::uiFont(12));
         l->setAlignment(Qt::AlignCenter);
         SetTextColor(l, colors::text);

@@ -12,7 +12,8 @@
 
 namespace hs {
 
-TPatModFra::TPatModFra(QWidget *parent) : QWidget(parent)
+TPatModFra::TPatModFra(QWidget *parent)
+    : QWidget(parent)
 {
     setFont(fonts::uiFont(12));
     auto label = [this](const char *name) {
@@ -47,7 +48,8 @@ TPatModFra::TPatModFra(QWidget *parent) : QWidget(parent)
     MakeBtnPanel(lblZL);
 
     connect(lblZL, &TPanel::clicked, this, [this] { emit lblZLClick(this); });
-    connect(lblClinicTimes, &TClickLabel::clicked, this, [this] { emit lblClinicTimesClick(this); });
+    connect(
+        lblClinicTimes, &TClickLabel::clicked, this, [this] { emit lblClinicTimesClick(this); });
     connect(imgBL1, &TClickLabel::clicked, this, [this] { emit lblClinicTimesClick(this); });
     connect(pnlBL, &TPanel::clicked, this, [this] { emit lblClinicTimesClick(this); });
     connect(lblClinicTimes, &TClickLabel::mouseEntered, this, [this] {
@@ -75,8 +77,12 @@ void TPatModFra::Init()
         int x;
         int width;
     } cols[] = {
-        { lblName, 10, 72 },  { lblGender, 85, 50 }, { lblAge, 140, 56 },
-        { lblTel, 200, 136 }, { lblSyn, 340, 196 },  { lblFee, 540, 126 },
+        { lblName, 10, 72 },
+        { lblGender, 85, 50 },
+        { lblAge, 140, 56 },
+        { lblTel, 200, 136 },
+        { lblSyn, 340, 196 },
+        { lblFee, 540, 126 },
         { lblDate, 765, 116 },
     };
     for (const auto &c : cols)

@@ -13,7 +13,9 @@
 
 namespace hs {
 
-RecordsAttachment::RecordsAttachment(TMainWinFrm &mw) : QObject(&mw), m_mw(mw)
+RecordsAttachment::RecordsAttachment(TMainWinFrm &mw)
+    : QObject(&mw)
+    , m_mw(mw)
 {
     setObjectName(QStringLiteral("records"));
 }
@@ -32,10 +34,9 @@ TPatMedFrm *RecordsAttachment::patMed()
 {
     if (!m_patMed) {
         m_patMed = new TPatMedFrm(m_mw, &m_mw);
-        connect(m_patMed, &TPatMedFrm::importRequested, this,
-                [this](const QString &num, int year) {
-                    emit importRequested(num, VisitTableOf(year));
-                });
+        connect(m_patMed, &TPatMedFrm::importRequested, this, [this](const QString &num, int year) {
+            emit importRequested(num, VisitTableOf(year));
+        });
     }
     return m_patMed;
 }
@@ -72,8 +73,7 @@ void RecordsAttachment::ShowRowPatient(const VisitListRow &row, bool registered)
     // Only a visit of today by the signed-in user becomes the visit the next
     // save writes into; any other opens to be read, with no current visit.
     const bool current = registered
-        || MayBecomeCurrent(row.year, row.wrDate, row.DrId, m_mw.UserId,
-                            m_mw.env().clock->today());
+        || MayBecomeCurrent(row.year, row.wrDate, row.DrId, m_mw.UserId, m_mw.env().clock->today());
     m_mw.ShowPatient(pat, current ? row.OutpatNum : QString());
 }
 

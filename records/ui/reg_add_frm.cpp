@@ -41,7 +41,9 @@ QLineEdit *makeEdit(TPanel *pnl, const char *name)
 
 } // namespace
 
-TRegAddFrm::TRegAddFrm(TMainWinFrm &mw, QWidget *parent) : TBaseFrm(parent), m_mw(mw)
+TRegAddFrm::TRegAddFrm(TMainWinFrm &mw, QWidget *parent)
+    : TBaseFrm(parent)
+    , m_mw(mw)
 {
     setObjectName(QStringLiteral("TRegAddFrm"));
     setWindowTitle(QStringLiteral("就诊登记"));
@@ -55,8 +57,10 @@ TRegAddFrm::TRegAddFrm(TMainWinFrm &mw, QWidget *parent) : TBaseFrm(parent), m_m
         const char *name;
     };
     const Row rows[] = {
-        { "电话", &pnlTel, "pnlTel" },       { "姓名", &pnlPatName, "pnlPatName" },
-        { "性别", &pnlGender, "pnlGender" }, { "年龄", &pnlAge, "pnlAge" },
+        { "电话", &pnlTel, "pnlTel" },
+        { "姓名", &pnlPatName, "pnlPatName" },
+        { "性别", &pnlGender, "pnlGender" },
+        { "年龄", &pnlAge, "pnlAge" },
         { "地址", &pnlAddress, "pnlAddress" },
     };
     int top = kFirstRowTop;
@@ -121,8 +125,7 @@ TRegAddFrm::TRegAddFrm(TMainWinFrm &mw, QWidget *parent) : TBaseFrm(parent), m_m
     sgPat = new QTableWidget(kRegMatchRows, 6, pnlLst);
     sgPat->setObjectName(QStringLiteral("sgPat"));
     sgPat->setHorizontalHeaderLabels({ QStringLiteral("编号"), QStringLiteral("姓名"),
-                                       QStringLiteral("性别"), QStringLiteral("年龄"), QString(),
-                                       QString() });
+        QStringLiteral("性别"), QStringLiteral("年龄"), QString(), QString() });
     sgPat->verticalHeader()->hide();
     sgPat->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgPat->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -151,8 +154,8 @@ TRegAddFrm::TRegAddFrm(TMainWinFrm &mw, QWidget *parent) : TBaseFrm(parent), m_m
 
     connect(edtPatName, &QLineEdit::textEdited, this, &TRegAddFrm::edtPatNameChange);
     connect(edtTel, &QLineEdit::textEdited, this, &TRegAddFrm::edtTelChange);
-    for (QWidget *w : std::initializer_list<QWidget *> { edtTel, edtPatName, edtAge, edtAddress,
-                                                         chkMale, chkFemale })
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             edtTel, edtPatName, edtAge, edtAddress, chkMale, chkFemale })
         w->installEventFilter(this);
     pnlBaseCenter->installEventFilter(this);
     setTabOrder(edtTel, edtPatName);
@@ -199,8 +202,8 @@ bool TRegAddFrm::eventFilter(QObject *watched, QEvent *event)
         else if (watched == edtTel)
             PlaceIco(pnlTel);
     } else if (event->type() == QEvent::Enter && watched == pnlBaseCenter) {
-        const bool anyFocused = edtTel->hasFocus() || edtPatName->hasFocus()
-            || edtAge->hasFocus() || edtAddress->hasFocus();
+        const bool anyFocused = edtTel->hasFocus() || edtPatName->hasFocus() || edtAge->hasFocus()
+            || edtAddress->hasFocus();
         if (!anyFocused && isActiveWindow())
             edtTel->setFocus();
     } else if (event->type() == QEvent::KeyPress) {
@@ -278,8 +281,8 @@ void TRegAddFrm::FillMatches(const std::optional<QList<PatTileData>> &rows)
     }
     for (int row = 0; row < rows->size() && row < kRegMatchRows; ++row) {
         const PatTileData &p = rows->at(row);
-        const QString values[] = { QString::number(p.PatId), p.Name, p.Gender, p.Age, p.Tel,
-                                   p.Address };
+        const QString values[]
+            = { QString::number(p.PatId), p.Name, p.Gender, p.Age, p.Tel, p.Address };
         for (int col = 0; col < 6; ++col)
             sgPat->setItem(row, col, new QTableWidgetItem(values[col]));
     }
@@ -307,7 +310,7 @@ void TRegAddFrm::sgPatClick()
 void TRegAddFrm::SavePatInfo()
 {
     PatInput in { edtPatName->text(), GenderOfBoxes(chkMale->isChecked(), chkFemale->isChecked()),
-                  edtAge->text(), edtTel->text(), edtAddress->text() };
+        edtAge->text(), edtTel->text(), edtAddress->text() };
     m_mw.SetPBM(pnlPBM, QStringLiteral("正在保存..."), 1);
     const RegResult r = RegisterNewPat(RecordsContextOf(m_mw), in);
     m_mw.SetPBM(pnlPBM, QString(), 0);

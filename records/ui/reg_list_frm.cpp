@@ -30,7 +30,9 @@ constexpr int kHeadHeight = 30;
 
 } // namespace
 
-TRegListFrm::TRegListFrm(TMainWinFrm &mw, QWidget *parent) : TBaseFrm(parent), m_mw(mw)
+TRegListFrm::TRegListFrm(TMainWinFrm &mw, QWidget *parent)
+    : TBaseFrm(parent)
+    , m_mw(mw)
 {
     setObjectName(QStringLiteral("TRegListFrm"));
     setWindowTitle(QStringLiteral("就诊记录"));
@@ -58,8 +60,8 @@ TRegListFrm::TRegListFrm(TMainWinFrm &mw, QWidget *parent) : TBaseFrm(parent), m
                               .arg(colors::patBox.name(), colors::text.name()));
     edtTel->installEventFilter(this);
 
-    const char *heads[] = { "姓名", "性别 ", "年龄", "电话", "诊断/辩证", "费用(合计:0)",
-                            "就诊次数", "就诊日期" };
+    const char *heads[]
+        = { "姓名", "性别 ", "年龄", "电话", "诊断/辩证", "费用(合计:0)", "就诊次数", "就诊日期" };
     for (const char *h : heads) {
         auto *l = new QLabel(QString::fromUtf8(h), c);
         l->setFont(fonts::uiFont(12));
@@ -280,8 +282,8 @@ void TRegListFrm::pnlDJClick()
 void TRegListFrm::wheelEvent(QWheelEvent *event)
 {
     QScrollBar *bar = sb->verticalScrollBar();
-    bar->setValue(bar->value() + (event->angleDelta().y() < 0 ? bar->singleStep()
-                                                              : -bar->singleStep()));
+    bar->setValue(
+        bar->value() + (event->angleDelta().y() < 0 ? bar->singleStep() : -bar->singleStep()));
     event->accept();
 }
 

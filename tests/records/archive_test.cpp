@@ -37,12 +37,16 @@ protected:
         const int b = fx->addPat(8, QStringLiteral("乙"), QStringLiteral("13800000002"));
         // Seven visits of clinic 7 and three of clinic 8 in 2023, two in 2024.
         for (int i = 0; i < 7; ++i)
-            fx->addVisit(0, 7, a, QStringLiteral("23%1_7").arg(i), QDateTime(QDate(2023, 1 + i, 28), QTime(9, 0)),
-                         i + 1, 1, QStringLiteral("12.5"), QStringLiteral("风寒"));
+            fx->addVisit(0, 7, a, QStringLiteral("23%1_7").arg(i),
+                QDateTime(QDate(2023, 1 + i, 28), QTime(9, 0)), i + 1, 1, QStringLiteral("12.5"),
+                QStringLiteral("风寒"));
         for (int i = 0; i < 3; ++i)
-            fx->addVisit(0, 8, b, QStringLiteral("23%1_8").arg(i), QDateTime(QDate(2023, 12, 31), QTime(23, 50 + i)));
-        fx->addVisit(0, 7, a, QStringLiteral("24a_7"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 8);
-        fx->addVisit(0, 8, b, QStringLiteral("24b_8"), QDateTime(QDate(2024, 3, 1), QTime(9, 0)), 4);
+            fx->addVisit(0, 8, b, QStringLiteral("23%1_8").arg(i),
+                QDateTime(QDate(2023, 12, 31), QTime(23, 50 + i)));
+        fx->addVisit(
+            0, 7, a, QStringLiteral("24a_7"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 8);
+        fx->addVisit(
+            0, 8, b, QStringLiteral("24b_8"), QDateTime(QDate(2024, 3, 1), QTime(9, 0)), 4);
         before = fx->rows(kDump.arg(QStringLiteral("tcm.his_reg_a")));
         ASSERT_EQ(before.size(), 12);
     }
@@ -121,15 +125,16 @@ TEST_P(Archive, AStaleCopyGivesWayToTheLiveRow)
     EXPECT_FALSE(archiveVisitYear(fx->settings, first).ok); // creates the archive only
     fx->rows(QStringLiteral("SELECT 1")); // the clinic connection now sees it
     ASSERT_TRUE(fx->db->ExecSql(
-        SqlStatement("INSERT INTO tcm_2023.his_reg_a (outpatNum, shopId, patId, clinicTimes, "
-                     "returnPhone, wrDate) VALUES ('230_7', 7, 1, 1, 'old', '2023-01-28 09:00:00')"),
+        SqlStatement(
+            "INSERT INTO tcm_2023.his_reg_a (outpatNum, shopId, patId, clinicTimes, "
+            "returnPhone, wrDate) VALUES ('230_7', 7, 1, 1, 'old', '2023-01-28 09:00:00')"),
         true));
     ASSERT_TRUE(archive().ok);
     expectEveryVisitOnceIn2023Archive();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Archive, ::testing::ValuesIn(allBackends()),
-                         backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
+    backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
 
 struct KillCase
 {
@@ -138,7 +143,8 @@ struct KillCase
 };
 
 // Kills run in a child process.
-class ArchiveKilled : public ::testing::TestWithParam<std::tuple<InstallSettings::Backend, KillCase>>
+class ArchiveKilled
+    : public ::testing::TestWithParam<std::tuple<InstallSettings::Backend, KillCase>>
 {
 };
 
@@ -151,15 +157,16 @@ TEST_P(ArchiveKilled, TheNextRunLeavesEveryVisitInExactlyOnePlace)
     ASSERT_TRUE(fx.isValid()) << str(fx.error());
     const int a = fx.addPat(7, QStringLiteral("甲"), QStringLiteral("13800000001"));
     for (int i = 0; i < 5; ++i)
-        fx.addVisit(0, 7, a, QStringLiteral("23%1_7").arg(i), QDateTime(QDate(2023, 2 + i, 1), QTime(9, 0)));
+        fx.addVisit(0, 7, a, QStringLiteral("23%1_7").arg(i),
+            QDateTime(QDate(2023, 2 + i, 1), QTime(9, 0)));
     fx.addVisit(0, 7, a, QStringLiteral("24a_7"), QDateTime(QDate(2024, 1, 2), QTime(9, 0)));
     const QStringList before = fx.rows(kDump.arg(QStringLiteral("tcm.his_reg_a")));
     fx.db.reset(); // the program is not running meanwhile
 
     QProcess helper;
     helper.start(QStringLiteral(HS_ARCHIVE_HELPER),
-                 { fx.dir.path(), QStringLiteral("2023"), QString::number(int(kill.point)),
-                   QString::number(kill.batch) });
+        { fx.dir.path(), QStringLiteral("2023"), QString::number(int(kill.point)),
+            QString::number(kill.batch) });
     ASSERT_TRUE(helper.waitForFinished(60000));
     EXPECT_EQ(helper.exitStatus(), QProcess::CrashExit);
 
@@ -182,13 +189,11 @@ TEST_P(ArchiveKilled, TheNextRunLeavesEveryVisitInExactlyOnePlace)
     EXPECT_EQ(all, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, ArchiveKilled,
+INSTANTIATE_TEST_SUITE_P(Points, ArchiveKilled,
     ::testing::Combine(::testing::ValuesIn(allBackends()),
-                       ::testing::Values(KillCase { ArchivePoint::PlacesReady, 1 },
-                                         KillCase { ArchivePoint::BatchCopied, 1 },
-                                         KillCase { ArchivePoint::BatchRemoved, 2 },
-                                         KillCase { ArchivePoint::BatchCommitted, 1 },
-                                         KillCase { ArchivePoint::BatchCommitted, 2 })));
+        ::testing::Values(KillCase { ArchivePoint::PlacesReady, 1 },
+            KillCase { ArchivePoint::BatchCopied, 1 }, KillCase { ArchivePoint::BatchRemoved, 2 },
+            KillCase { ArchivePoint::BatchCommitted, 1 },
+            KillCase { ArchivePoint::BatchCommitted, 2 })));
 
 } // namespace

@@ -47,7 +47,7 @@ TEST_P(RecordsCore, ANamesakeBecomesANewPatientWithItsOwnFirstVisit)
     fx->addVisit(0, 7, older, QStringLiteral("240101_00007090000"), at(2024, 1, 1), 4);
     fx->addVisit(0, 7, older, QStringLiteral("240102_00007090000"), at(2024, 1, 2), 5);
     PatInput in { QStringLiteral("张三"), QStringLiteral("男"), QStringLiteral("40"),
-                  QStringLiteral("13812345678"), QStringLiteral("城南路1号") };
+        QStringLiteral("13812345678"), QStringLiteral("城南路1号") };
     const RegResult r = RegisterNewPat(fx->ctx(), in);
     ASSERT_TRUE(r.ok) << str(fx->sink.texts().join(u','));
     EXPECT_GT(r.patId, older);
@@ -55,7 +55,7 @@ TEST_P(RecordsCore, ANamesakeBecomesANewPatientWithItsOwnFirstVisit)
     EXPECT_EQ(fx->rows(QStringLiteral("SELECT patId, clinicTimes, drId FROM tcm.his_reg_a "
                                       "WHERE outpatNum = '%1'")
                            .arg(r.outpatNum)),
-              QStringList { QStringLiteral("%1|1|1").arg(r.patId) });
+        QStringList { QStringLiteral("%1|1|1").arg(r.patId) });
     EXPECT_TRUE(fx->sink.texts().isEmpty());
 }
 
@@ -78,20 +78,19 @@ TEST_P(RegChecks, ABadPhoneOrAgeWritesNothing)
     ASSERT_TRUE(fx.isValid()) << str(fx.error());
     const BadInput &c = std::get<1>(GetParam());
     PatInput in { QStringLiteral("李四"), QStringLiteral("女"), QString::fromUtf8(c.age),
-                  QString::fromUtf8(c.tel), QString() };
+        QString::fromUtf8(c.tel), QString() };
     EXPECT_FALSE(RegisterNewPat(fx.ctx(), in).ok);
     EXPECT_EQ(fx.sink.texts(), QStringList { QString::fromUtf8(c.message) });
     EXPECT_EQ(fx.count(QStringLiteral("tcm.pat")), 0);
     EXPECT_EQ(fx.count(QStringLiteral("tcm.his_reg_a")), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RegChecks,
+INSTANTIATE_TEST_SUITE_P(Cases, RegChecks,
     ::testing::Combine(::testing::ValuesIn(allBackends()),
-                       ::testing::Values(BadInput { "123456", "30", "电话号码为7位、8位或11位" },
-                                         BadInput { "1381234567x", "30", "电话号码为7位、8位或11位" },
-                                         BadInput { "13812345678", "-5", "年龄只能填写数字" },
-                                         BadInput { "13812345678", "121", "年龄不能大于120岁" })));
+        ::testing::Values(BadInput { "123456", "30", "电话号码为7位、8位或11位" },
+            BadInput { "1381234567x", "30", "电话号码为7位、8位或11位" },
+            BadInput { "13812345678", "-5", "年龄只能填写数字" },
+            BadInput { "13812345678", "121", "年龄不能大于120岁" })));
 
 TEST_P(RecordsCore, VisitsOfLastYearsArchiveCountAndShowAsTheirOwnCards)
 {
@@ -111,7 +110,7 @@ TEST_P(RecordsCore, VisitsOfLastYearsArchiveCountAndShowAsTheirOwnCards)
     EXPECT_EQ(fx->rows(QStringLiteral("SELECT clinicTimes FROM tcm.his_reg_a WHERE outpatNum = "
                                       "'%1'")
                            .arg(r.outpatNum)),
-              QStringList { QStringLiteral("4") });
+        QStringList { QStringLiteral("4") });
 
     const auto last = GetMedLst(fx->ctx(), pat, 2023);
     ASSERT_TRUE(last);
@@ -141,9 +140,9 @@ TEST_P(RecordsCore, AFollowUpOnLastYearsCardChangesTheArchiveRow)
     ASSERT_TRUE(cards && cards->size() == 1);
     EXPECT_TRUE(SaveReturnPhone(fx->ctx(), cards->first(), QStringLiteral("好转")));
     EXPECT_EQ(fx->rows(QStringLiteral("SELECT returnPhone FROM tcm_2023.his_reg_a")),
-              QStringList { QStringLiteral("好转") });
+        QStringList { QStringLiteral("好转") });
     EXPECT_EQ(fx->rows(QStringLiteral("SELECT COALESCE(returnPhone, '') FROM tcm.his_reg_a")),
-              QStringList { QString() });
+        QStringList { QString() });
 
     // A card whose row has gone saves nothing and says so.
     MedCard gone = cards->first();
@@ -189,11 +188,12 @@ TEST_P(RecordsCore, TheDayListsInTimeOrderAndTotalsTheWholeDay)
     // 105 visits, entered out of order; each fee 10.5.
     for (int i = 0; i < 105; ++i) {
         const int minute = (i * 37) % 105;
-        fx->addVisit(0, 7, pat, QStringLiteral("240305_00007%1").arg(minute, 6, 10, QLatin1Char('0')),
-                     at(2024, 3, 5, 8 + minute / 60, minute % 60), 1, 1, QStringLiteral("10.5"));
+        fx->addVisit(0, 7, pat,
+            QStringLiteral("240305_00007%1").arg(minute, 6, 10, QLatin1Char('0')),
+            at(2024, 3, 5, 8 + minute / 60, minute % 60), 1, 1, QStringLiteral("10.5"));
     }
     fx->addVisit(0, 7, pat, QStringLiteral("240304_00007090000"), at(2024, 3, 4), 1, 1,
-                 QStringLiteral("99"));
+        QStringLiteral("99"));
     const auto list = GetRegList(fx->ctx(), { QDate(2024, 3, 5), QString(), {} });
     ASSERT_TRUE(list);
     ASSERT_EQ(list->rows.size(), kVisitListRows);
@@ -209,7 +209,7 @@ TEST_P(RecordsCore, TheDayListsInTimeOrderAndTotalsTheWholeDay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RecordsCore, ::testing::ValuesIn(allBackends()),
-                         backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
+    backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
 
 // ---- rules without a database ---------------------------------------------
 
@@ -225,8 +225,7 @@ TEST(MayBecomeCurrent, OnlyTodaysLiveVisitOfTheSignedInUser)
 {
     const QDate today(2024, 3, 5);
     const CurrentCase cases[] = {
-        { 0, at(2024, 3, 5), 1, true },
-        { 0, at(2024, 3, 5), 2, false }, // another doctor's
+        { 0, at(2024, 3, 5), 1, true }, { 0, at(2024, 3, 5), 2, false }, // another doctor's
         { 0, at(2024, 3, 5), 0, false }, // nobody's
         { 0, at(2024, 2, 5), 1, false }, // last month
         { 2023, at(2024, 3, 5), 1, false }, // an archived row
@@ -279,13 +278,14 @@ TEST(MedRecordText, GroupsFormulasAndAcupuncture)
     herbs.push_back(herb);
 
     EXPECT_EQ(str(GetSymBySymIds(aliases, QStringLiteral("1,12,0|5,301,0|10,7,0"))),
-              "【症状】\n头痛\n【舌象】\n舌红\n【诊断/辩证】\n风寒束表");
+        "【症状】\n头痛\n【舌象】\n舌红\n【诊断/辩证】\n风寒束表");
     EXPECT_EQ(str(GetSymBySymIds(aliases, QStringLiteral("5,301,0"))), "\n【舌象】\n舌红");
     EXPECT_EQ(str(GetItems(aliases, herbs,
-                           QStringLiteral("1|5,10,0.5|3,水煎服,每日2次,饭后,先煎&4|30,1,5|平补平泻"))),
-              "【方剂】\n麻黄 10g\n3剂，水煎服，每日2次，饭后，先煎\n【取穴】\n合谷 1次\n【操作方法】\n平补平泻");
+                  QStringLiteral("1|5,10,0.5|3,水煎服,每日2次,饭后,先煎&4|30,1,5|平补平泻"))),
+        "【方剂】\n麻黄 10g\n3剂，水煎服，每日2次，饭后，先煎\n【取穴】\n合谷 "
+        "1次\n【操作方法】\n平补平泻");
     EXPECT_EQ(str(GetItems(aliases, herbs, QStringLiteral("4|30,2,5|留针"))),
-              "\n【取穴】\n合谷 2次\n【操作方法】\n留针");
+        "\n【取穴】\n合谷 2次\n【操作方法】\n留针");
 }
 
 } // namespace
@@ -324,7 +324,7 @@ TEST_P(RecordsCoreDemo, TheDemoClinicHasVisitsThisYearAndInLastYearsArchive)
     const Cipher cipher(r.settings.keyText);
     FixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(23, 59)));
     RecordsContext ctx { &db, &cipher, &clock, &sink, QString::number(r.demo->shopId),
-                         QStringLiteral("0") };
+        QStringLiteral("0") };
     const auto today = GetRegList(ctx, { QDate(2024, 3, 5), QString(), {} });
     ASSERT_TRUE(today);
     EXPECT_EQ(today->rows.size(), 3);
@@ -341,6 +341,6 @@ TEST_P(RecordsCoreDemo, TheDemoClinicHasVisitsThisYearAndInLastYearsArchive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RecordsCoreDemo, ::testing::ValuesIn(allBackends()),
-                         backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
+    backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
 
 } // namespace

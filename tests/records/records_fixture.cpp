@@ -56,8 +56,8 @@ RecordsContext RecordsFixture::ctx(const QString &shopId, const QString &userId)
     return c;
 }
 
-int RecordsFixture::addPat(int shopId, const QString &name, const QString &tel,
-                           const QString &gender, int age)
+int RecordsFixture::addPat(
+    int shopId, const QString &name, const QString &tel, const QString &gender, int age)
 {
     SqlStatement st("INSERT INTO tcm.pat (shopId, name, gender, age, tel, tel1, address, wrDate) "
                     "VALUES (:shopId, :name, :gender, :age, :tel, :tel1, :address, :wrDate)");
@@ -76,8 +76,7 @@ int RecordsFixture::addPat(int shopId, const QString &name, const QString &tel,
 }
 
 int RecordsFixture::addVisit(int year, int shopId, int patId, const QString &outpatNum,
-                             const QDateTime &at, int clinicTimes, int drId, const QString &fee,
-                             const QString &tcmDisease)
+    const QDateTime &at, int clinicTimes, int drId, const QString &fee, const QString &tcmDisease)
 {
     const QString table = VisitTableOf(year);
     SqlStatement st(QStringLiteral("INSERT INTO %1 (outpatNum, shopId, patId, drId, clinicTimes, "
@@ -92,7 +91,8 @@ int RecordsFixture::addVisit(int year, int shopId, int patId, const QString &out
         .bind(QStringLiteral(":f"), fee)
         .bind(QStringLiteral(":t"), tcmDisease)
         .bind(QStringLiteral(":sym"), QStringLiteral("1,12,0|5,301,0"))
-        .bind(QStringLiteral(":pr"), QStringLiteral("1|5,10,0.5|7,2,0.2|3,水煎服,每日2次,饭后,先煎"))
+        .bind(
+            QStringLiteral(":pr"), QStringLiteral("1|5,10,0.5|7,2,0.2|3,水煎服,每日2次,饭后,先煎"))
         .bind(QStringLiteral(":w"), at);
     if (!db->ExecSql(st, true))
         return 0;

@@ -29,15 +29,15 @@ public:
     QString error() const { return m_error; }
     bool isValid() const { return m_error.isEmpty() && m_skipReason.isEmpty(); }
 
-    RecordsContext ctx(const QString &shopId = QStringLiteral("7"),
-                       const QString &userId = QStringLiteral("1"));
+    RecordsContext ctx(
+        const QString &shopId = QStringLiteral("7"), const QString &userId = QStringLiteral("1"));
 
     int addPat(int shopId, const QString &name, const QString &tel,
-               const QString &gender = QStringLiteral("男"), int age = 40);
+        const QString &gender = QStringLiteral("男"), int age = 40);
     // A visit row in tcm.his_reg_a (year 0) or an archive; returns its id.
     int addVisit(int year, int shopId, int patId, const QString &outpatNum, const QDateTime &at,
-                 int clinicTimes = 1, int drId = 1, const QString &fee = QStringLiteral("0"),
-                 const QString &tcmDisease = {});
+        int clinicTimes = 1, int drId = 1, const QString &fee = QStringLiteral("0"),
+        const QString &tcmDisease = {});
     // Rows of a query on the clinic data, values joined by "|".
     QStringList rows(const QString &sql);
     int count(const QString &table);

@@ -50,13 +50,13 @@ private:
         if (!fx->skipReason().isEmpty())
             return false;
         userId = fx->addUser(7, QStringLiteral("仁和堂"), QStringLiteral("13800138000"),
-                             QStringLiteral("pw"), QStringLiteral("李医生"));
+            QStringLiteral("pw"), QStringLiteral("李医生"));
         otherUser = fx->addUser(7, QStringLiteral("仁和堂"), QStringLiteral("13800138001"),
-                                QStringLiteral("pw"), QStringLiteral("王医生"));
+            QStringLiteral("pw"), QStringLiteral("王医生"));
         win = std::make_unique<TMainWinFrm>(fx->env);
         records = AttachRecords(*win);
         win->SetSignIn({ QStringLiteral("7"), QStringLiteral("仁和堂"), QString::number(userId),
-                         QStringLiteral("李医生") });
+            QStringLiteral("李医生") });
         win->show();
         win->setEnabled(true);
         const bool loaded = QTest::qWaitFor([&] { return fx->loads.calls[2] > 0; });
@@ -79,7 +79,7 @@ private:
     }
 
     void addVisit(int year, int shopId, int patId, const QString &num, const QDateTime &at,
-                  int drId, int times = 1)
+        int drId, int times = 1)
     {
         SqlStatement st(QStringLiteral("INSERT INTO %1 (outpatNum, shopId, patId, drId, "
                                        "clinicTimes, tcmDisease, symIds, prContent, fee, wrDate) "
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(opened.first().at(0).toString(), win->outpatNum);
         QCOMPARE(opened.first().at(2).toBool(), true);
         QCOMPARE(fx->rows(QStringLiteral("SELECT patId, clinicTimes FROM tcm.his_reg_a")),
-                 QStringList { QStringLiteral("%1|1").arg(win->PatId) });
+            QStringList { QStringLiteral("%1|1").arg(win->PatId) });
     }
 
     void aBadPhoneWritesNothing_data() { addBackends(); }
@@ -174,10 +174,11 @@ private slots:
             QSKIP("PostgreSQL is not configured");
         const int pat = addPat(7, QStringLiteral("赵六"), QStringLiteral("13700001111"));
         addVisit(0, 7, pat, QStringLiteral("240205_00007090000"),
-                 QDateTime(QDate(2024, 2, 5), QTime(9, 0)), userId);
+            QDateTime(QDate(2024, 2, 5), QTime(9, 0)), userId);
         addVisit(0, 7, pat, QStringLiteral("240305_00007090000"),
-                 QDateTime(QDate(2024, 3, 5), QTime(9, 0)), otherUser, 2);
-        const QStringList before = fx->rows(QStringLiteral("SELECT * FROM tcm.his_reg_a ORDER BY id"));
+            QDateTime(QDate(2024, 3, 5), QTime(9, 0)), otherUser, 2);
+        const QStringList before
+            = fx->rows(QStringLiteral("SELECT * FROM tcm.his_reg_a ORDER BY id"));
         win->outpatNum = QStringLiteral("earlier");
         TRegListFrm *list = showList();
         list->edtTel->setFocus();
@@ -195,7 +196,7 @@ private slots:
         QVERIFY(win->outpatNum.isEmpty());
         win->SavePatInfo();
         QCOMPARE(fx->rows(QStringLiteral("SELECT * FROM tcm.his_reg_a WHERE id <= 2 ORDER BY id")),
-                 before);
+            before);
 
         // Another doctor's visit of today opens its history without becoming current.
         list = showList();
@@ -215,12 +216,12 @@ private slots:
             QSKIP("PostgreSQL is not configured");
         const int pat = addPat(7, QStringLiteral("孙八"), QStringLiteral("13500002222"));
         addVisit(2023, 7, pat, QStringLiteral("231001_00007090000"),
-                 QDateTime(QDate(2023, 10, 1), QTime(9, 0)), userId);
+            QDateTime(QDate(2023, 10, 1), QTime(9, 0)), userId);
         addVisit(0, 7, pat, QStringLiteral("240301_00007090000"),
-                 QDateTime(QDate(2024, 3, 1), QTime(9, 0)), userId, 2);
+            QDateTime(QDate(2024, 3, 1), QTime(9, 0)), userId, 2);
         win->ShowPatient({ pat, QStringLiteral("孙八"), QStringLiteral("男"), QStringLiteral("42"),
-                           QStringLiteral("13500002222"), QString() },
-                         QString());
+                             QStringLiteral("13500002222"), QString() },
+            QString());
         emit win->imgBtnBL->clicked();
         TPatMedFrm *med = records->patMed();
         QTRY_COMPARE(med->shownCards(), 1);
@@ -233,9 +234,9 @@ private slots:
         QTest::mouseClick(med->pnlSave, Qt::LeftButton);
         QCOMPARE(fx->sink.texts(), QStringList { QStringLiteral("保存成功") });
         QCOMPARE(fx->rows(QStringLiteral("SELECT returnPhone FROM tcm_2023.his_reg_a")),
-                 QStringList { QStringLiteral("好转") });
+            QStringList { QStringLiteral("好转") });
         QCOMPARE(fx->rows(QStringLiteral("SELECT COALESCE(returnPhone, '') FROM tcm.his_reg_a")),
-                 QStringList { QString() });
+            QStringList { QString() });
 
         QSignalSpy imported(records, &RecordsAttachment::importRequested);
         QTest::mouseClick(med->pnlImportMed, Qt::LeftButton);
@@ -252,9 +253,9 @@ private slots:
         const int ours = addPat(7, QStringLiteral("周一"), QStringLiteral("13300003333"));
         const int theirs = addPat(8, QStringLiteral("周二"), QStringLiteral("13200003333"));
         addVisit(0, 7, ours, QStringLiteral("240305_00007080000"),
-                 QDateTime(QDate(2024, 3, 5), QTime(8, 0)), userId);
+            QDateTime(QDate(2024, 3, 5), QTime(8, 0)), userId);
         addVisit(0, 8, theirs, QStringLiteral("240305_00008080000"),
-                 QDateTime(QDate(2024, 3, 5), QTime(8, 0)), 99);
+            QDateTime(QDate(2024, 3, 5), QTime(8, 0)), 99);
         TRegListFrm *list = showList();
         QTRY_COMPARE(list->shownRows(), 1);
         QCOMPARE(list->ArrTPatMod[0]->row().PatId, ours);
