@@ -15,20 +15,26 @@ static bool allDigits(const QString &s)
     return true;
 }
 
+bool IsValidTel(const QString &tel)
+{
+    const QString t = tel.trimmed();
+    return (t.size() == 7 || t.size() == 8 || t.size() == 11) && allDigits(t);
+}
+
 QString ChkPatName(const QString &name)
 {
     if (ChkChr(name))
         return QStringLiteral("姓名中有符号");
     const qsizetype nameLen = name.trimmed().size();
-    if (nameLen < 2 || nameLen > 12)
+    if (nameLen < kPatNameMin || nameLen > kPatNameMax)
         return QStringLiteral("姓名不正确");
     return {};
 }
 
-QString ChkPatGender(const QString &gender)
+QString ChkPatGender(const QString &gender, const QString &message)
 {
     if (gender != QStringLiteral("男") && gender != QStringLiteral("女"))
-        return QStringLiteral("性别填写错误");
+        return message;
     return {};
 }
 
@@ -39,6 +45,10 @@ QString ChkPatTel(const QString &tel)
         return QStringLiteral("电话号码为7位、8位或11位");
     if (ChkChr(tel))
         return QStringLiteral("电话中有符号");
+    // Letters or blanks would pass a count of characters and never be found
+    // by their last four digits.
+    if (!IsValidTel(tel))
+        return QStringLiteral("电话号码为7位、8位或11位");
     return {};
 }
 
@@ -49,8 +59,8 @@ QString ChkPatAge(const QString &age)
     // Digits only: a sign would let a negative age through.
     if (!allDigits(age.trimmed()) || age.trimmed().size() > 9)
         return QStringLiteral("年龄只能填写数字");
-    if (age.trimmed().toInt() >= 101)
-        return QStringLiteral("年龄不能大于100岁");
+    if (age.trimmed().toInt() > kPatAgeMax)
+        return QStringLiteral("年龄不能大于%1岁").arg(kPatAgeMax);
     return {};
 }
 
@@ -58,16 +68,16 @@ QString ChkPatAddress(const QString &address)
 {
     if (ChkChr(address))
         return QStringLiteral("地址中有符号");
-    if (address.trimmed().size() >= 31)
-        return QStringLiteral("地址不能超过30个字");
+    if (address.trimmed().size() > kPatAddressMax)
+        return QStringLiteral("地址不能超过%1个字").arg(kPatAddressMax);
     return {};
 }
 
-QString ChkPatInfo(PatInput &in)
+QString ChkPatInfo(PatInput &in, const QString &genderMessage)
 {
     if (QString m = ChkPatName(in.name); !m.isEmpty())
         return m;
-    if (QString m = ChkPatGender(in.gender); !m.isEmpty())
+    if (QString m = ChkPatGender(in.gender, genderMessage); !m.isEmpty())
         return m;
     if (QString m = ChkPatTel(in.tel); !m.isEmpty())
         return m;

@@ -15,17 +15,30 @@ struct PatInput
     QString address;
 };
 
+// Limits shared by the patient bar and the registration window.
+inline constexpr int kPatNameMin = 2;
+inline constexpr int kPatNameMax = 16;
+inline constexpr int kPatAgeMax = 120;
+inline constexpr int kPatAddressMax = 60;
+
 // The save checks in order; the first failure's message or an empty text.
-// An empty age becomes "0" before it is checked.
-QString ChkPatInfo(PatInput &in);
+// An empty age becomes "0" before it is checked. `genderMessage` is the
+// window's own words for a missing gender (the patient bar types it, the
+// registration window ticks it).
+QString ChkPatInfo(PatInput &in,
+                   const QString &genderMessage = QStringLiteral("性别填写错误"));
 
 // The check of one box, as ChkPatInfo runs it; the message or an empty text.
 // The patient bar's Enter key moves on only from a box that passes.
 QString ChkPatName(const QString &name);
-QString ChkPatGender(const QString &gender);
+QString ChkPatGender(const QString &gender,
+                     const QString &message = QStringLiteral("性别填写错误"));
 QString ChkPatTel(const QString &tel);
 QString ChkPatAge(const QString &age);
 QString ChkPatAddress(const QString &address);
+
+// A phone number as stored: 7, 8 or 11 digits (after trimming).
+bool IsValidTel(const QString &tel);
 
 // Gender guessed from how a new patient was addressed; empty when the name
 // says nothing.

@@ -185,12 +185,12 @@ void VisitActions::Print(int tab)
     ShowPrintRPFrm(sheet, printEnv, &m_mw);
 }
 
-bool VisitActions::GetItems(const QString &outpatNum)
+bool VisitActions::GetItems(const QString &outpatNum, const QString &table)
 {
     const AppEnv &env = m_mw.env();
     RestoredVisit visit;
     // Read and parse first: a failed read loses no unsaved work.
-    if (!LoadVisit(*env.db, *env.sink, m_mw.LstAliases, m_mw.ShopId, outpatNum, &visit))
+    if (!LoadVisit(*env.db, *env.sink, m_mw.LstAliases, m_mw.ShopId, outpatNum, &visit, table))
         return false;
 
     m_rx.ClearAll();

@@ -26,7 +26,8 @@ public:
     // GetItems: reads the visit of this clinic first; only a complete read
     // clears the consultation and hands each part to its owner. False (and the
     // screen untouched) when it cannot be read.
-    bool GetItems(const QString &outpatNum);
+    // `table` is this year's visits or a year archive's ("tcm_2025.his_reg_a").
+    bool GetItems(const QString &outpatNum, const QString &table = QStringLiteral("tcm.his_reg_a"));
 
 private:
     TMainWinFrm &m_mw;

@@ -10,11 +10,35 @@
 #include "consult/ui/syn_frm.h"
 #include "rx/ui/ope_tree_frm.h"
 #include "rx/ui/pre_frm.h"
+#include "records/ui/records_attach.h"
+#include "records/ui/records_screens.h"
 #include "rx/ui/rx_attach.h"
+
+#include <QDir>
+
+#include <functional>
 
 namespace hs {
 
 namespace {
+
+// Pictures of a subsystem for the screenshot run, which asks every child of the
+// main window named "hs_screenshots" to take(dir).
+class ScreensHook : public QObject
+{
+    Q_OBJECT
+public:
+    ScreensHook(TMainWinFrm &mw, std::function<bool(const QString &)> take)
+        : QObject(&mw)
+        , m_take(std::move(take))
+    {
+        setObjectName(QStringLiteral("hs_screenshots"));
+    }
+    Q_INVOKABLE bool take(const QString &dir) { return m_take(dir); }
+
+private:
+    std::function<bool(const QString &)> m_take;
+};
 
 FormulaOpen ToFormulaPanel(const consult::FormulaOpen &from)
 {
@@ -82,6 +106,22 @@ void AttachWorkstation(TMainWinFrm &mw)
     auto *visit = new VisitActions(mw, *consult, *rx);
     QObject::connect(&mw, &TMainWinFrm::saveRequested, visit, &VisitActions::Save);
     QObject::connect(&mw, &TMainWinFrm::printRequested, visit, &VisitActions::Print);
+
+    // The record windows open a visit (the patient is in the bar already) or
+    // import one into the consultation open now.
+    RecordsAttachment *records = AttachRecords(mw);
+    QObject::connect(records, &RecordsAttachment::visitOpened, visit,
+                     [visit](const QString &outpatNum, const QString &table, bool) {
+                         visit->GetItems(outpatNum, table);
+                     });
+    QObject::connect(records, &RecordsAttachment::importRequested, visit,
+                     [visit, &mw](const QString &outpatNum, const QString &table) {
+                         if (!visit->GetItems(outpatNum, table))
+                             mw.ShowMessage(QStringLiteral("导入数据失败，请重新导入"));
+                     });
+    new ScreensHook(mw, [&mw](const QString &dir) { return RecordsScreenshots(mw, QDir(dir)); });
 }
 
 } // namespace hs
+
+#include "workstation.moc"

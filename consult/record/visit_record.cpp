@@ -4,16 +4,30 @@
 #include "data/db/message_sink.h"
 #include "data/db/sql_dialect.h"
 
+#include <QRegularExpression>
+
 namespace hs {
 
 Q_LOGGING_CATEGORY(lcVisitRecord, "hengsu.visit.record")
 
-ReadVisitOutcome ReadVisit(
-    TDMServer &db, const QString &shopId, const QString &outpatNum, StoredVisit *out)
+bool IsVisitTable(const QString &table)
 {
+    static const QRegularExpression pattern(QStringLiteral("^tcm(_[0-9]{4})?\\.his_reg_a$"));
+    return pattern.match(table).hasMatch();
+}
+
+ReadVisitOutcome ReadVisit(TDMServer &db, const QString &shopId, const QString &outpatNum,
+                           StoredVisit *out, const QString &table)
+{
+    // The table is one of ours (this year's or a year archive's); never typed text.
+    if (!IsVisitTable(table)) {
+        qCWarning(lcVisitRecord) << "refused to read visits from" << table;
+        return ReadVisitOutcome::Failed;
+    }
     QSqlQuery *q = db.GetDB(
-        SqlStatement("SELECT outpatNum, patId, wrDate, symIds, tcmDisease, prContent, fee "
-                     "FROM tcm.his_reg_a WHERE shopId = :shopId AND outpatNum = :outpatNum")
+        SqlStatement(QStringLiteral("SELECT outpatNum, patId, wrDate, symIds, tcmDisease, prContent, fee "
+                                    "FROM %1 WHERE shopId = :shopId AND outpatNum = :outpatNum")
+                         .arg(table))
             .bind(QStringLiteral(":shopId"), idValue(shopId))
             .bind(QStringLiteral(":outpatNum"), outpatNum),
         true);
@@ -35,10 +49,10 @@ ReadVisitOutcome ReadVisit(
 }
 
 bool LoadVisit(TDMServer &db, MessageSink &sink, const TAlieaseList &aliases, const QString &shopId,
-    const QString &outpatNum, RestoredVisit *out)
+    const QString &outpatNum, RestoredVisit *out, const QString &table)
 {
     StoredVisit row;
-    switch (ReadVisit(db, shopId, outpatNum, &row)) {
+    switch (ReadVisit(db, shopId, outpatNum, &row, table)) {
     case ReadVisitOutcome::Failed:
         return false;
     case ReadVisitOutcome::Missing:

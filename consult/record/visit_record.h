@@ -30,8 +30,11 @@ enum class ReadVisitOutcome { Found, Missing, Failed };
 
 // Reads the visit of this clinic with this number (never another clinic's).
 // Failed: the query failed and the data module has shown its message.
-ReadVisitOutcome ReadVisit(
-    TDMServer &db, const QString &shopId, const QString &outpatNum, StoredVisit *out);
+// "tcm.his_reg_a" or a year archive's "tcm_<yyyy>.his_reg_a".
+bool IsVisitTable(const QString &table);
+
+ReadVisitOutcome ReadVisit(TDMServer &db, const QString &shopId, const QString &outpatNum,
+                           StoredVisit *out, const QString &table = QStringLiteral("tcm.his_reg_a"));
 
 // A stored visit turned into what the consultation and the editors take.
 struct RestoredVisit
@@ -49,6 +52,7 @@ struct RestoredVisit
 // damaged (its message is shown in the platform's dialog). Only on true does
 // the caller clear the chips and editors (ClearItem) and fill them from `out`.
 bool LoadVisit(TDMServer &db, MessageSink &sink, const TAlieaseList &aliases, const QString &shopId,
-    const QString &outpatNum, RestoredVisit *out);
+    const QString &outpatNum, RestoredVisit *out,
+    const QString &table = QStringLiteral("tcm.his_reg_a"));
 
 } // namespace hs

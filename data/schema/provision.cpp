@@ -3,6 +3,7 @@
 #include "data/db/install_folder.h"
 
 #include "data/db/set_ini.h"
+#include "data/schema/demo_visits.h"
 #include "data/schema/install_key.h"
 #include "data/schema/installation.h"
 #include "data/schema/place_db.h"
@@ -275,7 +276,10 @@ bool fillInstallation(const InstallSettings &s, const ProvisionOptions &options,
         return false;
     if (options.demo) {
         DemoAccount account;
-        if (!createDemoClinic(tcm, &account, &r->error))
+        if (!createDemoClinic(tcm, &account, &r->error)
+            || !addDemoVisits(s, tcm, cipher, account.shopId, account.userId,
+                              options.today.isValid() ? options.today : QDate::currentDate(),
+                              &r->error))
             return false;
         r->demo = account;
     }

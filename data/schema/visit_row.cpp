@@ -26,7 +26,18 @@ Taken isTaken(TDMServer &db, const QString &shopId, const QString &number)
     return taken ? Taken::Yes : Taken::No;
 }
 
-SqlStatement insertStatement(const NewVisitRow &row, const QString &number)
+// The id the pat row inserted just before on this connection was given, as an
+// expression. PostgreSQL takes it from pat's own sequence: lastval() could be
+// the visit row's id, drawn while the same statement runs.
+QString lastInsertedPatId(const TDMServer &db)
+{
+    return db.settings().backend == InstallSettings::Backend::Postgres
+        ? QStringLiteral("currval(pg_get_serial_sequence('tcm.pat', 'patid'))")
+        : QStringLiteral("last_insert_rowid()");
+}
+
+SqlStatement insertStatement(const NewVisitRow &row, const QString &number,
+                             const QString &patIdExpr = QStringLiteral(":patId"))
 {
     SqlStatement st(row.withConsultation
             ? "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes, "
@@ -34,10 +45,12 @@ SqlStatement insertStatement(const NewVisitRow &row, const QString &number)
               ":patId, :drId, :clinicTimes, :tcmDisease, :symIds, :prContent, :fee)"
             : "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes) "
               "VALUES (:outpatNum, :shopId, :patId, :drId, :clinicTimes)");
-    st.bind(QStringLiteral(":outpatNum"), number)
-        .bind(QStringLiteral(":shopId"), row.shopId)
-        .bind(QStringLiteral(":patId"), row.patId)
-        .bind(QStringLiteral(":drId"), row.drId)
+    st.bind(QStringLiteral(":outpatNum"), number).bind(QStringLiteral(":shopId"), row.shopId);
+    if (patIdExpr == QStringLiteral(":patId"))
+        st.bind(QStringLiteral(":patId"), row.patId);
+    else
+        st.text.replace(QStringLiteral(":patId"), patIdExpr);
+    st.bind(QStringLiteral(":drId"), row.drId)
         .bind(QStringLiteral(":clinicTimes"), row.clinicTimes);
     if (row.withConsultation) {
         st.bind(QStringLiteral(":tcmDisease"), row.tcmDisease)
@@ -52,6 +65,12 @@ SqlStatement insertStatement(const NewVisitRow &row, const QString &number)
 
 QString CreateVisitRow(TDMServer &db, const NewVisitRow &row, const QDateTime &now)
 {
+    return CreateVisitRowAfter(db, {}, row, now);
+}
+
+QString CreateVisitRowAfter(TDMServer &db, const QList<SqlStatement> &before,
+                            const NewVisitRow &row, const QDateTime &now)
+{
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         const QString number = GetOutpatNum(row.shopId, now.addSecs(attempt));
         switch (isTaken(db, row.shopId, number)) {
@@ -62,7 +81,12 @@ QString CreateVisitRow(TDMServer &db, const NewVisitRow &row, const QDateTime &n
         case Taken::No:
             break;
         }
-        if (db.ExecSql(insertStatement(row, number), true))
+        const bool written = before.isEmpty()
+            ? db.ExecSql(insertStatement(row, number), true)
+            : db.ExecLstSql(QList<SqlStatement>(before)
+                                << insertStatement(row, number, lastInsertedPatId(db)),
+                            true);
+        if (written)
             return number;
         // Another workstation may have taken the number between the check and
         // the insert; the unique number refused ours, so try the next second.

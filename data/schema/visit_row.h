@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/db/sql_statement.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -35,5 +37,12 @@ struct NewVisitRow
 // number stays in its form and length, sorts in registration order, and is at
 // most a few seconds off the moment of registration.
 QString CreateVisitRow(TDMServer &db, const NewVisitRow &row, const QDateTime &now);
+
+// The same for a patient written in the same transaction: `before` (ending
+// with the insert of the tcm.pat row) and the visit row are one statement list,
+// and the visit's patId is the id that insert was given (row.patId is not
+// used). Nothing is written when any statement fails.
+QString CreateVisitRowAfter(TDMServer &db, const QList<SqlStatement> &before,
+                            const NewVisitRow &row, const QDateTime &now);
 
 } // namespace hs

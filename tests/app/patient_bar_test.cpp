@@ -213,11 +213,11 @@ private slots:
         QTest::addColumn<QString>("tel");
         QTest::addColumn<QString>("message");
         const auto sqlite = InstallSettings::Backend::Sqlite;
-        QTest::newRow("13 characters") << sqlite << QStringLiteral("一二三四五六七八九十一二三")
+        QTest::newRow("17 characters") << sqlite << QStringLiteral("一二三四五六七八九十一二三四五六七")
                                        << QStringLiteral("30") << QStringLiteral("13812345678")
                                        << QStringLiteral("姓名不正确");
-        QTest::newRow("age 101") << sqlite << QStringLiteral("王五") << QStringLiteral("101")
-                                 << QStringLiteral("13812345678") << QStringLiteral("年龄不能大于100岁");
+        QTest::newRow("age 121") << sqlite << QStringLiteral("王五") << QStringLiteral("121")
+                                 << QStringLiteral("13812345678") << QStringLiteral("年龄不能大于120岁");
         QTest::newRow("short phone") << sqlite << QStringLiteral("王五") << QStringLiteral("30")
                                      << QStringLiteral("123456") << QStringLiteral("电话号码为7位、8位或11位");
     }
@@ -247,7 +247,7 @@ private slots:
         OPEN_OR_SKIP();
         paste(win->pnlPatInfo->edtPatName, QStringLiteral(" 王阿姨 "));
         QCOMPARE(win->pnlPatInfo->edtGender->text(), QStringLiteral("女"));
-        type(win->pnlPatInfo->edtTel, QStringLiteral("138 1234567"));
+        type(win->pnlPatInfo->edtTel, QStringLiteral("13812344567"));
         paste(win->pnlPatInfo->edtAddress, QStringLiteral("城南路18号"));
         QTest::keyClick(win->pnlPatInfo->edtAddress, Qt::Key_Return);
 
@@ -255,7 +255,7 @@ private slots:
         QVERIFY(win->PatId > 0);
         QCOMPARE(win->pnlPatInfo->edtPatName->property("tag").toInt(), win->PatId);
         QCOMPARE(win->pnlPatInfo->edtAge->text(), QStringLiteral("0"));
-        QCOMPARE(TPatientBar::SavedValue(win->pnlPatInfo->edtTel), QStringLiteral("138 1234567"));
+        QCOMPARE(TPatientBar::SavedValue(win->pnlPatInfo->edtTel), QStringLiteral("13812344567"));
         QVERIFY(!win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
 
         const QStringList pats = fx->rows(QStringLiteral(
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(pats.size(), 1);
         const QStringList p = pats.first().split(QLatin1Char('|'));
         QCOMPARE(p.mid(0, 4), (QStringList{"7", "王阿姨", "女", "0"}));
-        QCOMPARE(fx->cipher->DeCrypt(p[4]), QStringLiteral("138 1234567"));
+        QCOMPARE(fx->cipher->DeCrypt(p[4]), QStringLiteral("13812344567"));
         QCOMPARE(p[5], QStringLiteral("4567"));
         QCOMPARE(fx->cipher->DeCrypt(p[6]), QStringLiteral("城南路18号"));
         QVERIFY(p[7].startsWith(QStringLiteral("2024-03-05")));

@@ -170,11 +170,12 @@ TEST_P(Provision, NewRowsAreNumberedPastTheGivenOnes)
 
 TEST_P(Provision, VisitTimeIsSetByTheDatabaseInLocalTime)
 {
+    // Clinic 3 has no visits; the demo clinic has some of today.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
     ASSERT_TRUE(db->ExecSql(SqlStatement("INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId) "
-                                         "VALUES ('n1', 2, 1)"),
+                                         "VALUES ('n1', 3, 1)"),
         true));
-    const QDateTime at = scalar(SqlStatement("SELECT wrDate FROM tcm.his_reg_a WHERE shopId = 2 "
+    const QDateTime at = scalar(SqlStatement("SELECT wrDate FROM tcm.his_reg_a WHERE shopId = 3 "
                                              "AND outpatNum = 'n1'"))
                              .toDateTime();
     ASSERT_TRUE(at.isValid());
@@ -182,12 +183,12 @@ TEST_P(Provision, VisitTimeIsSetByTheDatabaseInLocalTime)
     EXPECT_LE(at, QDateTime::currentDateTime().addSecs(2));
     // Statements compare visit times with the start of a day.
     EXPECT_EQ(
-        column(SqlStatement("SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = 2 "
+        column(SqlStatement("SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = 3 "
                             "AND wrDate >= :day")
                    .bind(QStringLiteral(":day"), QDateTime(QDate::currentDate(), QTime(0, 0)))),
         QStringList { QStringLiteral("n1") });
     EXPECT_TRUE(column(
-        SqlStatement("SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = 2 "
+        SqlStatement("SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = 3 "
                      "AND wrDate >= :day")
             .bind(QStringLiteral(":day"), QDateTime(QDate::currentDate().addDays(1), QTime(0, 0))))
                     .isEmpty());
@@ -196,7 +197,7 @@ TEST_P(Provision, VisitTimeIsSetByTheDatabaseInLocalTime)
 TEST_P(Provision, RefusesToOverwriteAnInstallationWithoutForce)
 {
     ASSERT_TRUE(
-        db->ExecSql(SqlStatement("INSERT INTO tcm.pat (shopId, name) VALUES (2, 'keep')"), true));
+        db->ExecSql(SqlStatement("INSERT INTO tcm.pat (shopId, name) VALUES (3, 'keep')"), true));
     db.reset();
     InstallSettings again = inst->requested();
     ProvisionResult r = provisionInstallation(again, ProvisionedInstallation::defaultOptions());
@@ -205,7 +206,7 @@ TEST_P(Provision, RefusesToOverwriteAnInstallationWithoutForce)
     EXPECT_EQ(str(InstallSettings::load(inst->settings().programDir).keyText),
         str(inst->settings().keyText));
     db = std::make_unique<TDMServer>(inst->settings(), &sink);
-    EXPECT_EQ(scalar(SqlStatement("SELECT COUNT(*) FROM tcm.pat WHERE shopId = 2")).toInt(), 1);
+    EXPECT_EQ(scalar(SqlStatement("SELECT COUNT(*) FROM tcm.pat WHERE shopId = 3")).toInt(), 1);
 
     db.reset();
     ProvisionOptions force = ProvisionedInstallation::defaultOptions();
@@ -214,7 +215,7 @@ TEST_P(Provision, RefusesToOverwriteAnInstallationWithoutForce)
     ASSERT_TRUE(r.ok) << str(r.error);
     EXPECT_NE(str(r.settings.keyText), str(inst->settings().keyText));
     db = std::make_unique<TDMServer>(r.settings, &sink);
-    EXPECT_EQ(scalar(SqlStatement("SELECT COUNT(*) FROM tcm.pat WHERE shopId = 2")).toInt(), 0);
+    EXPECT_EQ(scalar(SqlStatement("SELECT COUNT(*) FROM tcm.pat WHERE shopId = 3")).toInt(), 0);
 }
 
 TEST_P(Provision, LoadKnowledgeWithAnotherKeyIsRefusedAndChangesNothing)

@@ -1,0 +1,90 @@
+#include "records/ui/records_screens.h"
+
+#include "app/ui/main_win_frm.h"
+#include "app/ui/tclick_label.h"
+#include "records/ui/pat_med_frm.h"
+#include "records/ui/pat_mod_fra.h"
+#include "records/ui/records_attach.h"
+#include "records/ui/reg_add_frm.h"
+#include "records/ui/reg_list_frm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QThread>
+
+#include <cstdio>
+
+namespace hs {
+
+namespace {
+
+void settle(int ms = 300)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+bool save(QWidget *w, const QDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    const bool ok = w->grab().save(path, "PNG");
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+bool RecordsScreenshots(TMainWinFrm &mw, const QDir &dir)
+{
+    auto *records = mw.findChild<RecordsAttachment *>(QStringLiteral("records"));
+    if (!records)
+        records = AttachRecords(mw);
+    bool ok = true;
+
+    TRegListFrm *list = records->regList();
+    records->ShowRegList();
+    settle();
+    ok &= save(list, dir, QStringLiteral("records_visit_list.png"));
+
+    list->pnlDJClick();
+    TRegAddFrm *reg = list->regAddFrm();
+    settle();
+    reg->edtTel->setFocus();
+    reg->edtTel->setText(QStringLiteral("5678"));
+    reg->edtTelChange();
+    settle();
+    ok &= save(reg, dir, QStringLiteral("records_registration.png"));
+    reg->reject();
+
+    // The record history of the first listed patient who came before today.
+    TPatModFra *row = nullptr;
+    for (TPatModFra *f : list->ArrTPatMod) {
+        if (!f->isHidden() && f->row().clinicTimes > 1) {
+            row = f;
+            break;
+        }
+    }
+    if (row) {
+        list->lblClinicTimesClick(row);
+        settle();
+        TPatMedFrm *history = records->patMed();
+        ok &= save(history, dir, QStringLiteral("records_history.png"));
+        emit history->lblYear2->clicked();
+        settle();
+        ok &= save(history, dir, QStringLiteral("records_history_last_year.png"));
+        history->reject();
+    } else {
+        std::fprintf(stderr, "records: no patient with earlier visits in the list\n");
+        ok = false;
+    }
+    list->close();
+    return ok;
+}
+
+} // namespace hs

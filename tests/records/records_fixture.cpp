@@ -1,0 +1,127 @@
+#include "tests/records/records_fixture.h"
+
+#include "data/db/visit_archives.h"
+#include "data/schema/provision.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace hs::test {
+
+RecordsFixture::RecordsFixture(Backend backend, QList<int> archiveYears)
+{
+    ensureCoreApplication();
+    InstallSettings requested;
+    requested.programDir = dir.path();
+    if (backend == Backend::Postgres) {
+        m_skipReason = PgTestDatabase::skipReason();
+        if (!m_skipReason.isEmpty())
+            return;
+        m_pg = std::make_unique<PgTestDatabase>(QStringList());
+        if (!m_pg->isValid()) {
+            m_error = m_pg->error();
+            return;
+        }
+        requested = m_pg->settings(dir.path());
+        requested.keyText.clear();
+    }
+    requested.backend = backend;
+    ProvisionOptions options;
+    options.today = clock.today();
+    options.archiveYears = archiveYears;
+    const ProvisionResult r = provisionInstallation(requested, options);
+    if (!r.ok) {
+        m_error = r.error;
+        return;
+    }
+    settings = r.settings;
+    db = std::make_unique<TDMServer>(settings, &sink);
+    cipher = std::make_unique<Cipher>(settings.keyText);
+}
+
+RecordsFixture::~RecordsFixture()
+{
+    db.reset();
+}
+
+RecordsContext RecordsFixture::ctx(const QString &shopId, const QString &userId)
+{
+    RecordsContext c;
+    c.db = db.get();
+    c.cipher = cipher.get();
+    c.clock = &clock;
+    c.sink = &sink;
+    c.shopId = shopId;
+    c.userId = userId;
+    return c;
+}
+
+int RecordsFixture::addPat(
+    int shopId, const QString &name, const QString &tel, const QString &gender, int age)
+{
+    SqlStatement st("INSERT INTO tcm.pat (shopId, name, gender, age, tel, tel1, address, wrDate) "
+                    "VALUES (:shopId, :name, :gender, :age, :tel, :tel1, :address, :wrDate)");
+    st.bind(QStringLiteral(":shopId"), shopId)
+        .bind(QStringLiteral(":name"), name)
+        .bind(QStringLiteral(":gender"), gender)
+        .bind(QStringLiteral(":age"), age)
+        .bind(QStringLiteral(":tel"), cipher->EnCrypt(tel))
+        .bind(QStringLiteral(":tel1"), tel.right(4).toInt())
+        .bind(QStringLiteral(":address"), cipher->EnCrypt(QStringLiteral("城南路1号")))
+        .bind(QStringLiteral(":wrDate"), QStringLiteral("2022-06-01 00:00:00"));
+    if (!db->ExecSql(st, true))
+        return 0;
+    const QStringList ids = rows(QStringLiteral("SELECT MAX(PatId) FROM tcm.pat"));
+    return ids.isEmpty() ? 0 : ids.first().toInt();
+}
+
+int RecordsFixture::addVisit(int year, int shopId, int patId, const QString &outpatNum,
+    const QDateTime &at, int clinicTimes, int drId, const QString &fee, const QString &tcmDisease)
+{
+    const QString table = VisitTableOf(year);
+    SqlStatement st(QStringLiteral("INSERT INTO %1 (outpatNum, shopId, patId, drId, clinicTimes, "
+                                   "fee, tcmDisease, symIds, prContent, wrDate) VALUES (:n, :s, "
+                                   ":p, :d, :c, :f, :t, :sym, :pr, :w)")
+                        .arg(table));
+    st.bind(QStringLiteral(":n"), outpatNum)
+        .bind(QStringLiteral(":s"), shopId)
+        .bind(QStringLiteral(":p"), patId)
+        .bind(QStringLiteral(":d"), drId)
+        .bind(QStringLiteral(":c"), clinicTimes)
+        .bind(QStringLiteral(":f"), fee)
+        .bind(QStringLiteral(":t"), tcmDisease)
+        .bind(QStringLiteral(":sym"), QStringLiteral("1,12,0|5,301,0"))
+        .bind(
+            QStringLiteral(":pr"), QStringLiteral("1|5,10,0.5|7,2,0.2|3,水煎服,每日2次,饭后,先煎"))
+        .bind(QStringLiteral(":w"), at);
+    if (!db->ExecSql(st, true))
+        return 0;
+    SqlStatement find(QStringLiteral("SELECT id FROM %1 WHERE outpatNum = :n").arg(table));
+    find.bind(QStringLiteral(":n"), outpatNum);
+    QSqlQuery *q = db->GetDB(find, true);
+    return q && q->next() ? q->value(0).toInt() : 0;
+}
+
+QStringList RecordsFixture::rows(const QString &sql)
+{
+    QStringList out;
+    QSqlQuery *q = db->GetDB(SqlStatement(sql), true);
+    if (!q)
+        return { QStringLiteral("<query failed>") };
+    while (q->next()) {
+        QStringList values;
+        for (int i = 0; i < q->record().count(); ++i)
+            values.append(q->value(i).toString());
+        out.append(values.join(QLatin1Char('|')));
+    }
+    q->finish();
+    return out;
+}
+
+int RecordsFixture::count(const QString &table)
+{
+    const QStringList r = rows(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    return r.isEmpty() ? -1 : r.first().toInt();
+}
+
+} // namespace hs::test
