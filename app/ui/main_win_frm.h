@@ -212,6 +212,8 @@ signals:
     void prTabActivated(int tab);
     // The current patient or visit changed (PatId, outpatNum).
     void patientChanged();
+    // The record button was pressed with a patient in the bar.
+    void recordsRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;

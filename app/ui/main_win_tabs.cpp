@@ -90,7 +90,7 @@ void TMainWinFrm::imgBtnBLClick()
         ShowMessage(QStringLiteral("未选择客户"));
         return;
     }
-    // The record history window opens here once it exists.
+    emit recordsRequested();
 }
 
 void TMainWinFrm::imgBtnPRTClick()

@@ -96,7 +96,7 @@ RecordsAttachment *AttachRecords(TMainWinFrm &mw)
     auto *a = new RecordsAttachment(mw);
     for (QAction *item : { mw.nRegList, mw.nUser1 })
         QObject::connect(item, &QAction::triggered, a, &RecordsAttachment::ShowRegList);
-    QObject::connect(mw.imgBtnBL, &TClickLabel::clicked, a, &RecordsAttachment::ShowPatMed);
+    QObject::connect(&mw, &TMainWinFrm::recordsRequested, a, &RecordsAttachment::ShowPatMed);
     return a;
 }
 
