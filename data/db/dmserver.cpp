@@ -82,6 +82,41 @@ struct TDMServer::Private
             con.close();
     }
 
+    // Readies a connection for a call. `reconnect`: the call stands for a
+    // reconnect (a kept server connection is checked and replaced when the
+    // server has dropped it; an embedded one is opened afresh); otherwise an
+    // embedded connection is only opened when closed.
+    static bool prepare(DbConnection &con, bool reconnect, QString *error = nullptr)
+    {
+        if (con.isKept() || reconnect)
+            return con.ready(error);
+        return con.open(error);
+    }
+
+    // Runs a read on `index` of `con`. When it fails because the server
+    // dropped the connection unnoticed (a restart while the socket looked
+    // quiet), the read is sent once more on a new connection: a read changes
+    // nothing, so repeating it is safe. Writes are never repeated.
+    static QSqlQuery *read(DbConnection &con, int index, const SqlStatement &stmt, bool reconnect,
+        QString *error = nullptr)
+    {
+        if (!prepare(con, reconnect, error))
+            return nullptr;
+        QSqlQuery *q = con.query(index);
+        if (run(q, stmt, con.dialect(), error))
+            return q;
+        if (!con.isKept() || con.isAlive())
+            return nullptr;
+        con.close();
+        if (!con.open(error))
+            return nullptr;
+        q = con.query(index);
+        if (run(q, stmt, con.dialect(), error))
+            return q;
+        dropIfDead(con);
+        return nullptr;
+    }
+
     InstallSettings settings;
     MessageSink *sink = nullptr;
     QString localPath;
@@ -137,17 +172,15 @@ QString TDMServer::adapt(const QString &text) const
 
 QSqlQuery *TDMServer::GetDB(const SqlStatement &stmt, bool server)
 {
-    // con1 is reconnected on every call, in both modes.
-    if (!d->con1.reopen()) {
-        d->show(kNetworkError, MessageSink::Kind::Program);
-        return nullptr;
-    }
+    // Every call stands for a reconnect of con1, in both modes: a kept server
+    // connection is checked and replaced when dropped, so a dead server is
+    // noticed here even when the statement is for the local file.
     if (server) {
-        QSqlQuery *q = d->con1.query(qryMsSql);
-        if (run(q, stmt, d->con1.dialect()))
+        if (QSqlQuery *q = Private::read(d->con1, qryMsSql, stmt, true))
             return q;
-        d->con1.close();
-    } else if (d->con2.open()) {
+        if (!d->con1.isKept())
+            d->con1.close();
+    } else if (Private::prepare(d->con1, true) && d->con2.open()) {
         QSqlQuery *q = d->con2.query(qry_Loc1);
         if (run(q, stmt, d->con2.dialect()))
             return q;
@@ -158,23 +191,17 @@ QSqlQuery *TDMServer::GetDB(const SqlStatement &stmt, bool server)
 
 QSqlQuery *TDMServer::GetDB1(const SqlStatement &stmt)
 {
-    if (d->con1.open()) {
-        QSqlQuery *q = d->con1.query(qryMsSql1);
-        if (run(q, stmt, d->con1.dialect()))
-            return q;
-        Private::dropIfDead(d->con1);
-    }
+    if (QSqlQuery *q = Private::read(d->con1, qryMsSql1, stmt, false))
+        return q;
+    Private::dropIfDead(d->con1);
     d->show(kNetworkError, MessageSink::Kind::Standard);
     return nullptr;
 }
 
 QSqlQuery *TDMServer::GetDBAPI(const SqlStatement &stmt)
 {
-    if (d->connAPI.open()) {
-        QSqlQuery *q = d->connAPI.query(qryAPI);
-        if (run(q, stmt, d->connAPI.dialect()))
-            return q;
-    }
+    if (QSqlQuery *q = Private::read(d->connAPI, qryAPI, stmt, false))
+        return q;
     d->connAPI.close();
     d->show(kNetworkError, MessageSink::Kind::Standard);
     return nullptr;
@@ -182,12 +209,9 @@ QSqlQuery *TDMServer::GetDBAPI(const SqlStatement &stmt)
 
 QSqlQuery *TDMServer::getDBAPIPreHerbGrp(const SqlStatement &stmt, int primaryId)
 {
-    if (d->connAPI.open()) {
-        QSqlQuery *q = d->connAPI.query(qryPreHerbGrpIndex);
-        if (run(q, stmt, d->connAPI.dialect())) {
-            d->preHerbGrpTag = primaryId;
-            return q;
-        }
+    if (QSqlQuery *q = Private::read(d->connAPI, qryPreHerbGrpIndex, stmt, false)) {
+        d->preHerbGrpTag = primaryId;
+        return q;
     }
     d->connAPI.close();
     d->preHerbGrpTag = 0;
@@ -220,11 +244,13 @@ QSqlQuery *TDMServer::GetDB_Loc(const SqlStatement &stmt)
 bool TDMServer::ExecSql(const SqlStatement &stmt, bool server)
 {
     DbConnection &con = server ? d->con1 : d->con2;
-    if (!con.open())
+    if (!Private::prepare(con, false))
         return false;
     QSqlQuery *q = con.query(server ? int(qryMSSqlExec) : int(qry_Loc2));
     const bool ok = run(q, stmt, con.dialect());
     q->finish();
+    // A command that failed is never sent again: it may have been carried out
+    // before the connection broke.
     if (!ok && server)
         Private::dropIfDead(con);
     return ok;
@@ -233,12 +259,21 @@ bool TDMServer::ExecSql(const SqlStatement &stmt, bool server)
 bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
 {
     DbConnection &con = server ? d->con1 : d->con2;
-    if (!con.reopen())
+    if (!Private::prepare(con, true))
         return false;
     QSqlDatabase db = con.database();
     if (!db.transaction()) {
-        con.close();
-        return false;
+        // Nothing was written yet: a connection dropped unnoticed may be
+        // replaced and the transaction begun once more.
+        if (!con.isKept() || con.isAlive() || !con.reopen()) {
+            con.close();
+            return false;
+        }
+        db = con.database();
+        if (!db.transaction()) {
+            con.close();
+            return false;
+        }
     }
     QSqlQuery *q = con.query(server ? int(qryMSSqlExec) : int(qry_Loc2));
     for (const SqlStatement &stmt : stmts) {
@@ -261,8 +296,8 @@ bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
 
 QSqlQuery *TDMServer::qryImg()
 {
-    // Every use starts on a fresh connection, so a dropped one never lingers.
-    d->con_img.reopen();
+    // Every use stands for a reconnect, so a dropped connection never lingers.
+    d->con_img.ready();
     return d->con_img.query(0);
 }
 
