@@ -1,6 +1,7 @@
 #include "data/schema/provision.h"
 
 #include "data/db/set_ini.h"
+#include "data/schema/central_access.h"
 #include "data/schema/install_key.h"
 #include "data/schema/installation.h"
 #include "data/schema/place_db.h"
@@ -244,6 +245,18 @@ bool fillInstallation(const InstallSettings &s, const ProvisionOptions &options,
         if (!createDemoClinic(tcm, cipher, &account, &r->error))
             return false;
         r->demo = account;
+    }
+    if (s.backend != InstallSettings::Backend::Postgres)
+        return true;
+    // Many clinics share the central database: each reaches only its own rows.
+    if (!applyCentralAccess(s, &r->error))
+        return false;
+    if (r->demo) {
+        DatabaseLogin login;
+        if (!issueClinicLogin(s, r->demo->shopId, &login, &r->error))
+            return false;
+        r->demo->dbLogin = login.login;
+        r->demo->dbPassword = login.password;
     }
     return true;
 }
