@@ -209,7 +209,7 @@ QString columnList(const QList<Column> &cols, bool withIdentity, const QStringLi
 
 enum class ClinicUse {
     ReadOnly, // knowledge, version, the tools' own tables
-    Hidden, // clinic_role
+    Hidden, // hs_clinic_role
     OwnRow, // shop: the clinic's own row, read-only
     OwnRows, // clinic data: own rows, read and write
     OwnRowsArchive, // an earlier year's visits: own rows, read and follow-up notes
@@ -221,7 +221,7 @@ ClinicUse useOf(const QString &schema, const QString &table, const QList<Column>
         cols.begin(), cols.end(), [](const Column &c) { return c.name == QLatin1String("shopid"); });
     if (schema == QLatin1String("ai_tcm"))
         return ClinicUse::ReadOnly;
-    if (schema == QLatin1String("tcm") && table == QLatin1String("clinic_role"))
+    if (schema == QLatin1String("tcm") && table == QLatin1String("hs_clinic_role"))
         return ClinicUse::Hidden;
     if (schema == QLatin1String("tcm") && table == QLatin1String("shop"))
         return ClinicUse::OwnRow;
@@ -452,7 +452,7 @@ bool issueClinicLogin(
     const QString role = roles.clinicLogin(shopId);
     if (!ensureRoles(s, roles) || !issueLogin(s, role, roles.clinics, login, error))
         return false;
-    if (!s.exec(QStringLiteral("INSERT INTO tcm.clinic_role (role_name, shopId) VALUES (?, ?) "
+    if (!s.exec(QStringLiteral("INSERT INTO tcm.hs_clinic_role (role_name, shopId) VALUES (?, ?) "
                                "ON CONFLICT (role_name) DO UPDATE SET shopId = EXCLUDED.shopId"),
             { role, shopId })
         || !s.commit()) {

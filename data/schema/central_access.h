@@ -16,7 +16,7 @@ namespace hs {
 //                 own shop row read-only; version, knowledge tables read-only;
 //                 identity columns and user.pwd out of reach (column grants).
 //   <db>_shop<N>  login of clinic N, member of <db>_clinics, mapped to N in
-//                 tcm.clinic_role (written by the owner only).
+//                 tcm.hs_clinic_role (written by the owner only).
 //   <db>_signup   login that may call tcm.hs_sign_up() and nothing else.
 // The installing login (the one in the administrator's settings) becomes a
 // member of the owner role; it keeps full access through the owner's policies.

@@ -259,7 +259,6 @@ bool upgradeInstallation(const InstallSettings &settings, QStringList *report, Q
         // Roles, row-level security and grants, for tables and columns old and new.
         if (!applyCentralAccess(settings, error))
             return false;
-        report->append(QStringLiteral("clinic isolation: applied"));
     }
     return true;
 }

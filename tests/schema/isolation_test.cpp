@@ -154,7 +154,7 @@ TEST_F(Isolation, AClinicReachesNoRowOfAnotherInAnyTableWithAClinicId)
     const int known = admin->value(
         "SELECT COUNT(*) FROM information_schema.columns WHERE column_name = 'shopid' AND "
         "(table_schema IN ('tcm', 'img') OR table_schema ~ '^tcm_[0-9]{4}$') AND table_name NOT IN "
-        "('clinic_role')")
+        "('hs_clinic_role')")
                           .toInt();
     ASSERT_EQ(known, tables.size()) << "a table with a clinic id is not covered here";
 
@@ -240,8 +240,8 @@ TEST_F(Isolation, SharedTablesAreReadOnlyAndTheMappingIsHidden)
     EXPECT_EQ(clinicA->value("SELECT id FROM tcm.shop").toInt(), a);
     EXPECT_EQ(clinicA->exec("UPDATE tcm.shop SET name = 'x'"), -1);
     EXPECT_EQ(clinicA->exec("INSERT INTO tcm.shop (name) VALUES ('x')"), -1);
-    EXPECT_EQ(clinicA->exec("SELECT * FROM tcm.clinic_role"), -1);
-    EXPECT_EQ(clinicA->exec("INSERT INTO tcm.clinic_role VALUES ('someone', ?)", { b }), -1);
+    EXPECT_EQ(clinicA->exec("SELECT * FROM tcm.hs_clinic_role"), -1);
+    EXPECT_EQ(clinicA->exec("INSERT INTO tcm.hs_clinic_role VALUES ('someone', ?)", { b }), -1);
     EXPECT_GE(clinicA->exec("SELECT * FROM tcm.version"), 1);
     EXPECT_EQ(clinicA->exec("UPDATE tcm.version SET version = '9'"), -1);
     EXPECT_GE(clinicA->exec("SELECT * FROM ai_tcm.syn"), 1);

@@ -6,11 +6,11 @@
 
 -- Which clinic a database login belongs to. Only the owner writes it; the
 -- clinics never read it, they ask hs_clinic_shop().
-CREATE TABLE clinic_role (
+CREATE TABLE hs_clinic_role (
     role_name TEXT NOT NULL PRIMARY KEY,
     shopId INTEGER NOT NULL REFERENCES shop (id)
 );
-CREATE INDEX ix_clinic_role_shop ON clinic_role (shopId);
+CREATE INDEX ix_clinic_role_shop ON hs_clinic_role (shopId);
 
 -- A visit number names one visit of its clinic.
 DROP INDEX IF EXISTS ux_his_reg_a_outpatnum;
@@ -23,7 +23,7 @@ CREATE FUNCTION hs_clinic_shop() RETURNS INTEGER
     LANGUAGE sql STABLE SECURITY DEFINER
     SET search_path = tcm, pg_temp
 AS $$
-    SELECT shopId FROM clinic_role WHERE role_name = session_user
+    SELECT shopId FROM hs_clinic_role WHERE role_name = session_user
 $$;
 
 -- Sign-in: the account with this login name in the caller's own clinic, with
