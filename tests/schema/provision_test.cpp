@@ -253,8 +253,9 @@ TEST_P(Provision, StatsCountsEveryTable)
     // The central database also has the map of the clinics' database logins.
     const bool central = inst->settings().backend == InstallSettings::Backend::Postgres;
     EXPECT_EQ(byName.size(), central ? 29 : 28);
-    if (central)
+    if (central) {
         EXPECT_EQ(byName.value(QStringLiteral("tcm.hs_clinic_role")), 1); // the demo clinic
+    }
     EXPECT_EQ(byName.value(QStringLiteral("loc.aliases")), 6);
     EXPECT_EQ(byName.value(QStringLiteral("ai_tcm.syn")), 2);
     EXPECT_EQ(byName.value(QStringLiteral("tcm.shop")), 2);
