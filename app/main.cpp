@@ -1,4 +1,5 @@
 #include "app/core/app_env.h"
+#include "app/core/instance_lock.h"
 #include "app/core/loader_knowledge_loads.h"
 #include "app/ui/desktop_launcher.h"
 #include "app/ui/dialog_question_box.h"
@@ -7,12 +8,23 @@
 #include "app/ui/msg_box_sink.h"
 #include "app/ui/print_sink.h"
 #include "app/ui/screenshots.h"
+#include "consult/ui/consult_attach.h"
 #include "data/db/dmserver.h"
+#include "rx/ui/rx_attach.h"
 #include "data/db/install_settings.h"
 #include "data/text/cipher.h"
 #include "data/text/clock.h"
+#include "data/db/install_folder.h"
+#include "data/log/log_categories.h"
+#include "data/log/log_file.h"
+#include "updater/startup_recovery.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QLockFile>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -24,6 +36,12 @@ int main(int argc, char *argv[])
     font.setPointSize(10);
     QApplication::setFont(font);
 
+    // Qt's own dialog buttons in Chinese (确定/取消), from Debian's translations.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
+
     const QStringList args = QCoreApplication::arguments();
     const qsizetype screenshotsAt = args.indexOf(QStringLiteral("--screenshots"));
     hs::MsgBoxSink boxSink;
@@ -32,6 +50,29 @@ int main(int argc, char *argv[])
                                               : static_cast<hs::MessageSink &>(boxSink);
 
     const QString programDir = QCoreApplication::applicationDirPath();
+    if (!hs::LogFile::install(programDir, QStringLiteral("hengsu")))
+        qCWarning(lcApp) << "cannot write the log in" << programDir + QStringLiteral("/log");
+
+    // One program on one installation at a time: a second start would save
+    // over the first one's visits.
+    const QString dbDir = programDir + QStringLiteral("/db");
+    std::unique_ptr<QLockFile> lock;
+    if (screenshotsAt < 0 && QDir(dbDir).exists()) {
+        lock = hs::LockInstallation(dbDir);
+        if (!lock) {
+            sink.showMessage(hs::AlreadyRunningText());
+            return 0;
+        }
+    }
+    // An update cut short is finished or undone before any database is opened.
+    const hs::StartupRecovery recovery = hs::recoverInterruptedUpdate(programDir);
+    if (!recovery.message.isEmpty())
+        sink.showMessage(recovery.message, hs::MessageSink::Kind::Standard);
+    if (!recovery.canStart)
+        return 1;
+    if (QString why; !hs::RestrictInstallationFolder(dbDir, &why))
+        qCWarning(lcApp) << "cannot make db/ owner-only:" << why;
+
     QString settingsError;
     const hs::InstallSettings settings = hs::InstallSettings::load(programDir, &settingsError);
     hs::TDMServer db(settings, &sink);
@@ -55,7 +96,9 @@ int main(int argc, char *argv[])
     env.siteBase = settings.siteBase;
 
     hs::TMainWinFrm mainWin(env);
+    hs::AttachPrescriptions(mainWin);
     QObject::connect(&mainWin, &hs::TMainWinFrm::endRequested, &app, &QCoreApplication::quit);
+    hs::AttachConsultation(mainWin);
 
     if (screenshotsAt > 0)
         return hs::RunScreenshots(env, mainWin, args.mid(screenshotsAt + 1));

@@ -35,7 +35,7 @@ std::string_view AgeCode(int age)
     return "00997";
 }
 
-int ReadAge(std::string_view ageBox)
+std::optional<int> ReadAgeIfAny(std::string_view ageBox)
 {
     const size_t cut = ageBox.find("岁");
     if (cut != std::string_view::npos)
@@ -51,8 +51,13 @@ int ReadAge(std::string_view ageBox)
         ++first;
     const auto [end, ec] = std::from_chars(first, last, age);
     if (ec != std::errc() || end != last || first == last)
-        return 0;
+        return std::nullopt;
     return age;
+}
+
+int ReadAge(std::string_view ageBox)
+{
+    return ReadAgeIfAny(ageBox).value_or(0);
 }
 
 void AddSymCodes(std::vector<std::string> &codes, std::string_view value)

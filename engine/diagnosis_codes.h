@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ std::string_view AgeCode(int age);
 // The age box as a number: the text before "岁"; anything that is not a whole
 // number counts as 0.
 int ReadAge(std::string_view ageBox);
+
+// The age box as a number when it holds one (the text before "岁", blanks
+// trimmed); empty for an empty box or one that is not a whole number.
+std::optional<int> ReadAgeIfAny(std::string_view ageBox);
 
 // Adds the codes of one chip to a run's code list: value is the chip's ids (or
 // its id) with "," between ids; each id is written with five digits and added

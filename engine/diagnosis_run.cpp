@@ -16,7 +16,8 @@ DiagnosisOutcome RunDiagnosis(const DiseaseTable &table, const DiagnosisRequest 
     outcome.ran = true;
     std::vector<std::string> codes = request.codes;
     codes.emplace_back(SexCode(request.male));
-    codes.emplace_back(AgeCode(request.age));
+    if (request.age)
+        codes.emplace_back(AgeCode(*request.age));
     outcome.codeText = JoinCodes(codes);
     const std::string_view departments = DepartmentList(request.male);
 

@@ -15,7 +15,7 @@ struct DiagnosisRequest
 {
     std::vector<std::string> codes; // the consultation's symptom codes (five digits each)
     bool male = false;
-    int age = 0;
+    std::optional<int> age = 0; // empty: the age is not known and adds no age code
     std::string mainId; // main-symptom id, or empty
     int outCountLmt = 4;
     int outPreLmt = 20;

@@ -34,6 +34,9 @@ struct TAliease
     std::string disDt2;
     std::string className;
     std::string extag;
+    // Catalogue items: "1" offered, "0" disabled (no longer offered for new
+    // prescriptions, still named and priced on stored ones).
+    std::string flag = "1";
 };
 
 // A list of entries whose item text is the entry's name; it owns its entries.

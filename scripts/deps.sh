@@ -8,7 +8,7 @@ packages=(
   libgl-dev libssl-dev libzip-dev zipcmp zipmerge ziptool
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client libpq-dev sqlite3
-  fonts-noto-cjk xvfb xauth ccache
+  fonts-noto-cjk xvfb xauth ccache qt6-translations-l10n
 )
 
 missing=()

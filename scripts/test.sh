@@ -8,10 +8,17 @@ bash "$root/scripts/build.sh"
 # Without widgets the core, the admin tool and their tests must still configure:
 # a library that pulled in Qt Widgets would fail here.
 cmake -S "$root" -B "${HS_BUILD_DIR:-$root/build}-nogui" -G Ninja -DHS_BUILD_GUI=OFF >/dev/null
-eval "$(bash "$root/scripts/pg.sh" start)"
+# The PostgreSQL tests must run: a server that does not start fails the run,
+# and with HENGSU_TEST_REQUIRE_PG a test never skips for a missing server.
 trap 'bash "$root/scripts/pg.sh" stop' EXIT
+if ! pgenv=$(bash "$root/scripts/pg.sh" start) || [[ "$pgenv" != export\ HENGSU_TEST_PG_* ]]; then
+  echo "test.sh: the PostgreSQL test server did not start (see ${HS_PG_DIR:-/tmp/hengsu-test-pg}/log)" >&2
+  exit 1
+fi
+eval "$pgenv"
+export HENGSU_TEST_REQUIRE_PG=1
 export QT_QPA_PLATFORM=offscreen
 cd "${HS_BUILD_DIR:-$root/build}"
 # The knowledge's textbook figures, for the log (the test itself runs below).
-HENGSU_SOURCE_DIR=$root ./tests/textbook_cases_test 2>/dev/null | grep -a "textbook cases" || true
+HENGSU_SOURCE_DIR=$root ./tests/textbook_cases_test 2>/dev/null | grep -a "development cases" || true
 ctest --output-on-failure --parallel 2 --timeout 900

@@ -15,16 +15,29 @@ QCommandLineOption programDirOption()
         QStringLiteral("PATH") };
 }
 
-std::optional<int> parseArguments(
-    QCommandLineParser &parser, const QString &command, const QStringList &args)
+std::optional<int> parseArguments(QCommandLineParser &parser, const QString &command,
+                                  const QStringList &args, Positional positional)
 {
     if (!parser.parse(QStringList { QStringLiteral("hengsu-admin ") + command } + args)) {
         err(command + QStringLiteral(": ") + parser.errorText());
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        out(parser.helpText());
+        // The usage line names the program and the command, not the binary's path.
+        QString help = parser.helpText();
+        const qsizetype eol = help.indexOf(QLatin1Char('\n'));
+        const QString first = eol < 0 ? help : help.left(eol);
+        const qsizetype options = first.indexOf(QStringLiteral(" ["));
+        help.replace(0, options < 0 ? first.size() : options,
+                     QStringLiteral("Usage: hengsu-admin ") + command);
+        out(help);
         return 0;
+    }
+    // A command without arguments of its own refuses any.
+    if (positional == Positional::None && !parser.positionalArguments().isEmpty()) {
+        err(QStringLiteral("%1: unexpected argument '%2' (see hengsu-admin %1 --help)")
+                .arg(command, parser.positionalArguments().first()));
+        return 2;
     }
     return std::nullopt;
 }

@@ -4,6 +4,8 @@
 #include "tools/admin_command.h"
 #include "tools/admin_options.h"
 
+#include "data/schema/install_key.h"
+
 #include "data/db/dmserver.h"
 #include "data/db/install_settings.h"
 #include "data/db/message_sink.h"
@@ -68,7 +70,8 @@ int runDiagnose(const QStringList &args)
     p.addOption({ QStringLiteral("main"), QStringLiteral("The main symptom (name or id)."),
         QStringLiteral("NAME") });
     p.addPositionalArgument(QStringLiteral("symptoms"), QStringLiteral("症状1，症状2，…"));
-    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("diagnose"), args))
+    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("diagnose"), args,
+                                                   hs::admin::Positional::Own))
         return *done;
     const QString sex = p.value(QStringLiteral("sex"));
     bool ageOk = false;
@@ -89,6 +92,13 @@ int runDiagnose(const QStringList &args)
     StderrSink sink;
     hs::TDMServer db(settings, &sink);
     const hs::Cipher cipher(settings.keyText);
+    // With another installation's key every name reads as garbage and every
+    // symptom would look unknown.
+    if (hs::compareInstallationKey(db, cipher) == hs::KeyMatch::Differs) {
+        err(QStringLiteral("diagnose: the key text of db/hengsu.conf does not fit this installation's "
+                           "data"));
+        return 1;
+    }
     hs::KnowledgeLoader loader(db, cipher);
     hs::TAlieaseList aliases;
     hs::DiseaseTable table;

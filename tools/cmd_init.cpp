@@ -6,6 +6,8 @@
 #include "data/schema/install_key.h"
 #include "data/schema/knowledge_loader.h"
 #include "data/schema/provision.h"
+#include "updater/ed25519.h"
+#include "updater/installed_release.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -146,17 +148,35 @@ int runInit(const QStringList &args)
             err(QStringLiteral("init: cannot read %1: %2").arg(f.fileName(), f.errorString()));
             return 1;
         }
-        s.updatePublicKey = QString::fromUtf8(f.readAll()).trimmed();
-        if (s.updatePublicKey.isEmpty()) {
-            err(QStringLiteral("init: %1 is empty").arg(f.fileName()));
+        // db/hengsu.conf is copied to every workstation: a private key given
+        // here by mistake must never reach it.
+        const QByteArray text = f.read(64 * 1024).trimmed();
+        if (text.contains("PRIVATE KEY")) {
+            err(QStringLiteral("init: %1 holds a private key; give the public key "
+                               "(renova-update.pub). Nothing was written.")
+                    .arg(f.fileName()));
             return 1;
         }
+        const auto key = hs::ed25519::publicKeyFromText(text);
+        if (!key) {
+            err(QStringLiteral("init: %1 is not an Ed25519 public key (PEM or base64 of 32 "
+                               "bytes). Nothing was written.")
+                    .arg(f.fileName()));
+            return 1;
+        }
+        s.updatePublicKey = QString::fromLatin1(key->toBase64());
     }
 
     hs::ProvisionOptions o;
     o.demo = p.isSet(QStringLiteral("demo"));
     o.force = p.isSet(QStringLiteral("force"));
     o.join = p.isSet(QStringLiteral("join"));
+    if (o.force && !o.join && !o.demo) {
+        // A replaced installation must still have an account to sign in with.
+        o.demo = true;
+        out(QStringLiteral("note: --force also creates the demo clinic and its account, so the new "
+                           "installation can be signed in to"));
+    }
     if (!p.isSet(QStringLiteral("no-knowledge"))) {
         o.knowledgeDir = p.isSet(QStringLiteral("knowledge")) ? p.value(QStringLiteral("knowledge"))
                                                               : hs::defaultKnowledgeDir();
@@ -174,6 +194,14 @@ int runInit(const QStringList &args)
         out(QStringLiteral("note: ") + note);
     if (!r.ok) {
         err(QStringLiteral("init: ") + r.error);
+        return 1;
+    }
+    // The version set up is the floor: no release older than it, nor another
+    // build of it, is installed later.
+    if (!hs::InstalledRelease::record(r.settings.dbDir(), hs::programVersion(), &error)) {
+        err(QStringLiteral("init: the installation is set up, but the installed version could "
+                           "not be recorded (%1); run init --force again")
+                .arg(error));
         return 1;
     }
     out(QStringLiteral("Installation created in %1 (%2%3), %4 knowledge rows, %5 ms.")

@@ -6,6 +6,8 @@
 #include "updater/durable_file.h"
 #include "updater/ed25519.h"
 
+#include "data/db/install_settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +44,26 @@ bool writeNew(const QString &path, const QByteArray &bytes, mode_t mode, QString
     return ok;
 }
 
+// The program folder of an installation that holds dir (dir itself, its db/
+// or anything below), or nothing. Such folders are copied to workstations:
+// the private key must never land there.
+std::optional<QString> installationHolding(const QString &dir)
+{
+    const QString conf = hs::InstallSettings::fileName();
+    QString at = QDir::cleanPath(dir);
+    for (;;) {
+        const QFileInfo here(at);
+        if (QFileInfo::exists(at + QStringLiteral("/db/") + conf))
+            return at;
+        if (here.fileName() == QLatin1String("db") && QFileInfo::exists(at + u'/' + conf))
+            return here.absolutePath();
+        const QString parent = here.absolutePath();
+        if (parent == at)
+            return std::nullopt;
+        at = parent;
+    }
+}
+
 int runKeygen(const QStringList &args)
 {
     QCommandLineParser p;
@@ -59,6 +82,12 @@ int runKeygen(const QStringList &args)
         return 2;
     }
     const QString dir = QFileInfo(p.value(QStringLiteral("out"))).absoluteFilePath();
+    if (const auto program = installationHolding(dir)) {
+        err(QStringLiteral("keygen: %1 belongs to the installation in %2, whose files are copied "
+                           "to workstations; keep the private key elsewhere (with the publisher)")
+                .arg(dir, *program));
+        return 1;
+    }
     const QString privatePath = dir + QStringLiteral("/renova-update.key");
     const QString publicPath = dir + QStringLiteral("/renova-update.pub");
     if (QFileInfo::exists(privatePath) || QFileInfo::exists(publicPath)) {
@@ -82,7 +111,8 @@ int runKeygen(const QStringList &args)
         err(QStringLiteral("keygen: ") + error);
         return 1;
     }
-    hs::durable::syncDir(dir);
+    if (!hs::durable::syncDir(dir))
+        err(QStringLiteral("keygen: warning: cannot sync %1; check the key files").arg(dir));
     out(QStringLiteral("private key: %1 (owner-only; never copy it into an installation)")
             .arg(privatePath));
     out(QStringLiteral("public key:  %1").arg(publicPath));

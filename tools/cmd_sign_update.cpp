@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,15 +26,17 @@ int runSignUpdate(const QStringList &args)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Checks a release archive (only 'hengsu', 'db/' and 'db/loc.db') and writes beside\n"
-        "it renova.json (version, byte size, SHA-256) and renova.json.sig (Ed25519\n"
-        "signature of renova.json, base64). Publish all three under <site>/upt/."));
+        "it renova.json (version, byte size, SHA-256, the size each entry unpacks to) and\n"
+        "renova.json.sig (Ed25519 signature of renova.json, base64). Publish all three\n"
+        "under <site>/upt/. The private key file must be readable by its owner only."));
     p.addHelpOption();
     p.addPositionalArgument(QStringLiteral("archive"), QStringLiteral("The release renova.zip."));
     p.addOption({ QStringLiteral("version"), QStringLiteral("Release version, e.g. 2.3.1."),
         QStringLiteral("V") });
     p.addOption({ QStringLiteral("key"), QStringLiteral("Private key from keygen."),
         QStringLiteral("PRIVATE") });
-    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("sign-update"), args))
+    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("sign-update"), args,
+                                                   hs::admin::Positional::Own))
         return *done;
     if (p.positionalArguments().size() != 1 || !p.isSet(QStringLiteral("version"))
         || !p.isSet(QStringLiteral("key"))) {
@@ -49,7 +52,8 @@ int runSignUpdate(const QStringList &args)
         return 2;
     }
     QString error;
-    if (!hs::ArchiveStager::inspect(archive, &error)) {
+    QMap<QByteArray, qint64> sizes;
+    if (!hs::ArchiveStager::inspect(archive, &sizes, &error)) {
         err(QStringLiteral("sign-update: %1: %2").arg(archive, error));
         return 1;
     }
@@ -58,10 +62,18 @@ int runSignUpdate(const QStringList &args)
         err(QStringLiteral("sign-update: cannot read %1").arg(keyFile.fileName()));
         return 1;
     }
-    const QByteArray privatePem = keyFile.readAll();
-    if (keyFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
-        err(QStringLiteral("sign-update: warning: %1 is readable by others")
+    // A key others can read may already be theirs: nothing is signed with it.
+    struct stat keyStat
+    {
+    };
+    if (::fstat(keyFile.handle(), &keyStat) != 0 || (keyStat.st_mode & 0077) != 0) {
+        err(QStringLiteral("sign-update: %1 can be read or changed by other users; nothing was "
+                           "signed. Make it owner-only (chmod 600) if it has not left your "
+                           "hands, or make a new key pair")
                 .arg(keyFile.fileName()));
+        return 1;
+    }
+    const QByteArray privatePem = keyFile.readAll();
 
     const int fd = ::open(QFile::encodeName(archive).constData(), O_RDONLY | O_CLOEXEC);
     qint64 size = 0;
@@ -76,6 +88,7 @@ int runSignUpdate(const QStringList &args)
     manifest.version = version;
     manifest.size = size;
     manifest.sha256 = *digest;
+    manifest.entries = sizes;
     const QByteArray json = manifest.toJson();
     const auto signature = hs::ed25519::sign(privatePem, json, &error);
     if (!signature) {
@@ -93,12 +106,16 @@ int runSignUpdate(const QStringList &args)
     // Published files are world-readable.
     const auto published = QFileDevice::ReadOwner | QFileDevice::WriteOwner
         | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(manifestPath, published);
-    QFile::setPermissions(signaturePath, published);
-    out(QStringLiteral("%1: version %2, %3 bytes, sha256 %4")
+    if (!QFile::setPermissions(manifestPath, published)
+        || !QFile::setPermissions(signaturePath, published))
+        err(QStringLiteral("sign-update: warning: cannot make %1 and its signature readable for "
+                           "the web server")
+                .arg(manifestPath));
+    out(QStringLiteral("%1: version %2, %3 bytes, sha256 %4, unpacks to %5 bytes")
             .arg(QFileInfo(archive).fileName(), version)
             .arg(size)
-            .arg(QString::fromLatin1(*digest)));
+            .arg(QString::fromLatin1(*digest))
+            .arg(manifest.unpackedSize()));
     out(QStringLiteral("wrote %1 and %2").arg(manifestPath, signaturePath));
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes PNG pictures of the real windows (login, main window, patient bar,
-# the updater during a download)
+# the consultation with its option panels, results and tongue pictures, the
+# updater during a download)
 # into <build>/screens. Builds nothing: give it a build folder that holds
 # bin/hengsu and bin/hengsu-admin.
 #   bash tools/screens.sh [BUILD_DIR]   (default: build)
@@ -35,6 +36,11 @@ if [[ -z "$user" || -z "$password" ]]; then
   echo "screens: the demo installation printed no account" >&2
   cat "$work/init.txt" >&2
   exit 1
+fi
+
+# The schematic tongue pictures of the demo's tongue options.
+if [[ -x "$bin/hengsu-tongue" ]]; then
+  "$bin/hengsu-tongue" --dir "$work" >&2 || echo "screens: the tongue pictures were not drawn" >&2
 fi
 
 mkdir -p "$out"

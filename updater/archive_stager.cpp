@@ -6,11 +6,13 @@
 
 #include <QFile>
 #include <QList>
+#include <QMap>
 
 #include <zip.h>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,8 +61,10 @@ bool hasParentComponent(const QByteArray &name)
     return false;
 }
 
-// The whole archive is judged before anything is written.
-bool checkEntries(zip_t *za, QList<Entry> *files, QString *error)
+// The whole archive is judged before anything is written. With `stated`, each
+// file must declare exactly the size the signed manifest states for it.
+bool checkEntries(
+    zip_t *za, QList<Entry> *files, const QMap<QByteArray, qint64> *stated, QString *error)
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     if (count < 0)
@@ -110,6 +114,13 @@ bool checkEntries(zip_t *za, QList<Entry> *files, QString *error)
                 return fail(error, QStringLiteral("folder entry %1 has data").arg(quoted(name)));
             continue;
         }
+        if (stated && qint64(st.size) != stated->value(name, -1)) {
+            return fail(error,
+                QStringLiteral("entry %1 unpacks to %2 bytes, the signed manifest states %3")
+                    .arg(quoted(name))
+                    .arg(st.size)
+                    .arg(stated->value(name, -1)));
+        }
         total += st.size;
         if (st.size > zip_uint64_t(UpdateManifest::kMaxArchiveSize)
             || total > zip_uint64_t(UpdateManifest::kMaxArchiveSize))
@@ -146,60 +157,58 @@ Zip openZip(int fd, QString *error)
     return Zip(za);
 }
 
-// Reads at most the declared size plus one byte: an entry that gives more is
-// refused without filling the disk.
-bool unpackEntry(zip_t *za, const Entry &entry, const QString &target, mode_t mode, QString *error)
+// Hands the entry's bytes to `write`, reading at most the declared size plus
+// one byte: an entry that gives more is refused without filling the disk.
+bool readEntry(zip_t *za, const Entry &entry,
+    const std::function<bool(const char *, qint64)> &write, QString *error)
 {
     std::unique_ptr<zip_file_t, ZipFileClose> in(zip_fopen_index(za, entry.index, 0));
     if (!in)
         return fail(error,
             QStringLiteral("cannot open entry %1: %2")
                 .arg(quoted(entry.name), QString::fromUtf8(zip_strerror(za))));
+    zip_uint64_t total = 0;
+    char buf[1 << 16];
+    for (;;) {
+        const zip_uint64_t room = entry.size + 1 - total;
+        const zip_int64_t n = zip_fread(in.get(), buf, std::min<zip_uint64_t>(sizeof buf, room));
+        if (n < 0)
+            return fail(error,
+                QStringLiteral("entry %1 is damaged: %2")
+                    .arg(quoted(entry.name), QString::fromUtf8(zip_file_strerror(in.get()))));
+        if (n == 0)
+            break;
+        total += zip_uint64_t(n);
+        if (total > entry.size)
+            return fail(
+                error, QStringLiteral("entry %1 is larger than declared").arg(quoted(entry.name)));
+        if (!write(buf, n))
+            return false;
+    }
+    if (total != entry.size)
+        return fail(
+            error, QStringLiteral("entry %1 is shorter than declared").arg(quoted(entry.name)));
+    return true;
+}
+
+bool unpackEntry(zip_t *za, const Entry &entry, const QString &target, mode_t mode, QString *error)
+{
     const QByteArray path = QFile::encodeName(target);
     const int out
         = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (out < 0)
         return fail(error, QStringLiteral("cannot create %1").arg(target));
-    zip_uint64_t total = 0;
-    bool ok = true;
-    QString why;
-    char buf[1 << 16];
-    while (ok) {
-        const zip_uint64_t room = entry.size + 1 - total;
-        const zip_int64_t n = zip_fread(in.get(), buf, std::min<zip_uint64_t>(sizeof buf, room));
-        if (n < 0) {
-            ok = false;
-            why = QStringLiteral("entry %1 is damaged: %2")
-                      .arg(quoted(entry.name), QString::fromUtf8(zip_file_strerror(in.get())));
-            break;
-        }
-        if (n == 0)
-            break;
-        total += zip_uint64_t(n);
-        if (total > entry.size) {
-            ok = false;
-            why = QStringLiteral("entry %1 is larger than declared").arg(quoted(entry.name));
-            break;
-        }
-        if (!durable::writeAll(out, buf, n)) {
-            ok = false;
-            why = QStringLiteral("cannot write %1").arg(target);
-        }
-    }
-    if (ok && total != entry.size) {
-        ok = false;
-        why = QStringLiteral("entry %1 is shorter than declared").arg(quoted(entry.name));
-    }
-    if (ok && (::fchmod(out, mode) != 0 || ::fsync(out) != 0)) {
-        ok = false;
-        why = QStringLiteral("cannot write %1").arg(target);
-    }
+    const auto write = [&](const char *data, qint64 size) {
+        return durable::writeAll(out, data, size)
+            || fail(error, QStringLiteral("cannot write %1").arg(target));
+    };
+    bool ok = readEntry(za, entry, write, error);
+    if (ok && (::fchmod(out, mode) != 0 || ::fsync(out) != 0))
+        ok = fail(error, QStringLiteral("cannot write %1").arg(target));
     ::close(out);
-    if (!ok) {
+    if (!ok)
         ::unlink(path.constData());
-        return fail(error, why);
-    }
-    return true;
+    return ok;
 }
 
 } // namespace
@@ -210,7 +219,8 @@ bool ArchiveStager::isExpectedEntry(const QByteArray &name)
         || name == UpdateLayout::databaseEntry().toUtf8() || name == kDbDir;
 }
 
-bool ArchiveStager::inspect(const QString &archivePath, QString *error)
+bool ArchiveStager::inspect(
+    const QString &archivePath, QMap<QByteArray, qint64> *sizes, QString *error)
 {
     const int fd = ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -218,16 +228,27 @@ bool ArchiveStager::inspect(const QString &archivePath, QString *error)
     Zip za = openZip(fd, error);
     ::close(fd);
     QList<Entry> files;
-    return za && checkEntries(za.get(), &files, error);
+    if (!za || !checkEntries(za.get(), &files, nullptr, error))
+        return false;
+    // Every entry is unpacked (and dropped): the sizes stated are the real ones.
+    const auto drop = [](const char *, qint64) { return true; };
+    for (const Entry &entry : files) {
+        if (!readEntry(za.get(), entry, drop, error))
+            return false;
+        if (sizes)
+            sizes->insert(entry.name, qint64(entry.size));
+    }
+    return true;
 }
 
-bool ArchiveStager::extract(int fd, const QString &destDir, QString *error)
+bool ArchiveStager::extract(
+    int fd, const QString &destDir, const QMap<QByteArray, qint64> &stated, QString *error)
 {
     Zip za = openZip(fd, error);
     if (!za)
         return false;
     QList<Entry> files;
-    if (!checkEntries(za.get(), &files, error))
+    if (!checkEntries(za.get(), &files, &stated, error))
         return false;
     const QString dbDir = destDir + QStringLiteral("/db");
     if (::mkdir(QFile::encodeName(dbDir).constData(), 0700) != 0 && errno != EEXIST)
@@ -235,10 +256,13 @@ bool ArchiveStager::extract(int fd, const QString &destDir, QString *error)
     for (const Entry &entry : files) {
         const bool isProgram = entry.name == UpdateLayout::programName().toUtf8();
         const QString target = destDir + QLatin1Char('/') + QString::fromUtf8(entry.name);
-        if (!unpackEntry(za.get(), entry, target, isProgram ? 0755 : 0644, error))
+        // The program is run by everyone; the database is the owner's alone.
+        if (!unpackEntry(za.get(), entry, target, isProgram ? 0755 : 0600, error))
             return false;
     }
-    return durable::syncDir(dbDir) && durable::syncDir(destDir);
+    if (!durable::syncDir(dbDir) || !durable::syncDir(destDir))
+        return fail(error, QStringLiteral("cannot sync %1").arg(destDir));
+    return true;
 }
 
 } // namespace hs

@@ -6,10 +6,13 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace hs::durable {
@@ -80,6 +83,85 @@ bool renameSynced(const QString &from, const QString &to)
     const QString fromDir = QFileInfo(from).absolutePath();
     const QString toDir = QFileInfo(to).absolutePath();
     return syncDir(toDir) && (fromDir == toDir || syncDir(fromDir));
+}
+
+namespace {
+
+// A copy made owner-only from the first byte; it takes the source's mode once
+// the bytes are on disk.
+bool copySynced(const QString &from, const QString &to)
+{
+    const int in = ::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st
+    {
+    };
+    const QByteArray tmp = native(to + QStringLiteral(".tmp"));
+    ::unlink(tmp.constData());
+    const int out = ::fstat(in, &st) == 0
+        ? ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+        : -1;
+    bool ok = out >= 0;
+    char buf[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = writeAll(out, buf, n);
+    }
+    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
+    if (out >= 0)
+        ::close(out);
+    ::close(in);
+    ok = ok && ::rename(tmp.constData(), native(to).constData()) == 0;
+    if (!ok)
+        ::unlink(tmp.constData());
+    return ok;
+}
+
+} // namespace
+
+bool keepAlso(const QString &live, const QString &kept)
+{
+    const QByteArray keptName = native(kept);
+    if (::unlink(keptName.constData()) != 0 && errno != ENOENT)
+        return false;
+    if (::link(native(live).constData(), keptName.constData()) != 0) {
+        if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP)
+            return false;
+        if (!copySynced(live, kept))
+            return false;
+    }
+    return syncDir(QFileInfo(kept).absolutePath());
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa
+    {
+    };
+    struct stat sb
+    {
+    };
+    return ::lstat(native(a).constData(), &sa) == 0 && ::lstat(native(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::optional<qint64> freeBytes(const QString &dir)
+{
+    struct statvfs fs
+    {
+    };
+    if (::statvfs(native(dir).constData(), &fs) != 0)
+        return std::nullopt;
+    const unsigned long long bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    const auto most = static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
+    return qint64(std::min(bytes, most));
 }
 
 bool makePrivateDir(const QString &dir)

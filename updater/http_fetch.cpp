@@ -1,21 +1,31 @@
 #include "updater/http_fetch.h"
 
+#include "updater/update_messages.h"
+
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace hs {
 
-namespace {
-constexpr int kTransferTimeoutMs = 30000;
+int TransferLimits::deadlineMs(qint64 bytes) const
+{
+    const qint64 rate = std::max<qint64>(minBytesPerSecond, 1);
+    const qint64 ms = qint64(graceMs) + std::max<qint64>(bytes, 0) * 1000 / rate;
+    return int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
 }
 
 HttpFetch::HttpFetch(QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_network(network)
 {
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &HttpFetch::onDeadline);
 }
 
 HttpFetch::~HttpFetch()
@@ -27,7 +37,8 @@ HttpFetch::~HttpFetch()
     }
 }
 
-void HttpFetch::start(const QUrl &url, QIODevice *out, qint64 maxBytes)
+void HttpFetch::start(
+    const QUrl &url, QIODevice *out, qint64 maxBytes, const TransferLimits &limits)
 {
     m_out = out;
     m_max = maxBytes;
@@ -38,7 +49,7 @@ void HttpFetch::start(const QUrl &url, QIODevice *out, qint64 maxBytes)
     m_exceeded = false;
     m_error.clear();
     QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setTransferTimeout(limits.idleTimeoutMs);
     // Redirects may not lead from https to http.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -50,6 +61,12 @@ void HttpFetch::start(const QUrl &url, QIODevice *out, qint64 maxBytes)
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpFetch::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpFetch::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpFetch::onFinished);
+    m_deadline.start(limits.deadlineMs(maxBytes));
+}
+
+void HttpFetch::onDeadline()
+{
+    failNow(renova::downloadTimedOut((m_deadline.interval() + 999) / 1000));
 }
 
 void HttpFetch::abort()
@@ -115,6 +132,7 @@ void HttpFetch::onFinished()
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
+    m_deadline.stop();
     if (m_error.isEmpty() && reply->error() == QNetworkReply::NoError && reply->bytesAvailable())
         onReadyRead();
     m_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

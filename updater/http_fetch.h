@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QIODevice;
@@ -11,9 +12,23 @@ class QNetworkReply;
 
 namespace hs {
 
+// How long a transfer may take. A server that stops sending is given up after
+// the idle time; one that keeps a trickle going, after the deadline for its
+// size: the grace for setting up plus the size at the slowest rate a release
+// still comes through with.
+struct TransferLimits
+{
+    int idleTimeoutMs = 30000;
+    qint64 minBytesPerSecond = 8 * 1024;
+    int graceMs = 120000;
+
+    int deadlineMs(qint64 bytes) const;
+};
+
 // One HTTP(S) GET into a device, never taking more than maxBytes: a longer
 // body (announced or actually sent) aborts the transfer. A body shorter than
-// its Content-Length is an error, not a success.
+// its Content-Length is an error, not a success, and so is a transfer that
+// outlasts the limits.
 class HttpFetch : public QObject
 {
     Q_OBJECT
@@ -22,7 +37,9 @@ public:
     HttpFetch(QNetworkAccessManager *network, QObject *parent = nullptr);
     ~HttpFetch() override;
 
-    void start(const QUrl &url, QIODevice *out, qint64 maxBytes);
+    // The deadline is set for a body of maxBytes.
+    void start(const QUrl &url, QIODevice *out, qint64 maxBytes,
+        const TransferLimits &limits = TransferLimits {});
     void abort();
 
     // The server's status code when it answered with one (0 otherwise).
@@ -41,6 +58,7 @@ private:
     void onReadyRead();
     void onFinished();
     void failNow(const QString &error);
+    void onDeadline();
 
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
@@ -51,6 +69,7 @@ private:
     int m_status = 0;
     bool m_started = false;
     bool m_exceeded = false;
+    QTimer m_deadline;
     QString m_error;
 };
 

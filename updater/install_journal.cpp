@@ -11,6 +11,7 @@ QByteArray InstallJournal::toJson() const
     o.insert(QStringLiteral("step"),
         step == Step::Committed ? QStringLiteral("committed") : QStringLiteral("swapping"));
     o.insert(QStringLiteral("version"), version);
+    o.insert(QStringLiteral("build"), QString::fromLatin1(build));
     o.insert(QStringLiteral("hadProgram"), hadProgram);
     o.insert(QStringLiteral("hadDatabase"), hadDatabase);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -32,6 +33,7 @@ std::optional<InstallJournal> InstallJournal::parse(const QByteArray &json)
     InstallJournal j;
     j.step = step == QLatin1String("committed") ? Step::Committed : Step::Swapping;
     j.version = o.value(QStringLiteral("version")).toString();
+    j.build = o.value(QStringLiteral("build")).toString().toLatin1();
     j.hadProgram = hadProgram.toBool();
     j.hadDatabase = hadDatabase.toBool();
     return j;

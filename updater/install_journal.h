@@ -13,12 +13,13 @@ namespace hs {
 struct InstallJournal
 {
     enum class Step {
-        Swapping, // files are being moved: undo from the kept .old files
+        Swapping, // files are being replaced: undo from the kept .old names
         Committed, // every new file is in place: finish (stamp, clean up)
     };
 
     Step step = Step::Swapping;
     QString version;
+    QByteArray build; // SHA-256 of the archive installed
     bool hadProgram = false; // the folder held a program before the swap
     bool hadDatabase = false; // ... and a local database
 

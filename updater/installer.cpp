@@ -1,13 +1,16 @@
 #include "updater/installer.h"
 
-#include "data/db/set_ini.h"
 #include "data/text/clock.h"
 #include "updater/archive_stager.h"
 #include "updater/durable_file.h"
+#include "updater/install_lock.h"
+#include "updater/installed_release.h"
+#include "updater/update_log.h"
 
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 #include <cerrno>
@@ -76,9 +79,29 @@ bool Installer::saveJournal(const InstallJournal &journal)
     return durable::writeAtomic(m_layout.journal(), journal.toJson());
 }
 
+bool Installer::hasRoomFor(qint64 bytes) const
+{
+    const auto free = durable::freeBytes(m_layout.programDir);
+    // A filesystem that cannot tell is tried; the write fails cleanly if full.
+    return !free || *free >= spaceNeeded(bytes);
+}
+
+bool Installer::prepareDbDir()
+{
+    // Everything in db/ is the owner's alone.
+    return durable::makePrivateDir(m_layout.dbDir());
+}
+
 Installer::Result Installer::install(const UpdateManifest &manifest, QString *detail)
 {
-    if (recover(detail) == Recovery::Failed)
+    const InstallLock lock(m_layout.programDir, m_lockWaitMs);
+    if (!lock.held()) {
+        // Its staging folder is the other run's: leave it alone.
+        setDetail(detail, QStringLiteral("another run is replacing the files"));
+        return Result::Failed;
+    }
+    const Recovery recovered = recoverLocked(detail);
+    if (recovered == Recovery::Failed || recovered == Recovery::StampFailed)
         return Result::Failed;
 
     // The exact bytes that were measured are the bytes that get unpacked.
@@ -99,10 +122,17 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
     if (!reach(InstallPoint::ArchiveChecked))
         return abandon(detail, QStringLiteral("stopped after the archive check"));
 
+    if (!hasRoomFor(manifest.unpackedSize())) {
+        setDetail(detail,
+            QStringLiteral("%1 bytes needed free in %2")
+                .arg(spaceNeeded(manifest.unpackedSize()))
+                .arg(m_layout.programDir));
+        return Result::NoSpace;
+    }
     if (!durable::removeTree(m_layout.unpacked()) || !durable::makePrivateDir(m_layout.unpacked()))
         return abandon(detail, QStringLiteral("cannot prepare the staging folder"));
     QString why;
-    if (!ArchiveStager::extract(fd, m_layout.unpacked(), &why))
+    if (!ArchiveStager::extract(fd, m_layout.unpacked(), manifest.entries, &why))
         return refuse(detail, why);
     if (!reach(InstallPoint::Unpacked))
         return abandon(detail, QStringLiteral("stopped after unpacking"));
@@ -118,11 +148,12 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
     if (!reach(InstallPoint::Staged))
         return abandon(detail, QStringLiteral("stopped after staging"));
 
-    if (::mkdir(QFile::encodeName(m_layout.dbDir()).constData(), 0755) != 0 && errno != EEXIST)
-        return abandon(detail, QStringLiteral("cannot create the db folder"));
+    if (!prepareDbDir())
+        return abandon(detail, QStringLiteral("cannot create the db folder owner-only"));
 
     InstallJournal journal;
     journal.version = manifest.version;
+    journal.build = manifest.sha256;
     journal.hadProgram = durable::exists(m_layout.program());
     journal.hadDatabase = durable::exists(m_layout.database());
     if (!saveJournal(journal)) {
@@ -130,16 +161,17 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
         return abandon(detail, QStringLiteral("cannot write the install journal"));
     }
 
+    // Each file is replaced by one rename over it, so its name never goes
+    // missing; the old file stays reachable under its .old name until the
+    // journal says "committed".
     const auto swapped = [&] {
         if (!reach(InstallPoint::SwapBegun))
             return false;
-        if (journal.hadProgram
-            && !durable::renameSynced(m_layout.program(), m_layout.programKept()))
+        if (journal.hadProgram && !durable::keepAlso(m_layout.program(), m_layout.programKept()))
             return false;
         if (!reach(InstallPoint::ProgramKept))
             return false;
-        if (journal.hadDatabase
-            && !durable::renameSynced(m_layout.database(), m_layout.databaseKept()))
+        if (journal.hadDatabase && !durable::keepAlso(m_layout.database(), m_layout.databaseKept()))
             return false;
         if (!reach(InstallPoint::DatabaseKept))
             return false;
@@ -166,7 +198,8 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
         return Result::Failed;
     }
     reach(InstallPoint::Committed);
-    finish(journal);
+    if (!finish(journal, detail))
+        return Result::InstalledUnstamped;
     setDetail(detail, {});
     return Result::Installed;
 }
@@ -185,48 +218,78 @@ bool Installer::rollBack(const InstallJournal &journal)
     };
     bool ok = true;
     for (const Pair &p : pairs) {
-        // rename() replaces a new file that may already be in place; without a
-        // kept file, the live one is the original unless there was none.
-        if (durable::exists(p.kept))
-            ok = durable::renameSynced(p.kept, p.live) && ok;
-        else if (!p.had)
+        // The kept name is the old file: rename it back over a new one. While
+        // both names are still the same file, only the second name goes (a
+        // rename between two names of one file does nothing). Without a kept
+        // name, the live file is the original unless there was none.
+        if (durable::exists(p.kept)) {
+            ok = (durable::sameFile(p.live, p.kept) ? durable::removeSynced(p.kept)
+                                                    : durable::renameSynced(p.kept, p.live))
+                && ok;
+        } else if (!p.had) {
             ok = durable::removeSynced(p.live) && ok;
+        }
     }
-    if (!ok)
+    if (!ok) {
+        qCWarning(lcRenova) << "cannot put the old files back in" << m_layout.programDir;
         return false;
+    }
     durable::removeTree(m_layout.unpacked());
-    return durable::removeSynced(m_layout.journal());
+    if (!durable::removeSynced(m_layout.journal()))
+        return false;
+    removeStagingIfEmpty();
+    return true;
 }
 
-void Installer::finish(const InstallJournal &journal)
+bool Installer::finish(const InstallJournal &journal, QString *detail)
 {
-    stamp(journal.version);
+    // A rollback journal or WAL beside db/loc.db belongs to the old database:
+    // SQLite would apply it to the new one at its first open.
+    for (const char *sidecar : { "-journal", "-wal", "-shm" })
+        durable::removeSynced(m_layout.database() + QLatin1String(sidecar));
+
+    // A passing fault (a scanner holding the file) gets a second and third try.
+    QString why;
+    bool stamped = false;
+    for (int attempt = 0; attempt < 3 && !stamped; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(200);
+        stamped = InstalledRelease::stamp(m_layout.dbDir(),
+            InstalledRelease { journal.version, journal.build }, m_clock.today(), &why);
+    }
+    if (!stamped) {
+        // The journal stays "committed": the next start of either program
+        // stamps again. Until then the old floor holds.
+        qCWarning(lcRenova) << "installed" << journal.version << "but the stamp failed:" << why;
+        setDetail(detail, why);
+        return false;
+    }
     reach(InstallPoint::Stamped);
     durable::removeSynced(m_layout.programKept());
     durable::removeSynced(m_layout.databaseKept());
     reach(InstallPoint::KeptFilesRemoved);
     durable::removeTree(m_layout.unpacked());
     durable::removeSynced(m_layout.journal());
+    removeStagingIfEmpty();
     reach(InstallPoint::Finished);
-}
-
-void Installer::stamp(const QString &version)
-{
-    const SetIni ini(m_layout.dbDir());
-    const QString section = QStringLiteral("Version");
-    ini.write(section, QStringLiteral("upted"), QStringLiteral("1"));
-    ini.write(
-        section, QStringLiteral("date"), m_clock.today().toString(QStringLiteral("yyyyMMdd")));
-    // The floor below which a signed release is refused as a replay.
-    if (!version.isEmpty())
-        ini.write(section, QStringLiteral("installed"), version);
+    return true;
 }
 
 Installer::Recovery Installer::recover(QString *detail)
 {
+    const InstallLock lock(m_layout.programDir, m_lockWaitMs);
+    if (!lock.held()) {
+        setDetail(detail, QStringLiteral("another run is replacing the files"));
+        return Recovery::Busy;
+    }
+    return recoverLocked(detail);
+}
+
+Installer::Recovery Installer::recoverLocked(QString *detail)
+{
     QFile file(m_layout.journal());
     if (!durable::exists(m_layout.journal())) {
-        // Nothing was in flight: kept files are leftovers of a completed
+        // Nothing was in flight: kept names are leftovers of a completed
         // install, unless the live file is missing.
         durable::removeTree(m_layout.unpacked());
         const std::pair<QString, QString> pairs[] = {
@@ -238,8 +301,8 @@ Installer::Recovery Installer::recover(QString *detail)
                 continue;
             if (durable::exists(live))
                 durable::removeSynced(kept);
-            else
-                durable::renameSynced(kept, live);
+            else if (!durable::renameSynced(kept, live))
+                qCWarning(lcRenova) << "cannot move" << kept << "back to" << live;
         }
         setDetail(detail, {});
         return Recovery::Clean;
@@ -249,15 +312,22 @@ Installer::Recovery Installer::recover(QString *detail)
         journal = InstallJournal::parse(file.read(64 * 1024));
     file.close();
     if (!journal) {
-        // Unreadable journal: undo with what the kept files tell.
+        // Unreadable journal: undo with what the kept names tell.
         InstallJournal guess;
         guess.hadProgram = true;
         guess.hadDatabase = true;
         journal = guess;
     }
     if (journal->step == InstallJournal::Step::Committed) {
-        finish(*journal);
+        QString why;
+        if (!finish(*journal, &why)) {
+            setDetail(detail,
+                QStringLiteral("installed %1, but the stamp failed: %2")
+                    .arg(journal->version, why));
+            return Recovery::StampFailed;
+        }
         setDetail(detail, QStringLiteral("completed the install of %1").arg(journal->version));
+        qCInfo(lcRenova) << "completed the install of" << journal->version;
         return Recovery::Completed;
     }
     if (!rollBack(*journal)) {
@@ -265,6 +335,7 @@ Installer::Recovery Installer::recover(QString *detail)
         return Recovery::Failed;
     }
     setDetail(detail, QStringLiteral("undid an unfinished install"));
+    qCInfo(lcRenova) << "undid an unfinished install in" << m_layout.programDir;
     return Recovery::RolledBack;
 }
 
@@ -274,7 +345,12 @@ void Installer::discardDownloads()
     durable::removeSynced(m_layout.manifest());
     durable::removeSynced(m_layout.signature());
     durable::removeSynced(m_layout.archive() + QStringLiteral(".part"));
-    // Only removes the folder when nothing else (a journal) is left in it.
+    removeStagingIfEmpty();
+}
+
+void Installer::removeStagingIfEmpty()
+{
+    // rmdir removes only an empty folder: a download or a journal keeps it.
     ::rmdir(QFile::encodeName(m_layout.staging()).constData());
 }
 

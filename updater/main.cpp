@@ -13,6 +13,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 // The platform's standard message dialog, over the updater window.
@@ -40,10 +43,25 @@ int saveScreenshot(hs::TForm1 &form, const QString &path)
     return form.grab().save(path, "PNG") ? 0 : 1;
 }
 
+const char kUsage[] = "usage: renova\n"
+                      "\n"
+                      "The updater of hengsu. Started from the program folder (by hengsu when the\n"
+                      "server announces a newer version), it fetches the signed release from the\n"
+                      "site's upt/ folder, checks it, replaces hengsu and db/loc.db, stamps\n"
+                      "db/set.ini and starts hengsu again. It takes no arguments; its settings\n"
+                      "come from db/hengsu.conf ([site] base, [update] publicKey).\n";
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Answered before any window system is needed.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("renova"));
     const QStringList args = QCoreApplication::arguments();

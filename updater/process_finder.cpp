@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace hs {
 
 namespace {
@@ -19,29 +22,38 @@ bool isZombie(const QString &procDir)
     return close >= 0 && line.mid(close + 1).trimmed().startsWith('Z');
 }
 
-QStringList executableNames(const QString &procDir)
+// The effective uid from "Uid:\t<real>\t<effective>\t<saved>\t<fs>".
+std::optional<uint> effectiveUid(const QString &procDir)
 {
-    QStringList names;
-    QString exe = QFile::symLinkTarget(procDir + QStringLiteral("/exe"));
-    if (!exe.isEmpty()) {
-        // A replaced or deleted executable keeps running under its old name.
-        exe.remove(QStringLiteral(" (deleted)"));
-        names << exe;
+    QFile status(procDir + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Files of /proc report no size: read, do not ask for the end.
+    for (const QByteArray &line : status.read(8192).split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+        bool ok = false;
+        const uint uid = ids.value(1).toUInt(&ok);
+        return ok ? std::optional<uint>(uid) : std::nullopt;
     }
-    QFile cmdline(procDir + QStringLiteral("/cmdline"));
-    if (cmdline.open(QIODevice::ReadOnly)) {
-        const QByteArray args = cmdline.read(4096);
-        const QByteArray argv0 = args.left(args.indexOf('\0'));
-        if (!argv0.isEmpty())
-            names << QString::fromLocal8Bit(argv0);
-    }
-    QFile comm(procDir + QStringLiteral("/comm"));
-    if (comm.open(QIODevice::ReadOnly)) {
-        const QByteArray name = comm.readAll().trimmed();
-        if (!name.isEmpty())
-            names << QString::fromLocal8Bit(name);
-    }
-    return names;
+    return std::nullopt;
+}
+
+struct FileId
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+std::optional<FileId> fileId(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileId { st.st_dev, st.st_ino };
 }
 
 } // namespace
@@ -51,23 +63,38 @@ ProcProcessFinder::ProcProcessFinder(QString procRoot)
 {
 }
 
-bool ProcProcessFinder::FindProcess(const QString &exeName) const
+bool ProcProcessFinder::FindProcess(const QString &exePath) const
 {
-    if (exeName.isEmpty())
+    if (exePath.isEmpty())
         return false;
+    // The kernel names executables by their real path.
+    const QFileInfo program(exePath);
+    const QString canonicalDir = program.absoluteDir().canonicalPath();
+    const QString wanted = canonicalDir.isEmpty()
+        ? program.absoluteFilePath()
+        : canonicalDir + QLatin1Char('/') + program.fileName();
+    const auto wantedId = fileId(wanted);
+    const uint me = ::geteuid();
+
     const QStringList pids = QDir(m_procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pid : pids) {
         bool numeric = false;
         pid.toUInt(&numeric);
         const QString procDir = m_procRoot + QLatin1Char('/') + pid;
-        if (!numeric || isZombie(procDir))
+        if (!numeric || effectiveUid(procDir) != me || isZombie(procDir))
             continue;
-        for (const QString &name : executableNames(procDir)) {
-            const QString fileName = name.section(QLatin1Char('/'), -1);
-            if (fileName.compare(exeName, Qt::CaseInsensitive) == 0
-                || name.compare(exeName, Qt::CaseInsensitive) == 0)
-                return true;
-        }
+        const QString exeLink = procDir + QStringLiteral("/exe");
+        QString exe = QFile::symLinkTarget(exeLink);
+        if (exe.isEmpty())
+            continue;
+        // A replaced executable keeps running under its old name.
+        if (exe.endsWith(QLatin1String(" (deleted)")))
+            exe.chop(10);
+        if (exe == wanted)
+            return true;
+        const auto id = fileId(exeLink);
+        if (wantedId && id && id->dev == wantedId->dev && id->ino == wantedId->ino)
+            return true;
     }
     return false;
 }

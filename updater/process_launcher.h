@@ -11,7 +11,8 @@ class ProcessLauncher
 {
 public:
     virtual ~ProcessLauncher() = default;
-    virtual bool startDetached(
+    // False when the program could not be started.
+    [[nodiscard]] virtual bool startDetached(
         const QString &program, const QStringList &args, const QString &workingDir)
         = 0;
 };

@@ -32,12 +32,14 @@ QString ReleaseCheck::message() const
         return renova::otherVersion();
     case Verdict::OlderVersion:
         return renova::olderVersion();
+    case Verdict::SameVersion:
+        return renova::sameVersion();
     }
     return renova::verifyFailed();
 }
 
 ReleaseCheck ReleaseCheck::run(const QByteArray &manifestBytes, const QByteArray &signatureFile,
-    const QString &publicKey, const QString &acceptedVersion, const QString &installedVersion)
+    const QString &publicKey, const QString &acceptedVersion, const InstalledRelease &installed)
 {
     const auto key = ed25519::publicKeyFromText(publicKey.toLatin1());
     if (!key)
@@ -58,13 +60,24 @@ ReleaseCheck ReleaseCheck::run(const QByteArray &manifestBytes, const QByteArray
         return refuse(Verdict::OtherVersion,
             QStringLiteral("release %1, accepted %2").arg(manifest->version, accepted));
     }
-    const QString installed = installedVersion.trimmed();
     if (!installed.isEmpty()) {
-        const auto order = compareVersions(manifest->version, installed);
-        // An installed version we cannot read gives no floor to hold to.
-        if (order && *order < 0) {
+        const auto order = compareVersions(manifest->version, installed.version);
+        if (!order) {
             return refuse(Verdict::OlderVersion,
-                QStringLiteral("release %1, installed %2").arg(manifest->version, installed));
+                QStringLiteral("installed version '%1' is not a version").arg(installed.version));
+        }
+        if (*order < 0) {
+            return refuse(Verdict::OlderVersion,
+                QStringLiteral("release %1, installed %2")
+                    .arg(manifest->version, installed.version));
+        }
+        // The same version only as the same build: a repair of what is installed.
+        if (*order == 0 && (installed.build.isEmpty() || installed.build != manifest->sha256)) {
+            return refuse(Verdict::SameVersion,
+                QStringLiteral("release %1 build %2, installed build %3")
+                    .arg(manifest->version, QString::fromLatin1(manifest->sha256.left(12)),
+                        installed.build.isEmpty() ? QStringLiteral("unknown")
+                                                  : QString::fromLatin1(installed.build.left(12))));
         }
     }
     ReleaseCheck r;

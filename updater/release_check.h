@@ -1,5 +1,6 @@
 #pragma once
 
+#include "updater/installed_release.h"
 #include "updater/update_manifest.h"
 
 #include <QByteArray>
@@ -11,9 +12,10 @@ namespace hs {
 
 // Decides from the signed manifest alone whether a release may be fetched and
 // installed: the signature must verify with the installation's public key, the
-// version must be the one the main program accepted (when it recorded one) and
-// must not be older than the installed one, so an old signed release cannot be
-// replayed.
+// version must be the one the main program accepted (when it recorded one),
+// and the release must be newer than the installed one or be the very build
+// installed (a repair), so neither an old signed release nor another build of
+// the installed version can be replayed.
 struct ReleaseCheck
 {
     enum class Verdict {
@@ -23,6 +25,7 @@ struct ReleaseCheck
         BadManifest, // signed, but not a manifest this updater understands
         OtherVersion, // not the version the main program accepted
         OlderVersion, // older than the installed version
+        SameVersion, // the installed version, but another (or an unknown) build
     };
 
     Verdict verdict = Verdict::BadSignature;
@@ -32,8 +35,11 @@ struct ReleaseCheck
     bool accepted() const { return verdict == Verdict::Accepted; }
     QString message() const; // the text the updater shows; empty when accepted
 
+    // An empty `installed` holds no floor (the updater always passes one, see
+    // InstalledRelease::read).
     static ReleaseCheck run(const QByteArray &manifestBytes, const QByteArray &signatureFile,
-        const QString &publicKey, const QString &acceptedVersion, const QString &installedVersion);
+        const QString &publicKey, const QString &acceptedVersion,
+        const InstalledRelease &installed);
 };
 
 } // namespace hs

@@ -25,6 +25,10 @@ inline QString olderVersion()
 {
     return QStringLiteral("更新包版本低于已安装的版本，不能安装");
 }
+inline QString sameVersion()
+{
+    return QStringLiteral("更新包与已安装的版本相同，不能安装");
+}
 inline QString noPublicKey()
 {
     return QStringLiteral("未设置更新公钥，无法校验更新包，请与服务商联系");
@@ -44,6 +48,26 @@ inline QString installFailed()
 inline QString noArchive()
 {
     return QStringLiteral("没有可安装的更新包，请先获取新版本");
+}
+inline QString downloadTimedOut(qint64 seconds)
+{
+    return QStringLiteral("下载超时（%1 秒内未完成）").arg(seconds);
+}
+inline QString noDiskSpace(qint64 neededMiB)
+{
+    return QStringLiteral("磁盘空间不足，安装更新需要约 %1 MB 可用空间").arg(neededMiB);
+}
+inline QString stampFailed()
+{
+    return QStringLiteral("软件已更新，但版本记录 db/set.ini 写入失败，下次启动时将重试");
+}
+inline QString startFailed()
+{
+    return QStringLiteral("无法启动衡素诊疗台，请手动启动");
+}
+inline QString updateBusy()
+{
+    return QStringLiteral("更新助手正在安装新版本，请稍后再启动衡素诊疗台");
 }
 inline QString recoveryFailed()
 {

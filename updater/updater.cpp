@@ -2,10 +2,13 @@
 
 #include "data/db/message_sink.h"
 #include "data/db/set_ini.h"
+#include "data/text/clock.h"
 #include "updater/durable_file.h"
 #include "updater/http_fetch.h"
+#include "updater/installed_release.h"
 #include "updater/process_finder.h"
 #include "updater/process_launcher.h"
+#include "updater/update_log.h"
 #include "updater/update_messages.h"
 
 #include <QNetworkAccessManager>
@@ -25,6 +28,11 @@ QByteArray readSmallFile(const QString &path, qint64 limit)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.read(limit);
+}
+
+qint64 mebibytes(qint64 bytes)
+{
+    return (bytes + (qint64(1) << 20) - 1) >> 20;
 }
 
 // The site setting as the folder the release files are fetched under.
@@ -52,21 +60,36 @@ Updater::~Updater() = default;
 
 bool Updater::mainProgramRuns() const
 {
-    return m_services.finder.FindProcess(UpdateLayout::programName());
+    // Only this folder's program of this user: the same name elsewhere is
+    // another installation.
+    return m_services.finder.FindProcess(m_layout.program());
 }
 
 void Updater::recoverAtStart()
 {
-    if (m_installer.recover() == Installer::Recovery::Failed)
+    QString detail;
+    switch (m_installer.recover(&detail)) {
+    case Installer::Recovery::Clean:
+    case Installer::Recovery::RolledBack:
+    case Installer::Recovery::Completed:
+        break;
+    case Installer::Recovery::StampFailed:
+        qCWarning(lcRenova) << detail;
+        m_services.messages.showMessage(renova::stampFailed(), MessageSink::Kind::Standard);
+        break;
+    case Installer::Recovery::Failed:
+    case Installer::Recovery::Busy:
+        qCWarning(lcRenova) << detail;
         m_services.messages.showMessage(renova::recoveryFailed(), MessageSink::Kind::Standard);
+        break;
+    }
     m_installer.discardDownloads();
 }
 
 ReleaseCheck Updater::check(const QByteArray &manifest, const QByteArray &signature) const
 {
-    const SetIni ini(m_layout.dbDir());
-    return ReleaseCheck::run(manifest, signature, m_config.publicKey, ini.version(),
-        ini.read(QStringLiteral("Version"), QStringLiteral("installed")));
+    return ReleaseCheck::run(manifest, signature, m_config.publicKey,
+        SetIni(m_layout.dbDir()).version(), InstalledRelease::read(m_layout.dbDir()));
 }
 
 void Updater::startDownload()
@@ -115,7 +138,7 @@ void Updater::fetch(Stage stage, const QString &name, QIODevice *out, qint64 max
         connect(m_fetch, &HttpFetch::transferProgress, this, &Updater::transferProgress);
     }
     connect(m_fetch, &HttpFetch::done, this, &Updater::onFetchDone);
-    m_fetch->start(QUrl(base + name), out, maxBytes);
+    m_fetch->start(QUrl(base + name), out, maxBytes, m_config.limits);
 }
 
 void Updater::onFetchDone(bool ok, const QString &error)
@@ -164,6 +187,13 @@ void Updater::signatureFetched()
         return;
     }
     m_manifest = *verdict.manifest;
+    // Room for the archive and for what it unpacks to, before a byte is fetched.
+    const qint64 bytes = m_manifest.size + m_manifest.unpackedSize();
+    if (!m_installer.hasRoomFor(bytes)) {
+        m_detail = QStringLiteral("%1 bytes needed free").arg(m_installer.spaceNeeded(bytes));
+        endDownload(false, renova::noDiskSpace(mebibytes(m_installer.spaceNeeded(bytes))));
+        return;
+    }
     if (!durable::writeAtomic(m_layout.manifest(), m_manifestBytes)
         || !durable::writeAtomic(m_layout.signature(), m_signatureBytes)) {
         endDownload(false,
@@ -204,6 +234,7 @@ void Updater::endDownload(bool ok, const QString &message)
     m_stage = Stage::Idle;
     m_buffer.close();
     if (!ok) {
+        qCWarning(lcRenova) << "download ended:" << message << m_detail;
         m_installer.discardDownloads();
         m_services.messages.showMessage(message, MessageSink::Kind::Standard);
     }
@@ -241,13 +272,28 @@ void Updater::installStep()
     switch (result) {
     case Installer::Result::Installed:
         m_services.messages.showMessage(renova::updateDone(), MessageSink::Kind::Standard);
-        m_services.launcher.startDetached(m_layout.program(), {}, m_layout.programDir);
+        startMainProgram();
+        emit installEnded(true);
+        return;
+    case Installer::Result::InstalledUnstamped:
+        // The new files are in place and start; the record follows at the next start.
+        qCWarning(lcRenova) << "installed, stamp pending:" << m_detail;
+        m_services.messages.showMessage(renova::stampFailed(), MessageSink::Kind::Standard);
+        startMainProgram();
         emit installEnded(true);
         return;
     case Installer::Result::Refused:
+        qCWarning(lcRenova) << "release refused:" << m_detail;
         m_services.messages.showMessage(renova::verifyFailed(), MessageSink::Kind::Standard);
         break;
+    case Installer::Result::NoSpace:
+        qCWarning(lcRenova) << "no room to install:" << m_detail;
+        m_services.messages.showMessage(renova::noDiskSpace(mebibytes(m_installer.spaceNeeded(
+                                            verdict.manifest->unpackedSize()))),
+            MessageSink::Kind::Standard);
+        break;
     case Installer::Result::Failed:
+        qCWarning(lcRenova) << "install failed:" << m_detail;
         // A journal left behind means the old files are not all back yet.
         m_services.messages.showMessage(durable::exists(m_layout.journal())
                 ? renova::recoveryFailed()
@@ -256,6 +302,14 @@ void Updater::installStep()
         break;
     }
     emit installEnded(false);
+}
+
+void Updater::startMainProgram()
+{
+    if (m_services.launcher.startDetached(m_layout.program(), {}, m_layout.programDir))
+        return;
+    qCWarning(lcRenova) << "cannot start" << m_layout.program();
+    m_services.messages.showMessage(renova::startFailed(), MessageSink::Kind::Standard);
 }
 
 } // namespace hs

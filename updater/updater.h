@@ -1,5 +1,6 @@
 #pragma once
 
+#include "updater/http_fetch.h"
 #include "updater/installer.h"
 #include "updater/release_check.h"
 #include "updater/update_layout.h"
@@ -18,7 +19,6 @@ class QNetworkAccessManager;
 namespace hs {
 
 class Clock;
-class HttpFetch;
 class MessageSink;
 class ProcessFinder;
 class ProcessLauncher;
@@ -28,6 +28,7 @@ struct UpdaterConfig
     QString programDir;
     QString siteBase; // the knowledge site; the release lies below "upt/"
     QString publicKey; // the installation's update key (PEM or base64 of 32 bytes)
+    TransferLimits limits {}; // idle time and deadline of each transfer
 };
 
 // What the updater window does, without the window: the download of a signed
@@ -79,6 +80,7 @@ private:
     void signatureFetched();
     void archiveFetched();
     void endDownload(bool ok, const QString &message);
+    void startMainProgram();
     ReleaseCheck check(const QByteArray &manifest, const QByteArray &signature) const;
     bool mainProgramRuns() const;
 

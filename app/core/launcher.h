@@ -10,8 +10,8 @@ class Launcher
 {
 public:
     virtual ~Launcher() = default;
-    virtual bool openUrl(const QString &url) = 0;
-    virtual bool startProcess(const QString &program) = 0;
+    [[nodiscard]] virtual bool openUrl(const QString &url) = 0;
+    [[nodiscard]] virtual bool startProcess(const QString &program) = 0;
 };
 
 } // namespace hs

@@ -1,6 +1,8 @@
 #include "app/core/login_logic.h"
 
 #include "data/db/dmserver.h"
+#include "data/log/log_categories.h"
+#include "data/schema/install_key.h"
 #include "data/text/cipher.h"
 
 #include <QSqlQuery>
@@ -43,18 +45,37 @@ SignInResult SignIn(TDMServer &db, const Cipher &cipher, const QString &userName
 {
     SqlStatement stmt(QStringLiteral(
         "SELECT id, shopId, shopName, name FROM tcm.[user] WHERE userid = :userid AND pwd = :pwd"));
+    QString error;
+    const QString pwd = cipher.EnCrypt(password, &error);
+    if (!error.isEmpty() || pwd.isEmpty())
+        return SignInResult::CipherFailed;
     stmt.bind(QStringLiteral(":userid"), userName);
-    stmt.bind(QStringLiteral(":pwd"), cipher.EnCrypt(password));
+    stmt.bind(QStringLiteral(":pwd"), pwd);
     QSqlQuery *q = db.GetDB(stmt, true);
     if (!q)
         return SignInResult::NoResult;
-    if (!q->next())
+    if (!q->next()) {
+        q->finish();
+        // A settings file with another installation's key makes every
+        // password look wrong: say what is really the matter.
+        if (compareInstallationKey(db, cipher) == KeyMatch::Differs) {
+            qCWarning(lcLogin) << "the installation key does not fit the clinic data";
+            return SignInResult::KeyMismatch;
+        }
         return SignInResult::NotFound;
-    values->UserId = q->value(0).toString();
-    values->ShopId = q->value(1).toString();
-    values->ShopName = q->value(2).toString();
-    values->UserName = q->value(3).toString();
+    }
+    SignInValues found;
+    found.UserId = q->value(0).toString();
+    found.ShopId = q->value(1).toString();
+    found.ShopName = q->value(2).toString();
+    found.UserName = q->value(3).toString();
+    const bool several = q->next();
     q->finish();
+    if (several) {
+        qCWarning(lcLogin) << "several accounts share one login name and password; none signed in";
+        return SignInResult::Ambiguous;
+    }
+    *values = found;
     return SignInResult::Ok;
 }
 

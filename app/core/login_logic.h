@@ -29,10 +29,20 @@ QString ChkLogin(const QString &userName, const QString &password);
 QString RotatePwdForStore(const QString &cipherHex);
 QString RotatePwdForRestore(const QString &stored);
 
-enum class SignInResult { Ok, NoResult, NotFound };
+enum class SignInResult {
+    Ok,
+    NoResult,     // the query failed (its message was shown)
+    NotFound,     // no account with this name and password
+    Ambiguous,    // several accounts match: none is signed in
+    CipherFailed, // the password could not be enciphered
+    KeyMismatch,  // no account found, and the installation key does not fit the data
+};
+
+// Shown when several accounts match one login name and password.
+inline constexpr char16_t kSignInAmbiguous[] = u"该用户名对应多个账号，无法登录，请与管理员联系";
 
 // Looks up the account by user name as typed and the cipher form of the
-// password; the first row the server returns wins.
+// password; exactly one row must match.
 SignInResult SignIn(TDMServer &db, const Cipher &cipher, const QString &userName,
                     const QString &password, SignInValues *values);
 

@@ -15,34 +15,67 @@ static bool allDigits(const QString &s)
     return true;
 }
 
-QString ChkPatInfo(PatInput &in)
+QString ChkPatName(const QString &name)
 {
-    if (ChkChr(in.name))
+    if (ChkChr(name))
         return QStringLiteral("姓名中有符号");
-    const qsizetype nameLen = in.name.trimmed().size();
+    const qsizetype nameLen = name.trimmed().size();
     if (nameLen < 2 || nameLen > 12)
         return QStringLiteral("姓名不正确");
-    if (in.gender != QStringLiteral("男") && in.gender != QStringLiteral("女"))
+    return {};
+}
+
+QString ChkPatGender(const QString &gender)
+{
+    if (gender != QStringLiteral("男") && gender != QStringLiteral("女"))
         return QStringLiteral("性别填写错误");
-    const qsizetype telLen = in.tel.trimmed().size();
+    return {};
+}
+
+QString ChkPatTel(const QString &tel)
+{
+    const qsizetype telLen = tel.trimmed().size();
     if (telLen != 7 && telLen != 8 && telLen != 11)
         return QStringLiteral("电话号码为7位、8位或11位");
-    if (ChkChr(in.tel))
+    if (ChkChr(tel))
         return QStringLiteral("电话中有符号");
-    if (in.age.isEmpty())
-        in.age = QStringLiteral("0");
-    if (ChkChr(in.age))
+    return {};
+}
+
+QString ChkPatAge(const QString &age)
+{
+    if (ChkChr(age))
         return QStringLiteral("年龄中有符号");
     // Digits only: a sign would let a negative age through.
-    if (!allDigits(in.age.trimmed()) || in.age.trimmed().size() > 9)
+    if (!allDigits(age.trimmed()) || age.trimmed().size() > 9)
         return QStringLiteral("年龄只能填写数字");
-    if (in.age.trimmed().toInt() >= 101)
+    if (age.trimmed().toInt() >= 101)
         return QStringLiteral("年龄不能大于100岁");
-    if (ChkChr(in.address))
+    return {};
+}
+
+QString ChkPatAddress(const QString &address)
+{
+    if (ChkChr(address))
         return QStringLiteral("地址中有符号");
-    if (in.address.trimmed().size() >= 31)
+    if (address.trimmed().size() >= 31)
         return QStringLiteral("地址不能超过30个字");
     return {};
+}
+
+QString ChkPatInfo(PatInput &in)
+{
+    if (QString m = ChkPatName(in.name); !m.isEmpty())
+        return m;
+    if (QString m = ChkPatGender(in.gender); !m.isEmpty())
+        return m;
+    if (QString m = ChkPatTel(in.tel); !m.isEmpty())
+        return m;
+    if (in.age.isEmpty())
+        in.age = QStringLiteral("0");
+    if (QString m = ChkPatAge(in.age); !m.isEmpty())
+        return m;
+    return ChkPatAddress(in.address);
 }
 
 QString GuessGender(const QString &name)

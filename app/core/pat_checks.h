@@ -19,6 +19,14 @@ struct PatInput
 // An empty age becomes "0" before it is checked.
 QString ChkPatInfo(PatInput &in);
 
+// The check of one box, as ChkPatInfo runs it; the message or an empty text.
+// The patient bar's Enter key moves on only from a box that passes.
+QString ChkPatName(const QString &name);
+QString ChkPatGender(const QString &gender);
+QString ChkPatTel(const QString &tel);
+QString ChkPatAge(const QString &age);
+QString ChkPatAddress(const QString &address);
+
 // Gender guessed from how a new patient was addressed; empty when the name
 // says nothing.
 QString GuessGender(const QString &name);

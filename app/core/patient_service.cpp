@@ -1,5 +1,7 @@
 #include "app/core/patient_service.h"
 
+#include "data/log/log_categories.h"
+
 #include "app/core/sql_values.h"
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
@@ -15,6 +17,8 @@ namespace hs {
 namespace {
 
 const QString kSaveFailed = QStringLiteral("个人资料保存失败");
+const QString kSavedNotReadBack =
+    QStringLiteral("个人资料已保存，但未能读回，请按姓名或电话查找该患者后接诊");
 const QString kSaveOk = QStringLiteral("个人资料保存成功");
 
 // A LIKE prefix that matches the typed text literally.
@@ -148,8 +152,26 @@ int PatientService::ageToStore(const PatInput &in, int patId) const
     return qMax(0, typed - years);
 }
 
+bool PatientService::cipherFields(const PatInput &in, QString *tel, QString *address) const
+{
+    QString telError;
+    QString addressError;
+    *tel = m_cipher.EnCrypt(in.tel, &telError);
+    *address = m_cipher.EnCrypt(in.address, &addressError);
+    if (telError.isEmpty() && addressError.isEmpty())
+        return true;
+    qCWarning(lcApp) << "patient details not saved: the phone or address could not be enciphered";
+    m_sink.showMessage(kSaveFailed + QStringLiteral("（") + Cipher::encryptFailedText()
+                       + QStringLiteral("）"));
+    return false;
+}
+
 bool PatientService::updatePat(const PatInput &in, int patId)
 {
+    QString tel;
+    QString address;
+    if (!cipherFields(in, &tel, &address))
+        return false;
     const int age = ageToStore(in, patId);
     SqlStatement stmt(QStringLiteral(
         "UPDATE tcm.pat SET name = :name, gender = :gender, age = :age, tel = :tel, tel1 = :tel1, "
@@ -157,9 +179,9 @@ bool PatientService::updatePat(const PatInput &in, int patId)
     stmt.bind(QStringLiteral(":name"), in.name.trimmed())
         .bind(QStringLiteral(":gender"), in.gender)
         .bind(QStringLiteral(":age"), age)
-        .bind(QStringLiteral(":tel"), m_cipher.EnCrypt(in.tel))
+        .bind(QStringLiteral(":tel"), tel)
         .bind(QStringLiteral(":tel1"), Tel1Of(in.tel))
-        .bind(QStringLiteral(":address"), m_cipher.EnCrypt(in.address))
+        .bind(QStringLiteral(":address"), address)
         .bind(QStringLiteral(":patId"), patId)
         .bind(QStringLiteral(":shopId"), m_shopId.toInt());
     return m_db.ExecSql(stmt, true);
@@ -190,6 +212,10 @@ PatientService::SaveResult PatientService::SavePatInfo(PatInput &in, PatVisitSta
     }
 
     if (state.patId < 1) {
+        QString tel;
+        QString address;
+        if (!cipherFields(in, &tel, &address))
+            return SaveResult::Failed;
         SqlStatement stmt(QStringLiteral(
             "INSERT INTO tcm.pat (shopId, name, gender, age, tel, tel1, address, wrDate) "
             "VALUES (:shopId, :name, :gender, :age, :tel, :tel1, :address, :wrDate)"));
@@ -197,17 +223,22 @@ PatientService::SaveResult PatientService::SavePatInfo(PatInput &in, PatVisitSta
             .bind(QStringLiteral(":name"), in.name.trimmed())
             .bind(QStringLiteral(":gender"), in.gender)
             .bind(QStringLiteral(":age"), in.age.trimmed().toInt())
-            .bind(QStringLiteral(":tel"), m_cipher.EnCrypt(in.tel))
+            .bind(QStringLiteral(":tel"), tel)
             .bind(QStringLiteral(":tel1"), Tel1Of(in.tel))
-            .bind(QStringLiteral(":address"), m_cipher.EnCrypt(in.address))
+            .bind(QStringLiteral(":address"), address)
             .bind(QStringLiteral(":wrDate"), SqlDateTime(m_clock.today().startOfDay()));
         if (!m_db.ExecSql(stmt, true)) {
             m_sink.showMessage(kSaveFailed);
             return SaveResult::Failed;
         }
         const int patId = findNewPat(in);
-        if (patId < 1)
-            return SaveResult::Nothing;
+        if (patId < 1) {
+            // The row is written but could not be read back: say so, or the
+            // user would type the patient in again.
+            qCWarning(lcApp) << "a new patient row was written but not read back";
+            m_sink.showMessage(kSavedNotReadBack);
+            return SaveResult::Failed;
+        }
         QString num;
         if (!insertVisit(patId, GetClinicTimes(m_db, m_shopId, QString::number(patId)), &num)) {
             m_sink.showMessage(kSaveFailed);

@@ -68,6 +68,9 @@ public:
 
 private:
     bool insertVisit(int patId, const QString &clinicTimes, QString *outpatNum);
+    // Cipher texts of the phone and address; false (message shown) when the
+    // crypto library failed, so no empty cipher text is ever stored.
+    bool cipherFields(const PatInput &in, QString *tel, QString *address) const;
     bool updatePat(const PatInput &in, int patId);
     int findNewPat(const PatInput &in) const;
     int ageToStore(const PatInput &in, int patId) const;

@@ -3,6 +3,8 @@
 #include "app/core/launcher.h"
 #include "app/core/question_box.h"
 #include "data/db/dmserver.h"
+#include "data/db/message_sink.h"
+#include "data/log/log_categories.h"
 #include "data/db/set_ini.h"
 #include "data/text/clock.h"
 
@@ -12,20 +14,34 @@
 
 namespace hs {
 
-VersionPrompt DecideVersion(const QString &today, const QString &date, const QString &localVersion,
-                            const QString &upted, const std::optional<QString> &serverVersion)
+QString RunningVersion()
 {
-    if (date != today && serverVersion
-        && serverVersion->compare(localVersion, Qt::CaseInsensitive) != 0)
+    return QStringLiteral(HS_PROGRAM_VERSION);
+}
+
+VersionPrompt DecideVersion(const QString &today, const QString &date, const QString &localVersion,
+                            const QString &upted, const std::optional<QString> &serverVersion,
+                            const QString &runningVersion)
+{
+    // A file without a version (missing, damaged or emptied) stands for the
+    // program that is running: it knows its own version.
+    const QString installed = localVersion.isEmpty() ? runningVersion : localVersion;
+    const auto same = [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    };
+    if (date != today && serverVersion && !same(*serverVersion, installed)
+        && !same(*serverVersion, runningVersion))
         return VersionPrompt::Newer;
-    if (upted == QLatin1String("0"))
+    // An accepted update is unfinished only while the accepted version is not
+    // the one running; never offer the running version again.
+    if (upted == QLatin1String("0") && !same(installed, runningVersion))
         return VersionPrompt::Unfinished;
     return VersionPrompt::None;
 }
 
 VersionCheck::VersionCheck(TDMServer &db, const Clock &clock, QuestionBox &question,
-                           Launcher &launcher, QString programDir)
-    : m_db(db), m_clock(clock), m_question(question), m_launcher(launcher),
+                           Launcher &launcher, MessageSink &sink, QString programDir)
+    : m_db(db), m_clock(clock), m_question(question), m_launcher(launcher), m_sink(sink),
       m_programDir(std::move(programDir))
 {
 }
@@ -54,23 +70,44 @@ bool VersionCheck::GetVersion()
     }
 
     const QString caption = QStringLiteral("版本升级提示");
-    switch (DecideVersion(today, date, localVersion, upted, serverVersion)) {
+    switch (DecideVersion(today, date, localVersion, upted, serverVersion, RunningVersion())) {
     case VersionPrompt::None:
         return false;
-    case VersionPrompt::Newer:
+    case VersionPrompt::Newer: {
         if (!m_question.ask(QStringLiteral("有最新版 v") + *serverVersion + QStringLiteral("，建议更新"),
                             caption))
             return false;
-        ini.write(QStringLiteral("Version"), QStringLiteral("upted"), QStringLiteral("0"));
-        ini.write(QStringLiteral("Version"), QStringLiteral("version"), *serverVersion);
-        m_launcher.startProcess(updaterPath());
-        return true;
+        // The updater installs only the version accepted here, so the keys
+        // are written first; a failed start puts them back.
+        const QString oldUpted = ini.read(QStringLiteral("Version"), QStringLiteral("upted"));
+        const QString oldVersion = ini.read(QStringLiteral("Version"), QStringLiteral("version"));
+        if (!ini.write(QStringLiteral("Version"), QStringLiteral("upted"), QStringLiteral("0"))
+            || !ini.write(QStringLiteral("Version"), QStringLiteral("version"), *serverVersion)) {
+            qCWarning(lcUpdate) << "cannot write the accepted version to" << ini.path();
+            m_sink.showMessage(QStringLiteral("无法写入 db/set.ini，更新未启动"));
+            return false;
+        }
+        if (startUpdater())
+            return true;
+        if (!ini.write(QStringLiteral("Version"), QStringLiteral("upted"), oldUpted)
+            || !ini.write(QStringLiteral("Version"), QStringLiteral("version"), oldVersion))
+            qCWarning(lcUpdate) << "cannot restore the version keys of" << ini.path();
+        return false;
+    }
     case VersionPrompt::Unfinished:
         if (!m_question.ask(QStringLiteral("有新版是否更新"), caption))
             return false;
-        m_launcher.startProcess(updaterPath());
-        return true;
+        return startUpdater();
     }
+    return false;
+}
+
+bool VersionCheck::startUpdater()
+{
+    if (m_launcher.startProcess(updaterPath()))
+        return true;
+    qCWarning(lcUpdate) << "the updater did not start:" << updaterPath();
+    m_sink.showMessage(UpdaterStartFailedText());
     return false;
 }
 

@@ -63,4 +63,9 @@ void SetTextColor(QWidget *w, const QColor &color)
     w->setPalette(pal);
 }
 
+QString CssColor(const QColor &color)
+{
+    return QStringLiteral("rgb(%1,%2,%3)").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
 } // namespace hs

@@ -34,4 +34,7 @@ void FillBackground(QWidget *w, const QColor &color);
 // Draws the widget's own text (a label's) in the colour.
 void SetTextColor(QWidget *w, const QColor &color);
 
+// A colour of the table as style sheets write it: "rgb(r,g,b)".
+QString CssColor(const QColor &color);
+
 } // namespace hs

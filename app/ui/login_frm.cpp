@@ -1,5 +1,7 @@
 #include "app/ui/login_frm.h"
 
+#include "app/core/remembered_login.h"
+
 #include "app/core/app_env.h"
 #include "app/core/version_check.h"
 #include "app/ui/chrome.h"
@@ -243,26 +245,18 @@ void TLoginFrm::FormShow()
     SetPnlRgn(pnlLogin);
     hs::SetPnlRgn(this);
 
-    const SetIni ini(m_env.dbDir());
-    QString user;
-    QString pwd;
-    if (ini.exists()) {
-        user = ini.loginUser();
-        pwd = ini.loginPwd();
+    const RememberedLogin remembered = ReadRememberedLogin(SetIni(m_env.dbDir()), *m_env.cipher);
+    if (!remembered.error.isEmpty()) {
+        // An unreadable stored password leaves the window as it starts.
+        m_env.sink->showMessage(remembered.error, MessageSink::Kind::Standard);
+        return;
     }
-    if (!pwd.isEmpty()) {
-        QString error;
-        const QString plain = m_env.cipher->DeCrypt(RotatePwdForRestore(pwd), &error);
-        if (!error.isEmpty()) {
-            // An unreadable stored password leaves the window as it starts.
-            m_env.sink->showMessage(error, MessageSink::Kind::Standard);
-            return;
-        }
-        edtPwd->setText(plain);
+    if (!remembered.password.isEmpty()) {
+        edtPwd->setText(remembered.password);
         chkMember->setChecked(true);
     }
-    if (!user.isEmpty())
-        edtName->setText(user);
+    if (!remembered.user.isEmpty())
+        edtName->setText(remembered.user);
     if (!edtPwd->text().isEmpty()) {
         if (edtPwd->isEnabled()) {
             edtPwd->setFocus();
@@ -335,6 +329,18 @@ void TLoginFrm::pnlLoginClick()
         m_env.sink->showMessage(QStringLiteral("用户名或密码错误"));
         lblPro->hide();
         return;
+    case SignInResult::Ambiguous:
+        m_env.sink->showMessage(QString::fromUtf16(kSignInAmbiguous));
+        lblPro->hide();
+        return;
+    case SignInResult::KeyMismatch:
+        m_env.sink->showMessage(QStringLiteral("安装密钥与数据库不符，无法登录，请与服务商联系"));
+        lblPro->hide();
+        return;
+    case SignInResult::CipherFailed:
+        m_env.sink->showMessage(QStringLiteral("密码加密失败，无法登录"));
+        lblPro->hide();
+        return;
     case SignInResult::Ok:
         break;
     }
@@ -346,11 +352,12 @@ void TLoginFrm::pnlLoginClick()
         m_mainWin->SetSignIn(values);
         m_mainWin->setEnabled(true);
     }
-    if (chkMember->isChecked()) {
-        const SetIni ini(m_env.dbDir());
-        ini.write(QStringLiteral("LOGIN"), QStringLiteral("USER"), edtName->text());
-        ini.write(QStringLiteral("LOGIN"), QStringLiteral("PWD"),
-                  RotatePwdForStore(m_env.cipher->EnCrypt(edtPwd->text())));
+    if (chkMember->isChecked()
+        && !WriteRememberedLogin(SetIni(m_env.dbDir()), *m_env.cipher, edtName->text(),
+                                 edtPwd->text())) {
+        // Signing in goes on; only the remembering failed.
+        m_env.sink->showMessage(QStringLiteral("记住密码失败：无法写入 db/set.ini"),
+                                MessageSink::Kind::Standard);
     }
     lblPro->hide();
     accept();
@@ -371,7 +378,8 @@ bool TLoginFrm::GetVersion()
     pnlChk->show();
     pnlChk->raise();
     pnlChk->repaint();
-    VersionCheck check(*m_env.db, *m_env.clock, *m_env.question, *m_env.launcher, m_env.programDir);
+    VersionCheck check(*m_env.db, *m_env.clock, *m_env.question, *m_env.launcher, *m_env.sink,
+                       m_env.programDir);
     const bool accepted = check.GetVersion();
     pnlChk->hide();
     return accepted;

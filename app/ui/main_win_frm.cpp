@@ -1,19 +1,23 @@
 #include "app/ui/main_win_frm.h"
 
 #include "app/core/app_env.h"
+#include "app/core/knowledge_page.h"
 #include "app/core/launcher.h"
 #include "app/core/sg_cols.h"
 #include "app/ui/chrome.h"
 #include "app/ui/colors.h"
 #include "app/ui/icons.h"
 #include "app/ui/msg_box_frm.h"
-#include "app/ui/pat_info_mod_fra.h"
+#include "app/ui/lit_search_box.h"
+#include "app/ui/load_panel.h"
+#include "app/ui/patient_bar.h"
 #include "app/ui/tclick_label.h"
 #include "app/ui/tpanel.h"
 #include "app/ui/window_dragger.h"
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
 #include "data/db/set_ini.h"
+#include "data/log/log_categories.h"
 #include "data/text/cipher.h"
 
 #include <QApplication>
@@ -40,13 +44,12 @@ TMainWinFrm::TMainWinFrm(const AppEnv &env, QWidget *parent)
     // Disabled until a user signs in.
     setEnabled(false);
 
-    m_patients = std::make_unique<PatientService>(*env.db, *env.cipher, *env.clock, *env.sink);
-
     buildTop();
-    buildPatientBar();
+    pnlPatInfo = new TPatientBar(env, PatId, outpatNum, this);
+    connect(pnlPatInfo, &TPatientBar::visitChanged, this, &TMainWinFrm::patientChanged);
     buildOrders();
     buildOptionPages();
-    buildLoadPanel();
+    pnlLoadData = new TLoadPanel([this](LoadKind kind) { return RunLoad(kind); }, this);
     buildMenu();
 
     tmr1 = new QTimer(this);
@@ -77,44 +80,7 @@ void TMainWinFrm::buildTop()
     white.setColor(QPalette::WindowText, colors::text);
     lblVersion->setPalette(white);
 
-    pnlSBox = new TPanel(pnlTop);
-    pnlSBox->setColor(colors::patBox);
-    edtS = new QLineEdit(pnlSBox);
-    edtS->setObjectName(QStringLiteral("edtS"));
-    edtS->setPlaceholderText(QStringLiteral("输入汉字或拼音查询证候/方剂/中药"));
-    edtS->setFrame(false);
-    QPalette ep = edtS->palette();
-    ep.setColor(QPalette::Base, colors::patBox);
-    ep.setColor(QPalette::Text, colors::text);
-    ep.setColor(QPalette::PlaceholderText, colors::dimText);
-    edtS->setPalette(ep);
-    edtS->installEventFilter(this);
-    connect(edtS, &QLineEdit::textChanged, this, &TMainWinFrm::edtSChange);
-
-    pnlS1 = new TPanel(this);
-    pnlS1->setObjectName(QStringLiteral("pnlS1"));
-    pnlS1->setColor(colors::dialog);
-    lblSNote = new QLabel(QStringLiteral("提示：双击查看文献"), pnlS1);
-    lblSNote->setPalette(white);
-    pnlSClose = new TPanel(pnlS1, QStringLiteral("╳"));
-    pnlSClose->setObjectName(QStringLiteral("pnlSClose"));
-    pnlSClose->setColor(colors::dialog);
-    lstS1 = new QListWidget(pnlS1);
-    lstS1->setObjectName(QStringLiteral("lstS1"));
-    lstS1->setFrameShape(QFrame::NoFrame);
-    lstS1->setStyleSheet(QStringLiteral(
-        "QListWidget { background: rgb(46,44,46); color: white; border: none; font-size: 11pt; }"
-        "QListWidget::item { padding: 4px 10px; }"
-        "QListWidget::item:hover, QListWidget::item:selected { background: rgb(70,70,78); }"
-        "QScrollBar:vertical { background: rgb(51,51,51); width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgb(110,110,116); border-radius: 4px;"
-        " min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
-    pnlS1->hide();
-    connect(pnlSClose, &TPanel::clicked, this, &TMainWinFrm::pnlSCloseClick);
-    connect(pnlSClose, &TPanel::mouseEntered, pnlSClose, [this] { pnlSClose->setColor(colors::closeHover); });
-    connect(pnlSClose, &TPanel::mouseLeft, pnlSClose, [this] { pnlSClose->setColor(colors::dialog); });
-    connect(lstS1, &QListWidget::itemDoubleClicked, this, &TMainWinFrm::lstS1DblClick);
+    pnlSBox = new TLitSearchBox(env(), pnlTop, this);
 
     imgSet = new TClickLabel(pnlTop);
     imgSet->setObjectName(QStringLiteral("imgSet"));
@@ -164,11 +130,13 @@ void TMainWinFrm::buildMenu()
     pm = new QMenu(this);
     pm->setObjectName(QStringLiteral("pm"));
     pm->setFont(fonts::uiFont(10));
-    pm->setStyleSheet(QStringLiteral(
-        "QMenu { background: rgb(51,51,51); color: white; border: 1px solid rgb(79,79,79); }"
-        "QMenu::item { padding: 6px 28px 6px 20px; }"
-        "QMenu::item:selected { background: rgb(70,70,78); color: rgb(255,128,0); }"
-        "QMenu::separator { height: 1px; background: rgb(79,79,79); margin: 3px 8px; }"));
+    pm->setStyleSheet(
+        QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; }"
+                       "QMenu::item { padding: 6px 28px 6px 20px; }"
+                       "QMenu::item:selected { background: %4; color: %5; }"
+                       "QMenu::separator { height: 1px; background: %3; margin: 3px 8px; }")
+            .arg(CssColor(colors::dialog), CssColor(colors::text), CssColor(colors::patBox),
+                 CssColor(colors::btnHover), CssColor(colors::highlight)));
     const auto add = [](QMenu *menu, const QString &text, const char *name, bool visible = true) {
         QAction *action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
@@ -211,7 +179,7 @@ void TMainWinFrm::SetSignIn(const SignInValues &values)
     nUser->setText(values.ShopName + QStringLiteral("/") + values.UserName);
     UserName = values.UserName;
     UserId = values.UserId;
-    m_patients->SetSignIn(ShopId, UserId);
+    pnlPatInfo->SetSignIn(ShopId, UserId);
 }
 
 void TMainWinFrm::showEvent(QShowEvent *event)
@@ -235,11 +203,7 @@ void TMainWinFrm::Init()
 {
     SetWindowState(1);
     LayoutTopBar();
-    for (int i = 0; i < 10; ++i) {
-        ArrPatInfo[i]->Init();
-        ArrPatInfo[i]->hide();
-    }
-    pnlLst->hide();
+    pnlPatInfo->InitTiles();
     tmr1->start();
 }
 
@@ -292,12 +256,7 @@ void TMainWinFrm::LayoutTopBar()
     imgLogo->setGeometry(12, 10, 40, 40);
     lblVersion->setGeometry(62, 0, 300, 60);
     const int sw = qMin(460, qMax(200, w - 760));
-    pnlSBox->setGeometry((w - sw) / 2, 13, sw, 34);
-    edtS->setGeometry(12, 2, sw - 24, 30);
-    pnlS1->setGeometry(pnlSBox->x(), pnlSBox->y() + pnlSBox->height() + 2, sw, 340);
-    lblSNote->setGeometry(10, 0, sw - 60, 30);
-    pnlSClose->setGeometry(sw - 36, 0, 36, 30);
-    lstS1->setGeometry(0, 30, sw, 310);
+    pnlSBox->Layout((w - sw) / 2, 13, sw);
     pnlClose->setGeometry(w - 54, 10, 44, 40);
     pnlMAx->setGeometry(w - 102, 10, 44, 40);
     imgMax->setGeometry(10, 8, 24, 24);
@@ -329,8 +288,8 @@ void TMainWinFrm::StoreColWidths()
 {
     const SetIni ini(m_env.dbDir());
     for (auto it = m_colwGrids.cbegin(); it != m_colwGrids.cend(); ++it) {
-        if (it.value())
-            ini.write(QStringLiteral("COLW"), it.key(), GetSgCol(it.value()));
+        if (it.value() && !ini.write(QStringLiteral("COLW"), it.key(), GetSgCol(it.value())))
+            qCWarning(lcApp) << "cannot keep the column widths of" << it.key() << "in" << ini.path();
     }
 }
 
@@ -400,20 +359,7 @@ void TMainWinFrm::SetPBM(TPanel *pnl, const QString &title, int tag)
 
 void TMainWinFrm::N1Click()
 {
-    m_env.launcher->openUrl(m_env.siteBase + QStringLiteral("help_ai.html"));
-}
-
-bool TMainWinFrm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Enter) {
-        if (watched == edtS) {
-            if (edtS->text().isEmpty() && !edtS->hasFocus())
-                edtS->setFocus();
-        } else if (auto *box = qobject_cast<QLineEdit *>(watched)) {
-            PatBoxMouseEnter(box);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    OpenKnowledgePage(*m_env.launcher, *m_env.sink, m_env.siteBase + QStringLiteral("help_ai.html"));
 }
 
 } // namespace hs

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/core/knowledge_loads.h"
 #include "app/core/lit_search.h"
+#include "app/core/load_status.h"
 #include "app/core/login_logic.h"
 #include "app/core/patient_service.h"
 #include "engine/disease_table.h"
@@ -28,7 +30,11 @@ struct AppEnv;
 class TClickLabel;
 class TDockHost;
 class TPanel;
+class TLitSearchBox;
+class TLoadPanel;
 class TPatInfoModFra;
+class TPatientBar;
+class TPrTabBar;
 class WindowDragger;
 
 // The one main window: sign-in values, the current patient and visit, the
@@ -56,20 +62,13 @@ public:
     int PatId = 0;
     QString outpatNum;
 
-    TPatInfoModFra *ArrPatInfo[10] = {};
-    TPanel *arrPnlPr[5] = {};
     TPanel *arrPnlTit[7] = {};
 
     // Top bar.
     TPanel *pnlTop = nullptr;
-    TPanel *pnlSBox = nullptr;
     QLabel *imgLogo = nullptr;
     QLabel *lblVersion = nullptr;
-    QLineEdit *edtS = nullptr;
-    TPanel *pnlS1 = nullptr;
-    QListWidget *lstS1 = nullptr;
-    QLabel *lblSNote = nullptr;
-    TPanel *pnlSClose = nullptr;
+    TLitSearchBox *pnlSBox = nullptr; // the literature search (edtS, pnlS1, lstS1)
     TClickLabel *imgSet = nullptr;
     TPanel *pnlMin = nullptr;
     TPanel *pnlMAx = nullptr;
@@ -77,20 +76,8 @@ public:
     TClickLabel *imgNoraml = nullptr;
     TPanel *pnlClose = nullptr;
 
-    // Patient bar and tiles.
-    TPanel *pnlPatInfo = nullptr;
-    TPanel *pnlPatName = nullptr;
-    TPanel *pnlGender = nullptr;
-    TPanel *pnlAge = nullptr;
-    TPanel *pnlTel = nullptr;
-    TPanel *pnlAddress = nullptr;
-    QLineEdit *edtPatName = nullptr;
-    QLineEdit *edtGender = nullptr;
-    QLineEdit *edtAge = nullptr;
-    QLineEdit *edtTel = nullptr;
-    QLineEdit *edtAddress = nullptr;
-    TPanel *pnlBtnSave = nullptr;
-    QWidget *pnlLst = nullptr;
+    // The patient bar (pnlPatInfo) with its boxes and found-patient tiles.
+    TPatientBar *pnlPatInfo = nullptr;
 
     // Consultation, results and orders.
     TPanel *pnlAI = nullptr;
@@ -98,23 +85,13 @@ public:
     TPanel *pnlSyn = nullptr;
     TDockHost *dockSyn = nullptr;
     TPanel *pnlPr = nullptr;
-    TPanel *pnlPrBar = nullptr;
-    TPanel *pnlPR1 = nullptr;
-    TPanel *pnlPr2 = nullptr;
-    TPanel *pnlPr3 = nullptr;
-    TPanel *pnlPr4 = nullptr;
-    TPanel *pnlPr5 = nullptr;
-    TPanel *pnlPrCurr = nullptr;
-    TPanel *pnlAIBar = nullptr;
-    TPanel *pnlBtnClear = nullptr;
-    TPanel *pnlBtnBL = nullptr;
-    TPanel *pnlBtnPRT = nullptr;
-    TPanel *pnlBtnComp = nullptr;
-    TClickLabel *imgBtnClear = nullptr;
+    // The tab bar over the order pages (pnlPR1 … pnlPr5) with the action buttons.
+    TPrTabBar *pnlPrBar = nullptr;
+    TPanel *pnlAddFJ = nullptr;      // of pnlPrBar
+    TClickLabel *imgBtnClear = nullptr; // of pnlPrBar->pnlAIBar
     TClickLabel *imgBtnBL = nullptr;
     TClickLabel *imgBtnPRT = nullptr;
     TClickLabel *imgBtnComp = nullptr;
-    TPanel *pnlAddFJ = nullptr;
     QStackedWidget *pgOper = nullptr;
     TDockHost *tsFJ1 = nullptr;
     TDockHost *tsFJ2 = nullptr;
@@ -138,13 +115,8 @@ public:
     TDockHost *tsPulse = nullptr;
     TDockHost *tsGynecology = nullptr;
 
-    // Loading panel.
-    TPanel *pnlLoadData = nullptr;
-    QLabel *lblProUpt = nullptr;
-    TClickLabel *lblReBaseData = nullptr;
-    TClickLabel *lblReHerb = nullptr;
-    TClickLabel *lblAI = nullptr;
-    TPanel *pnlLoadClose = nullptr;
+    // The loading panel (pnlLoadData) with the three loads.
+    TLoadPanel *pnlLoadData = nullptr;
 
     // Function menu.
     QMenu *pm = nullptr;
@@ -202,33 +174,14 @@ public:
     int ActivePrTab() const; // 1..5
 
     // Patient bar.
-    void SearchPat(const PatSearch &cond);
     void ClearPatInfo();
     void ClearPatList();
-    TPatInfoModFra *GetPatInfo();
-    void SavePatInfo();
-    void PatInfoModFraBtnJZClick(TPatInfoModFra *tile);
-    // Typing in the boxes (the boxes call these on every edit).
-    void edtPatNameChange();
-    void edtTelChange();
-    void edtAddressChange();
-    void PatBoxChange(QLineEdit *box);
-    void PatBoxReturn(QLineEdit *box);
-    // The saved value a patient box keeps beside its text.
-    static QString SavedValue(const QLineEdit *box);
-    static void SetSavedValue(QLineEdit *box, const QString &value);
 
     // Loading.
     void tmr1Timer();
-    void lblReBaseDataClick();
-    void lblReHerbClick();
-    void lblAIClick();
 
     // Literature search.
-    void edtSChange();
-    void lstS1DblClick(QListWidgetItem *item);
-    void pnlSCloseClick();
-    const QList<LitEntry> &litIndex() const { return m_litIndex; }
+    const QList<LitEntry> &litIndex() const;
 
     // Window.
     void pnlMinClick();
@@ -265,38 +218,26 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTop();
-    void buildPatientBar();
     void buildOrders();
     void buildOptionPages();
-    void buildLoadPanel();
     void buildMenu();
     void FormShow();
     void Init();
     void LayoutRegions();
     void LayoutTopBar();
-    void LayoutPrBar();
-    void LayoutPatList(QWidget *under);
     void RoundRegions();
     void StoreColWidths();
     void SetWindowState(int state);
 
-    enum class Load { BaseData, Herb, AI };
-    void RunLoad(Load which, bool reload);
-    TClickLabel *LoadLabel(Load which) const;
-
-    void PatBoxMouseEnter(QLineEdit *box);
-    void SetPatId(int id);
+    KnowledgeLoads::Outcome RunLoad(LoadKind which);
+    void prTabActivatedChange(int tag);
 
     const AppEnv &m_env;
-    std::unique_ptr<PatientService> m_patients;
-    QList<LitEntry> m_litIndex;
     QMap<QString, QPointer<QTableWidget>> m_colwGrids;
     WindowDragger *m_dragger = nullptr;
-    TPanel *m_activeTab = nullptr;
     bool m_shownOnce = false;
     int m_windowTag = 1;
 };

@@ -1,5 +1,12 @@
 #include "app/ui/main_win_frm.h"
 
+#include "app/core/load_status.h"
+#include "app/core/version_check.h"
+#include "app/ui/lit_search_box.h"
+#include "app/ui/load_panel.h"
+#include "app/ui/patient_bar.h"
+#include "app/ui/pr_tab_bar.h"
+
 #include "app/core/app_env.h"
 #include "app/core/knowledge_loads.h"
 #include "app/ui/chrome.h"
@@ -27,27 +34,16 @@ constexpr int kPrHeight = 350;
 constexpr int kPrBarHeight = 46;
 constexpr int kTitWidth = 64;
 
-struct LoadTexts
-{
-    const char *progress;
-    const char *done;
-    const char *failed;
-};
-
-const LoadTexts kLoadTexts[] = {
-    {"读取【基础数据】...", "基础数据  √", "基础数据读取失败[重新读取]"},
-    {"读取【中药数据】...", "中药数据  √", "中药数据读取失败[重新读取]"},
-    {"读取【AI数据】...", "AI数据  √", "AI数据读取失败[重新读取]"},
-};
-
 } // namespace
 
 void TMainWinFrm::SetBgColor()
 {
-    for (TPanel *p : {pnlTop, pnlPatInfo, pnlAI, pnlSyn, pnlPr, pnlPrBar, pnlAIBar, pnlTit,
-                      pnlBtnClear, pnlBtnBL, pnlBtnPRT, pnlBtnComp})
+    TActionButtons *actions = pnlPrBar->pnlAIBar;
+    for (TPanel *p : {pnlTop, static_cast<TPanel *>(pnlPatInfo), pnlAI, pnlSyn, pnlPr,
+                      static_cast<TPanel *>(pnlPrBar), static_cast<TPanel *>(actions), pnlTit,
+                      actions->pnlBtnClear, actions->pnlBtnBL, actions->pnlBtnPRT, actions->pnlBtnComp})
         p->setColor(colors::region);
-    for (TPanel *t : arrPnlPr)
+    for (TPanel *t : pnlPrBar->arrPnlPr)
         t->setColor(colors::region);
     for (QStackedWidget *s : {pgOper, pg})
         FillBackground(s, colors::region);
@@ -71,28 +67,7 @@ void TMainWinFrm::LayoutRegions()
     const int h = height();
     pnlPatInfo->setGeometry(kMargin, kTopHeight + kGap, w - 2 * kMargin, kPatBarHeight);
 
-    // The patient bar: caption, box, caption, box, ... and the save button.
-    const QList<QPair<TPanel *, int>> boxes = {
-        {pnlPatName, 170}, {pnlGender, 64}, {pnlAge, 64}, {pnlTel, 170}, {pnlAddress, 0}};
-    const int saveWidth = 84;
-    int fixed = 0;
-    for (const auto &b : boxes)
-        fixed += b.second + 52 + 18;
-    const int addressWidth = qBound(120, pnlPatInfo->width() - fixed - saveWidth - 40, 420);
-    int x = 16;
-    for (const auto &b : boxes) {
-        TPanel *holder = b.first;
-        const int bw = b.second ? b.second : addressWidth;
-        const auto labels = pnlPatInfo->findChildren<QLabel *>(
-            QStringLiteral("lbl") + holder->objectName().mid(3), Qt::FindDirectChildrenOnly);
-        if (!labels.isEmpty())
-            labels.first()->setGeometry(x, 12, 52, 36);
-        x += 52;
-        holder->setGeometry(x, 12, bw, 36);
-        holder->findChild<QLineEdit *>()->setGeometry(10, 3, bw - 20, 30);
-        x += bw + 18;
-    }
-    pnlBtnSave->setGeometry(x + 4, 12, saveWidth, 36);
+    pnlPatInfo->LayoutBoxes();
 
     const int top = pnlPatInfo->geometry().bottom() + 1 + kGap;
     const int colHeight = qMax(200, h - top - kGap);
@@ -105,27 +80,25 @@ void TMainWinFrm::LayoutRegions()
     dockSyn->setGeometry(pnlSyn->rect().adjusted(4, 4, -4, -4));
 
     pnlPrBar->setGeometry(0, 0, aiWidth, kPrBarHeight);
-    pnlAIBar->setGeometry(aiWidth - 4 * 56 - 4, 3, 4 * 56, 40);
+    pnlPrBar->pnlAIBar->setGeometry(aiWidth - 4 * 56 - 4, 3, 4 * 56, 40);
     pgOper->setGeometry(0, kPrBarHeight, aiWidth, kPrHeight - kPrBarHeight);
     pnlTit->setGeometry(0, 0, kTitWidth, pgOper->height());
     const int titH = pnlTit->height() / 7;
     for (int i = 0; i < 7; ++i)
         arrPnlTit[i]->setGeometry(0, i * titH, kTitWidth, i == 6 ? pnlTit->height() - 6 * titH : titH);
     pg->setGeometry(kTitWidth, 0, aiWidth - kTitWidth, pgOper->height());
-    LayoutPrBar();
+    pnlPrBar->LayoutPrBar();
 
     pnlLoadData->move((w - pnlLoadData->width()) / 2, (h - pnlLoadData->height()) / 2);
-    if (pnlLst->isVisible())
-        LayoutPatList(pnlPatName);
 }
 
 void TMainWinFrm::RoundRegions()
 {
-    QWidget *const regions[] = {pnlPatInfo, pnlAI, pnlSyn, pnlPr, pnlPatName, pnlGender, pnlAge,
-                                pnlTel, pnlAddress, pnlBtnSave, pnlBtnClear, pnlBtnBL, pnlBtnPRT,
-                                pnlBtnComp, pnlSBox, pnlS1, pnlLoadData};
+    QWidget *const regions[] = {pnlAI, pnlSyn, pnlPr, pnlSBox, pnlSBox->pnlS1, pnlLoadData};
     for (QWidget *r : regions)
         hs::SetPnlRgn(r);
+    pnlPatInfo->RoundRegions();
+    pnlPrBar->pnlAIBar->RoundRegions();
     hs::SetPnlRgn(this);
 }
 
@@ -140,94 +113,34 @@ void TMainWinFrm::tmr1Timer()
     pg->setCurrentWidget(tsSym);
     SetTitBgColor(pnlTit4);
 
-    // LayoutRegions has centred it.
-    pnlLoadData->show();
-    pnlLoadData->raise();
-
+    // A settings file without a version stands for the running program.
     const QString version = SetIni(m_env.dbDir()).version();
-    if (!version.isEmpty())
-        lblVersion->setText(QStringLiteral("衡素诊疗台 v") + version);
+    lblVersion->setText(QStringLiteral("衡素诊疗台 v") + (version.isEmpty() ? RunningVersion() : version));
 
-    RunLoad(Load::BaseData, false);
-    RunLoad(Load::Herb, false);
-    RunLoad(Load::AI, false);
-    if (lblReBaseData->tag() != 10 && lblReHerb->tag() != 10 && lblAI->tag() != 10)
-        pnlLoadData->hide();
+    // LayoutRegions has centred it.
+    pnlLoadData->RunAll();
 }
 
-TClickLabel *TMainWinFrm::LoadLabel(Load which) const
+KnowledgeLoads::Outcome TMainWinFrm::RunLoad(LoadKind which)
 {
+    KnowledgeLoads *loads = m_env.loads;
+    if (!loads)
+        return KnowledgeLoads::Outcome::Error;
     switch (which) {
-    case Load::BaseData:
-        return lblReBaseData;
-    case Load::Herb:
-        return lblReHerb;
-    case Load::AI:
-        return lblAI;
+    // A reload starts from an empty list, so no entry is listed twice.
+    case LoadKind::BaseData: {
+        LstAliases.clear();
+        const KnowledgeLoads::Outcome outcome = loads->GetAliases(LstAliases);
+        pnlSBox->SetIndex(BuildLitIndex(LstAliases, m_env.siteBase));
+        return outcome;
     }
-    return lblAI;
-}
-
-void TMainWinFrm::RunLoad(Load which, bool reload)
-{
-    const LoadTexts &texts = kLoadTexts[int(which)];
-    lblProUpt->setText(QString::fromUtf8(texts.progress));
-    lblProUpt->repaint();
-
-    KnowledgeLoads::Outcome outcome = KnowledgeLoads::Outcome::Error;
-    if (KnowledgeLoads *loads = m_env.loads) {
-        switch (which) {
-        // A reload starts from an empty list, so no entry is listed twice.
-        case Load::BaseData:
-            LstAliases.clear();
-            outcome = loads->GetAliases(LstAliases);
-            m_litIndex = BuildLitIndex(LstAliases, m_env.siteBase);
-            break;
-        case Load::Herb:
-            LstHerbPrice.clear();
-            outcome = loads->GetHerbPriceList(LstHerbPrice, ShopId);
-            break;
-        case Load::AI:
-            outcome = loads->LoadData(DiseaseStuc);
-            break;
-        }
+    case LoadKind::Herb:
+        LstHerbPrice.clear();
+        return loads->GetHerbPriceList(LstHerbPrice, ShopId);
+    case LoadKind::AI:
+        return loads->LoadData(DiseaseStuc);
     }
-
-    TClickLabel *label = LoadLabel(which);
-    switch (outcome) {
-    case KnowledgeLoads::Outcome::Done:
-        label->setText(QString::fromUtf8(texts.done));
-        label->setTag(0);
-        break;
-    case KnowledgeLoads::Outcome::Error:
-        // A reload leaves the label as it was when it fails.
-        if (!reload) {
-            label->setText(QString::fromUtf8(texts.failed));
-            label->setTag(10);
-        }
-        break;
-    case KnowledgeLoads::Outcome::False:
-        if (!reload)
-            label->setTag(10);
-        break;
-    }
-    if (reload && lblReBaseData->tag() == 0 && lblReHerb->tag() == 0 && lblAI->tag() == 0)
-        pnlLoadData->hide();
-}
-
-void TMainWinFrm::lblReBaseDataClick()
-{
-    RunLoad(Load::BaseData, true);
-}
-
-void TMainWinFrm::lblReHerbClick()
-{
-    RunLoad(Load::Herb, true);
-}
-
-void TMainWinFrm::lblAIClick()
-{
-    RunLoad(Load::AI, true);
+    return KnowledgeLoads::Outcome::Error;
 }
 
 } // namespace hs

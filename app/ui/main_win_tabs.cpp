@@ -1,5 +1,8 @@
 #include "app/ui/main_win_frm.h"
 
+#include "app/ui/lit_search_box.h"
+#include "app/ui/pr_tab_bar.h"
+
 #include "app/core/app_env.h"
 #include "app/core/launcher.h"
 #include "app/ui/colors.h"
@@ -7,8 +10,6 @@
 #include "app/ui/tclick_label.h"
 #include "app/ui/tpanel.h"
 
-#include <QLineEdit>
-#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -16,30 +17,19 @@
 
 namespace hs {
 
-void TMainWinFrm::LayoutPrBar()
-{
-    int x = 0;
-    for (TPanel *t : arrPnlPr) {
-        if (!t->isVisibleTo(pnlPrBar) || t->width() <= 0)
-            continue;
-        t->setGeometry(x, 6, t->width(), 32);
-        x += t->width() + 10;
-    }
-    if (m_activeTab)
-        pnlPrCurr->setGeometry(m_activeTab->x(), 40, m_activeTab->width(), 3);
-}
-
 int TMainWinFrm::ActivePrTab() const
 {
-    return m_activeTab ? m_activeTab->tag() : 1;
+    return pnlPrBar->ActivePrTab();
 }
 
 void TMainWinFrm::ActivatePrTab(TPanel *tab)
 {
-    m_activeTab = tab;
-    pnlPrCurr->setGeometry(tab->x(), 40, tab->width(), 3);
-    pnlPrCurr->raise();
-    switch (tab->tag()) {
+    pnlPrBar->ActivatePrTab(tab);
+}
+
+void TMainWinFrm::prTabActivatedChange(int tag)
+{
+    switch (tag) {
     case 1:
         pgOper->setCurrentWidget(tsFJ1);
         imgBtnPRT->setHint(QStringLiteral("方剂打印"));
@@ -60,39 +50,17 @@ void TMainWinFrm::ActivatePrTab(TPanel *tab)
         imgBtnPRT->setHint(QString());
         break;
     }
-    emit prTabActivated(tab->tag());
+    emit prTabActivated(tag);
 }
 
 void TMainWinFrm::SetPnlPrBar(int tag)
 {
-    if (tag == 1) {
-        pnlPR1->resize(180, 32);
-        pnlPr2->resize(1, 32);
-        pnlPr3->resize(1, 32);
-        pnlPr4->resize(180, 32);
-        pnlPr5->resize(120, 32);
-        LayoutPrBar();
-        ActivatePrTab(pnlPR1);
-    } else if (tag == 2) {
-        for (TPanel *t : {pnlPR1, pnlPr2, pnlPr3, pnlPr5})
-            t->resize(1, 32);
-        LayoutPrBar();
-        pnlPr4->move(0, 6);
-        ActivatePrTab(pnlPr4);
-    }
+    pnlPrBar->SetPnlPrBar(tag);
 }
 
 void TMainWinFrm::imgAddFJClick()
 {
-    const int n = pnlPR1->helpContext();
-    pnlPR1->setCaption(n >= 2 ? QStringLiteral("方剂甲(%1)").arg(n) : QStringLiteral("方剂甲"));
-    pnlPR1->setHint(QStringLiteral("方剂甲"));
-    pnlPr2->setCaption(QStringLiteral("方剂乙"));
-    pnlPr2->setHint(QStringLiteral("方剂乙"));
-    pnlPr2->resize(pnlPR1->width(), 32);
-    pnlPr2->show();
-    LayoutPrBar();
-    ActivatePrTab(pnlPr2);
+    pnlPrBar->imgAddFJClick();
 }
 
 void TMainWinFrm::pnlTitClick(TPanel *pnl)
@@ -110,10 +78,7 @@ void TMainWinFrm::pnlTitClick(TPanel *pnl)
 
 void TMainWinFrm::imgBtnClearClick()
 {
-    pnlPR1->setCaption(QStringLiteral("处方"));
-    pnlPr2->setCaption(QStringLiteral("处方"));
-    pnlPr3->setCaption(QStringLiteral("成药"));
-    pnlPr4->setCaption(QStringLiteral("针灸"));
+    pnlPrBar->ResetCaptions();
     ClearPatList();
     ClearPatInfo();
     emit visitCleared();
@@ -140,30 +105,9 @@ void TMainWinFrm::imgBtnCompClick()
     emit saveRequested();
 }
 
-void TMainWinFrm::edtSChange()
+const QList<LitEntry> &TMainWinFrm::litIndex() const
 {
-    lstS1->clear();
-    const QList<LitLine> lines = GetLitLines(m_litIndex, edtS->text());
-    for (const LitLine &line : lines) {
-        auto *item = new QListWidgetItem(line.name, lstS1);
-        item->setData(Qt::UserRole, line.url);
-    }
-    if (!lines.isEmpty()) {
-        pnlS1->show();
-        pnlS1->raise();
-    }
-}
-
-void TMainWinFrm::lstS1DblClick(QListWidgetItem *item)
-{
-    if (item)
-        m_env.launcher->openUrl(item->data(Qt::UserRole).toString());
-}
-
-void TMainWinFrm::pnlSCloseClick()
-{
-    pnlS1->hide();
-    edtS->clear();
+    return pnlSBox->litIndex();
 }
 
 } // namespace hs

@@ -3,6 +3,10 @@
 #include "app/core/app_env.h"
 #include "app/ui/login_frm.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/lit_search_box.h"
+#include "app/ui/load_panel.h"
+#include "app/ui/patient_bar.h"
+#include "app/ui/pr_tab_bar.h"
 #include "app/ui/msg_box_frm.h"
 #include "app/ui/pat_info_mod_fra.h"
 #include "app/ui/tpanel.h"
@@ -38,18 +42,18 @@ bool save(QWidget *w, const QDir &dir, const QString &name)
     return ok;
 }
 
-void typeInto(TMainWinFrm &win, QLineEdit *box, const QString &text)
+void typeInto(TPatientBar &bar, QLineEdit *box, const QString &text)
 {
     box->setFocus();
     box->setText(text);
-    if (box == win.edtPatName)
-        win.edtPatNameChange();
-    else if (box == win.edtTel)
-        win.edtTelChange();
-    else if (box == win.edtAddress)
-        win.edtAddressChange();
+    if (box == bar.edtPatName)
+        bar.edtPatNameChange();
+    else if (box == bar.edtTel)
+        bar.edtTelChange();
+    else if (box == bar.edtAddress)
+        bar.edtAddressChange();
     else
-        win.PatBoxChange(box);
+        bar.PatBoxChange(box);
 }
 
 } // namespace
@@ -99,29 +103,37 @@ int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &a
     mainWin.pnlLoadData->hide();
     ok &= save(&mainWin, dir, QStringLiteral("main.png"));
 
-    typeInto(mainWin, mainWin.edtPatName, QStringLiteral("王阿姨"));
-    typeInto(mainWin, mainWin.edtAge, QStringLiteral("56"));
-    typeInto(mainWin, mainWin.edtTel, QStringLiteral("13812345678"));
-    typeInto(mainWin, mainWin.edtAddress, QStringLiteral("城南路18号"));
+    TPatientBar &bar = *mainWin.pnlPatInfo;
+    typeInto(bar, bar.edtPatName, QStringLiteral("王阿姨"));
+    typeInto(bar, bar.edtAge, QStringLiteral("56"));
+    typeInto(bar, bar.edtTel, QStringLiteral("13812345678"));
+    typeInto(bar, bar.edtAddress, QStringLiteral("城南路18号"));
     settle();
     ok &= save(&mainWin, dir, QStringLiteral("patient_new.png"));
-    mainWin.SavePatInfo();
-    mainWin.ClearPatInfo();
-    typeInto(mainWin, mainWin.edtPatName, QString());
+    bar.SavePatInfo();
+    bar.ClearPatInfo();
+    typeInto(bar, bar.edtPatName, QString());
 
-    typeInto(mainWin, mainWin.edtTel, QStringLiteral("5678"));
+    typeInto(bar, bar.edtTel, QStringLiteral("5678"));
     settle();
     ok &= save(&mainWin, dir, QStringLiteral("patient_search.png"));
-    if (mainWin.ArrPatInfo[0]->isVisibleTo(mainWin.pnlLst))
-        mainWin.PatInfoModFraBtnJZClick(mainWin.ArrPatInfo[0]);
+    if (bar.ArrPatInfo[0]->isVisibleTo(bar.pnlLst))
+        bar.PatInfoModFraBtnJZClick(bar.ArrPatInfo[0]);
     settle();
     ok &= save(&mainWin, dir, QStringLiteral("patient_bar.png"));
 
-    mainWin.ActivatePrTab(mainWin.pnlPr5);
-    mainWin.edtS->setFocus();
-    mainWin.edtS->setText(QStringLiteral("GZ"));
+    mainWin.ActivatePrTab(mainWin.pnlPrBar->pnlPr5);
+    mainWin.pnlSBox->edtS->setFocus();
+    mainWin.pnlSBox->edtS->setText(QStringLiteral("GZ"));
     settle();
     ok &= save(&mainWin, dir, QStringLiteral("options_literature.png"));
+
+    // The docked subsystems picture their own windows (a child "hs_screenshots" with take(dir)).
+    for (QObject *part : mainWin.findChildren<QObject *>(QStringLiteral("hs_screenshots"))) {
+        bool taken = false;
+        QMetaObject::invokeMethod(part, "take", Q_RETURN_ARG(bool, taken), Q_ARG(QString, dir.path()));
+        ok &= taken;
+    }
     return ok ? 0 : 1;
 }
 

@@ -224,6 +224,15 @@ bool DbConnection::ready(QString *error)
     return open(error);
 }
 
+QString DbConnection::embeddedFile() const
+{
+    if (m_target == Target::LocalFile)
+        return m_localPath;
+    if (m_driver == kPostgresDriver || m_driver.isEmpty())
+        return {};
+    return QDir(m_settings.dbDir()).filePath(catalogueOf(m_target) + QStringLiteral(".db"));
+}
+
 QSqlQuery *DbConnection::query(int index) const
 {
     return m_queries.at(size_t(index)).get();

@@ -52,6 +52,10 @@ public:
     bool isKept() const;
 
     QSqlQuery *query(int index) const;
+    // The file this connection reads on the embedded database (db/<catalogue>.db
+    // or db/loc.db); empty on the central server.
+    QString embeddedFile() const;
+    QString name() const { return m_name; }
     QSqlDatabase database() const;
     SqlDialect dialect() const;
 

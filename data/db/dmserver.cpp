@@ -1,5 +1,8 @@
 #include "data/db/dmserver.h"
 
+#include "data/db/embedded_file.h"
+#include "data/log/log_categories.h"
+
 #include "data/db/db_connection.h"
 #include "data/db/message_sink.h"
 #include "data/db/sql_dialect.h"
@@ -16,6 +19,7 @@ namespace {
 
 const QString kNetworkError = QStringLiteral("网络异常，获取数据失败");
 const QString kMissingLocalFile = QStringLiteral("缺少loc.db文件，请与服务商联系");
+const QString kLocalFileFailed = QStringLiteral("读取本地知识库 loc.db 失败，请与服务商联系");
 
 // Query objects of each connection.
 enum Con1Query { qryMsSql, qryMSSqlExec, qryMsSql1, con1QueryCount };
@@ -74,6 +78,17 @@ struct TDMServer::Private
             sink->showMessage(text, kind);
     }
 
+    // A failed call: the reason goes to the log; the user is told about a
+    // missing or damaged file of the embedded database by its name, and
+    // otherwise gets the network text.
+    void showFailure(const DbConnection &con, MessageSink::Kind kind, const QString &reason,
+                     const QString &fallback = kNetworkError) const
+    {
+        qCWarning(lcData).noquote() << con.name() << "failed:" << reason;
+        const QString fileText = EmbeddedFileProblem(con.embeddedFile(), reason);
+        show(fileText.isEmpty() ? fallback : fileText, kind);
+    }
+
     // A failed statement may mean the server dropped the connection: then close
     // it, so the next call connects afresh instead of failing forever.
     static void dropIfDead(DbConnection &con)
@@ -107,6 +122,8 @@ struct TDMServer::Private
             return q;
         if (!con.isKept() || con.isAlive())
             return nullptr;
+        qCInfo(lcData).noquote() << con.name() << "was dropped by the server; reading again on a "
+                                                  "new connection";
         con.close();
         if (!con.open(error))
             return nullptr;
@@ -175,47 +192,58 @@ QSqlQuery *TDMServer::GetDB(const SqlStatement &stmt, bool server)
     // Every call stands for a reconnect of con1, in both modes: a kept server
     // connection is checked and replaced when dropped, so a dead server is
     // noticed here even when the statement is for the local file.
+    QString error;
     if (server) {
-        if (QSqlQuery *q = Private::read(d->con1, qryMsSql, stmt, true))
+        if (QSqlQuery *q = Private::read(d->con1, qryMsSql, stmt, true, &error))
             return q;
         if (!d->con1.isKept())
             d->con1.close();
-    } else if (Private::prepare(d->con1, true) && d->con2.open()) {
+        d->showFailure(d->con1, MessageSink::Kind::Program, error);
+        return nullptr;
+    }
+    if (!Private::prepare(d->con1, true, &error)) {
+        d->showFailure(d->con1, MessageSink::Kind::Program, error);
+        return nullptr;
+    }
+    if (d->con2.open(&error)) {
         QSqlQuery *q = d->con2.query(qry_Loc1);
-        if (run(q, stmt, d->con2.dialect()))
+        if (run(q, stmt, d->con2.dialect(), &error))
             return q;
     }
-    d->show(kNetworkError, MessageSink::Kind::Program);
+    d->showFailure(d->con2, MessageSink::Kind::Program, error);
     return nullptr;
 }
 
 QSqlQuery *TDMServer::GetDB1(const SqlStatement &stmt)
 {
-    if (QSqlQuery *q = Private::read(d->con1, qryMsSql1, stmt, false))
+    QString error;
+    if (QSqlQuery *q = Private::read(d->con1, qryMsSql1, stmt, false, &error))
         return q;
     Private::dropIfDead(d->con1);
-    d->show(kNetworkError, MessageSink::Kind::Standard);
+    d->showFailure(d->con1, MessageSink::Kind::Standard, error);
     return nullptr;
 }
 
 QSqlQuery *TDMServer::GetDBAPI(const SqlStatement &stmt)
 {
-    if (QSqlQuery *q = Private::read(d->connAPI, qryAPI, stmt, false))
+    QString error;
+    if (QSqlQuery *q = Private::read(d->connAPI, qryAPI, stmt, false, &error))
         return q;
     d->connAPI.close();
-    d->show(kNetworkError, MessageSink::Kind::Standard);
+    d->showFailure(d->connAPI, MessageSink::Kind::Standard, error);
     return nullptr;
 }
 
 QSqlQuery *TDMServer::getDBAPIPreHerbGrp(const SqlStatement &stmt, int primaryId)
 {
-    if (QSqlQuery *q = Private::read(d->connAPI, qryPreHerbGrpIndex, stmt, false)) {
+    QString error;
+    if (QSqlQuery *q = Private::read(d->connAPI, qryPreHerbGrpIndex, stmt, false, &error)) {
         d->preHerbGrpTag = primaryId;
         return q;
     }
     d->connAPI.close();
     d->preHerbGrpTag = 0;
-    d->show(kNetworkError, MessageSink::Kind::Standard);
+    d->showFailure(d->connAPI, MessageSink::Kind::Standard, error);
     return nullptr;
 }
 
@@ -237,40 +265,48 @@ QSqlQuery *TDMServer::GetDB_Loc(const SqlStatement &stmt)
         if (run(q, stmt, d->con2.dialect(), &error))
             return q;
     }
-    d->show(error, MessageSink::Kind::Standard);
+    d->showFailure(d->con2, MessageSink::Kind::Standard, error, kLocalFileFailed);
     return nullptr;
 }
 
 bool TDMServer::ExecSql(const SqlStatement &stmt, bool server)
 {
     DbConnection &con = server ? d->con1 : d->con2;
-    if (!Private::prepare(con, false))
+    QString error;
+    if (!Private::prepare(con, false, &error)) {
+        qCWarning(lcData).noquote() << con.name() << "cannot open:" << error;
         return false;
+    }
     QSqlQuery *q = con.query(server ? int(qryMSSqlExec) : int(qry_Loc2));
-    const bool ok = run(q, stmt, con.dialect());
+    const bool ok = run(q, stmt, con.dialect(), &error);
     q->finish();
     // A command that failed is never sent again: it may have been carried out
     // before the connection broke.
-    if (!ok && server)
-        Private::dropIfDead(con);
+    if (!ok) {
+        qCWarning(lcData).noquote() << con.name() << "statement failed:" << error;
+        if (server)
+            Private::dropIfDead(con);
+    }
     return ok;
 }
 
 bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
 {
     DbConnection &con = server ? d->con1 : d->con2;
-    if (!Private::prepare(con, true))
+    QString error;
+    if (!Private::prepare(con, true, &error)) {
+        qCWarning(lcData).noquote() << con.name() << "cannot open:" << error;
         return false;
+    }
     QSqlDatabase db = con.database();
     if (!db.transaction()) {
         // Nothing was written yet: a connection dropped unnoticed may be
         // replaced and the transaction begun once more.
-        if (!con.isKept() || con.isAlive() || !con.reopen()) {
-            con.close();
-            return false;
-        }
+        const bool again = con.isKept() && !con.isAlive() && con.reopen(&error);
         db = con.database();
-        if (!db.transaction()) {
+        if (!again || !db.transaction()) {
+            qCWarning(lcData).noquote() << con.name() << "cannot begin a transaction:"
+                                        << (again ? db.lastError().text() : error);
             con.close();
             return false;
         }
@@ -279,9 +315,10 @@ bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
     for (const SqlStatement &stmt : stmts) {
         if (stmt.isEmpty())
             continue;
-        const bool ok = run(q, stmt, con.dialect());
+        const bool ok = run(q, stmt, con.dialect(), &error);
         q->finish();
         if (!ok) {
+            qCWarning(lcData).noquote() << con.name() << "statement failed, rolled back:" << error;
             if (!db.rollback())
                 con.close();
             return false;
@@ -289,6 +326,7 @@ bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
     }
     if (db.commit())
         return true;
+    qCWarning(lcData).noquote() << con.name() << "commit failed:" << db.lastError().text();
     if (!db.rollback())
         con.close();
     return false;

@@ -15,7 +15,7 @@ public:
     QString path() const;
     bool exists() const;
     QString read(const QString &section, const QString &key, const QString &defaultValue = {}) const;
-    bool write(const QString &section, const QString &key, const QString &value) const;
+    [[nodiscard]] bool write(const QString &section, const QString &key, const QString &value) const;
 
     // Typed access to the known keys, with their defaults.
     QString loginUser() const;                 // LOGIN/USER, ""

@@ -1,5 +1,6 @@
 #include "data/schema/install_key.h"
 
+#include "data/db/dmserver.h"
 #include "data/schema/place_db.h"
 #include "data/text/cipher.h"
 
@@ -54,6 +55,20 @@ KeyMatch compareInstallationKey(PlaceDb &place, const Cipher &cipher, QString *e
         return KeyMatch::Unknown;
     return q.value(0).toString() == cipher.EnCrypt(kKeyCheckText) ? KeyMatch::Matches
                                                                   : KeyMatch::Differs;
+}
+
+KeyMatch compareInstallationKey(TDMServer &db, const Cipher &cipher)
+{
+    SqlStatement stmt(QStringLiteral("SELECT value FROM tcm.hs_meta WHERE name = :name"));
+    stmt.bind(QStringLiteral(":name"), kKeyCheckName);
+    QSqlQuery *q = db.GetDB1(stmt);
+    if (!q)
+        return KeyMatch::Failed;
+    const KeyMatch match = !q->next() ? KeyMatch::Unknown
+        : q->value(0).toString() == cipher.EnCrypt(kKeyCheckText) ? KeyMatch::Matches
+                                                                  : KeyMatch::Differs;
+    q->finish();
+    return match;
 }
 
 bool storeInstallationKeyCheck(PlaceDb &place, const Cipher &cipher, QString *error)

@@ -6,6 +6,7 @@ namespace hs {
 
 class Cipher;
 class PlaceDb;
+class TDMServer;
 
 // The cipher key text of an installation: 23 printable ASCII characters.
 inline constexpr int kKeyTextLength = 23;
@@ -22,6 +23,8 @@ QString checkKeyText(const QString &keyText);
 enum class KeyMatch { Matches, Differs, Unknown /* nothing stored yet */, Failed };
 
 KeyMatch compareInstallationKey(PlaceDb &place, const Cipher &cipher, QString *error);
+// The same check on the clinic data through the data module (schema tcm).
+KeyMatch compareInstallationKey(TDMServer &db, const Cipher &cipher);
 bool storeInstallationKeyCheck(PlaceDb &place, const Cipher &cipher, QString *error);
 
 } // namespace hs

@@ -214,6 +214,13 @@ bool countInstallationRows(
     QStringList places;
     if (!installedPlaces(settings, &places, error))
         return false;
+    // Every installation has these; a missing one is a fault, not an omission.
+    for (const char *required : {"tcm", "ai_tcm", "img", "loc"}) {
+        if (!places.contains(QLatin1String(required))) {
+            *error = QStringLiteral("%1 is missing from the installation").arg(QLatin1String(required));
+            return false;
+        }
+    }
     for (const QString &place : places) {
         PlaceDb db(settings, place);
         if (!db.open(PlaceDb::Mode::Existing, error))
@@ -221,7 +228,11 @@ bool countInstallationRows(
         QString err;
         const QStringList tables = placeTables(db, &err);
         if (!err.isEmpty()) {
-            *error = err;
+            *error = QStringLiteral("%1: %2").arg(place, err);
+            return false;
+        }
+        if (tables.isEmpty()) {
+            *error = QStringLiteral("%1 has no tables: the file is empty or damaged").arg(place);
             return false;
         }
         QSqlQuery q(db.db());

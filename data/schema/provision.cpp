@@ -1,5 +1,7 @@
 #include "data/schema/provision.h"
 
+#include "data/db/install_folder.h"
+
 #include "data/db/set_ini.h"
 #include "data/schema/central_access.h"
 #include "data/schema/install_key.h"
@@ -9,6 +11,7 @@
 #include "data/schema/schema_script.h"
 #include "data/text/cipher.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +29,36 @@ QString nativePath(const QString &path)
 }
 
 // Files of an embedded installation, and the local file of either kind.
+// Copies every file of db/ into <program>/db-backup-<yyyyMMdd-hhmmss>/ (owner-only).
+bool backupInstallationFolder(const InstallSettings &s, const ProvisionOptions &options,
+                              QString *backupDir, QString *error)
+{
+    const QDateTime now = options.today.isValid()
+        ? QDateTime(options.today, QTime::currentTime())
+        : QDateTime::currentDateTime();
+    const QString base = QDir(s.programDir).filePath(
+        QStringLiteral("db-backup-") + now.toString(QStringLiteral("yyyyMMdd-hhmmss")));
+    QString dir = base;
+    for (int n = 2; QFileInfo::exists(dir); ++n)
+        dir = base + QStringLiteral(".%1").arg(n);
+    if (!QDir().mkpath(dir) || !QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        *error = QStringLiteral("cannot create the copy folder %1").arg(nativePath(dir));
+        return false;
+    }
+    const QDir from(s.dbDir());
+    for (const QString &name : from.entryList(QDir::Files | QDir::Hidden)) {
+        const QString target = QDir(dir).filePath(name);
+        if (!QFile::copy(from.filePath(name), target)) {
+            *error = QStringLiteral("cannot copy %1 to %2; nothing was removed")
+                         .arg(nativePath(from.filePath(name)), nativePath(dir));
+            return false;
+        }
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    *backupDir = dir;
+    return true;
+}
+
 QStringList localDataFiles(const InstallSettings &s)
 {
     const QDir dir(s.dbDir());
@@ -351,8 +384,14 @@ ProvisionResult provisionInstallation(
         return r;
     }
 
-    // Clear what --force replaces.
+    // Clear what --force replaces, after keeping a dated copy of the old db/.
     if (options.force) {
+        if (localThere) {
+            QString backup;
+            if (!backupInstallationFolder(s, options, &backup, &r.error))
+                return r;
+            r.notes.append(QStringLiteral("kept a copy of the old db/ in %1").arg(nativePath(backup)));
+        }
         for (const QString &f : localDataFiles(s)) {
             if (!QFile::remove(f)) {
                 r.error = QStringLiteral("cannot remove %1").arg(nativePath(f));
@@ -364,6 +403,10 @@ ProvisionResult provisionInstallation(
     }
     if (!dbDir.exists() && !QDir().mkpath(dbDir.path())) {
         r.error = QStringLiteral("cannot create %1").arg(nativePath(dbDir.path()));
+        return r;
+    }
+    if (QString why; !RestrictInstallationFolder(dbDir.path(), &why)) {
+        r.error = QStringLiteral("cannot make db/ owner-only: %1").arg(why);
         return r;
     }
 
@@ -411,6 +454,8 @@ ProvisionResult provisionInstallation(
         QFile::remove(confPath);
         return undo();
     }
+    if (QString why; !RestrictInstallationFolder(dbDir.path(), &why))
+        r.notes.append(QStringLiteral("warning: cannot make every file of db/ owner-only: %1").arg(why));
     if (databaseCreated)
         r.notes.append(QStringLiteral("created the database %1").arg(s.database));
     r.settings = s;

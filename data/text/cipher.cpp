@@ -1,10 +1,13 @@
 #include "data/text/cipher.h"
 
+#include "data/log/log_categories.h"
+
 #include "data/text/gbk.h"
 
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 namespace hs {
@@ -46,6 +49,10 @@ void setError(QString *error, const QString &text)
 
 } // namespace
 
+namespace {
+std::atomic<bool> g_simulateFailure{false};
+} // namespace
+
 class Cipher::Engine
 {
 public:
@@ -72,7 +79,7 @@ public:
     // between calls, so the initialised contexts are simply reused.
     bool run(bool encrypt, QByteArray &data)
     {
-        if (!m_ok)
+        if (!m_ok || g_simulateFailure.load())
             return false;
         auto *p = reinterpret_cast<unsigned char *>(data.data());
         int outLen = 0;
@@ -140,9 +147,27 @@ bool Cipher::decryptBytes(const QByteArray &cipher, QByteArray *plain) const
     return true;
 }
 
-QString Cipher::EnCrypt(const QString &plain) const
+QString Cipher::EnCrypt(const QString &plain, QString *error) const
 {
-    return hexUpper(encryptBytes(toGbk(plain)));
+    setError(error, QString());
+    if (plain.isEmpty())
+        return {};
+    QString out = hexUpper(encryptBytes(toGbk(plain)));
+    if (out.isEmpty()) {
+        qCWarning(lcData) << "encryption failed in the crypto library";
+        setError(error, encryptFailedText());
+    }
+    return out;
+}
+
+QString Cipher::encryptFailedText()
+{
+    return QStringLiteral("加密失败");
+}
+
+void Cipher::SimulateEngineFailure(bool fail)
+{
+    g_simulateFailure.store(fail);
 }
 
 QString Cipher::DeCrypt(const QString &cipherHex, QString *error) const
@@ -176,8 +201,11 @@ QString Cipher::DeCrypt(const QString &cipherHex, QString *error) const
         setError(error, QStringLiteral("Invalid Buffer Size for Decryption"));
         return {};
     }
-    if (!m_engine->run(false, bytes))
+    if (!m_engine->run(false, bytes)) {
+        qCWarning(lcData) << "decryption failed in the crypto library";
+        setError(error, QStringLiteral("解密失败"));
         return {};
+    }
 
     // Plain text ends at its first zero character; the rest is block fill.
     // In GBK a zero byte is always the character NUL, so cutting the bytes

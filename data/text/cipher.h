@@ -19,7 +19,16 @@ public:
     Cipher(const Cipher &other);
     Cipher &operator=(const Cipher &other);
 
-    QString EnCrypt(const QString &plain) const;
+    // An empty plain text gives an empty cipher text. When the crypto library
+    // fails, the result is empty and *error says so ("加密失败"): a caller
+    // never stores an empty cipher text for a non-empty value.
+    QString EnCrypt(const QString &plain, QString *error = nullptr) const;
+
+    // The text of a failed encryption.
+    static QString encryptFailedText();
+    // Makes every later encryption fail, as a broken crypto library would;
+    // for tests of the callers' failure paths only.
+    static void SimulateEngineFailure(bool fail);
 
     // Malformed cipher text gives an empty result and, in *error, one of
     // "Error Length %d: not a Hex String", "Error: not a Hex PChar: %c",

@@ -1,11 +1,17 @@
 // Widget-free logic of the start-up, main window and patient bar.
 #include "app/core/lit_search.h"
+#include "app/core/load_status.h"
+#include "app/core/remembered_login.h"
+#include "data/db/set_ini.h"
+#include "data/text/cipher.h"
 #include "app/core/login_logic.h"
 #include "app/core/pat_checks.h"
 #include "app/core/sg_cols.h"
 #include "app/core/version_check.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -54,6 +60,76 @@ TEST(PwdRotation, MovesFourCharactersEachWay)
     EXPECT_EQ(str(RotatePwdForRestore(QStringLiteral("ABC"))), "ABC");
 }
 
+// --- remembered login -------------------------------------------------
+
+TEST(RememberedLogin, RoundTripAndFailures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SetIni ini(dir.path());
+    const Cipher cipher(QStringLiteral("abcdefghijklmnopqrstuvw"));
+    EXPECT_TRUE(ReadRememberedLogin(ini, cipher).password.isEmpty());
+
+    ASSERT_TRUE(WriteRememberedLogin(ini, cipher, QStringLiteral("13800138000"), QStringLiteral("密码pw")));
+    // Kept as rotated cipher text, never as the password itself.
+    EXPECT_EQ(ini.loginPwd(), RotatePwdForStore(cipher.EnCrypt(QStringLiteral("密码pw"))));
+    RememberedLogin read = ReadRememberedLogin(ini, cipher);
+    EXPECT_EQ(read.user.toStdString(), "13800138000");
+    EXPECT_EQ(read.password.toStdString(), "密码pw");
+    EXPECT_TRUE(read.error.isEmpty());
+
+    // A stored value that is no cipher text gives the cipher's message.
+    ASSERT_TRUE(ini.write(QStringLiteral("LOGIN"), QStringLiteral("PWD"), QStringLiteral("XYZ")));
+    read = ReadRememberedLogin(ini, cipher);
+    EXPECT_TRUE(read.password.isEmpty());
+    EXPECT_FALSE(read.error.isEmpty());
+
+    // A failing crypto library writes nothing rather than an empty password.
+    Cipher::SimulateEngineFailure(true);
+    EXPECT_FALSE(WriteRememberedLogin(ini, cipher, QStringLiteral("139"), QStringLiteral("pw")));
+    Cipher::SimulateEngineFailure(false);
+    EXPECT_EQ(ini.loginPwd().toStdString(), "XYZ");
+    EXPECT_EQ(ini.loginUser().toStdString(), "13800138000");
+}
+
+// --- knowledge load labels ------------------------------------------------
+
+struct LoadLabelCase
+{
+    KnowledgeLoads::Outcome outcome;
+    bool reload;
+    const char *text;
+    int tag;
+};
+
+class LoadLabelTest : public ::testing::TestWithParam<LoadLabelCase> {};
+
+TEST_P(LoadLabelTest, ShowsTickOrFailure)
+{
+    const LoadLabelCase &c = GetParam();
+    const LoadLabelState before{QStringLiteral("AI数据"), 0};
+    const LoadLabelState after = NextLoadLabel(LoadKind::AI, c.outcome, c.reload, before);
+    EXPECT_EQ(after.text.toStdString(), c.text);
+    EXPECT_EQ(after.tag, c.tag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadLabelTest, ::testing::Values(
+    LoadLabelCase{KnowledgeLoads::Outcome::Done, false, "AI数据  √", 0},
+    LoadLabelCase{KnowledgeLoads::Outcome::Error, false, "AI数据读取失败[重新读取]", 10},
+    // A load that returned false shows the failure too (it never hangs on the progress text).
+    LoadLabelCase{KnowledgeLoads::Outcome::False, false, "AI数据读取失败[重新读取]", 10},
+    // A failed reload leaves the label as it was.
+    LoadLabelCase{KnowledgeLoads::Outcome::Error, true, "AI数据", 0},
+    LoadLabelCase{KnowledgeLoads::Outcome::Done, true, "AI数据  √", 0}));
+
+TEST(LoadLabels, PanelStaysWhileOneFailed)
+{
+    const LoadLabelState ok{QStringLiteral("x"), 0};
+    const LoadLabelState failed{QStringLiteral("x"), 10};
+    EXPECT_TRUE(LoadsAllDone({ok, ok, ok}));
+    EXPECT_FALSE(LoadsAllDone({ok, failed, ok}));
+}
+
 // --- daily version check -------------------------------------------------
 
 struct VersionCase
@@ -63,6 +139,7 @@ struct VersionCase
     const char *upted;
     std::optional<const char *> server;
     VersionPrompt expected;
+    const char *running = "1.0";
 };
 
 class DecideVersionTest : public ::testing::TestWithParam<VersionCase> {};
@@ -74,7 +151,8 @@ TEST_P(DecideVersionTest, Decides)
     if (c.server)
         server = QString::fromUtf8(*c.server);
     EXPECT_EQ(DecideVersion(QStringLiteral("20240305"), QString::fromUtf8(c.date),
-                            QString::fromUtf8(c.local), QString::fromUtf8(c.upted), server),
+                            QString::fromUtf8(c.local), QString::fromUtf8(c.upted), server,
+                            QString::fromUtf8(c.running)),
               c.expected);
 }
 
@@ -82,14 +160,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecideVersionTest, ::testing::Values(
     // Same day as the last update: nothing, whatever the server says.
     VersionCase{"20240305", "1.0", "1", std::nullopt, VersionPrompt::None},
     VersionCase{"20240304", "1.0", "1", "1.1", VersionPrompt::Newer},
-    VersionCase{"20240304", "1.0a", "1", "1.0A", VersionPrompt::None},
+    VersionCase{"20240304", "1.0a", "1", "1.0A", VersionPrompt::None, "1.0a"},
     // A missing server row compares as an empty version.
     VersionCase{"20240304", "1.0", "1", "", VersionPrompt::Newer},
     // Server unreachable: only the unfinished update is asked about.
     VersionCase{"20240304", "1.0", "1", std::nullopt, VersionPrompt::None},
-    VersionCase{"20240304", "1.0", "0", std::nullopt, VersionPrompt::Unfinished},
-    VersionCase{"20240305", "", "0", std::nullopt, VersionPrompt::Unfinished},
-    VersionCase{"20240304", "1.1", "0", "1.1", VersionPrompt::Unfinished}));
+    VersionCase{"20240304", "1.0", "0", std::nullopt, VersionPrompt::Unfinished, "0.9"},
+    VersionCase{"20240304", "1.1", "0", "1.1", VersionPrompt::Unfinished},
+    // A damaged or emptied set.ini stands for the running version: no prompt.
+    VersionCase{"20240305", "", "0", std::nullopt, VersionPrompt::None},
+    VersionCase{"20240304", "", "0", "1.0", VersionPrompt::None},
+    // The running version is never offered, whatever the file says.
+    VersionCase{"20240304", "1.0", "0", std::nullopt, VersionPrompt::None},
+    VersionCase{"20240304", "0.9", "1", "1.0", VersionPrompt::None}));
 
 // --- patient checks ------------------------------------------------------
 

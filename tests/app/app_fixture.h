@@ -25,15 +25,17 @@ public:
     bool openUrl(const QString &url) override
     {
         urls.append(url);
-        return true;
+        return opens;
     }
     bool startProcess(const QString &program) override
     {
         programs.append(program);
-        return true;
+        return starts;
     }
     QStringList urls;
     QStringList programs;
+    bool opens = true;  // what openUrl answers
+    bool starts = true; // what startProcess answers
 };
 
 // Answers the OK/Cancel questions with a set answer and remembers them.

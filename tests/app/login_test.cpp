@@ -1,7 +1,12 @@
 // The login window driven through its real widgets.
 #include "app/core/login_logic.h"
+#include "app/core/version_check.h"
 #include "app/ui/login_frm.h"
+#include "app/ui/lit_search_box.h"
+#include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/patient_bar.h"
+#include "app/ui/pr_tab_bar.h"
 #include "app/ui/tpanel.h"
 #include "data/db/set_ini.h"
 #include "tests/app/app_fixture.h"
@@ -191,7 +196,7 @@ private slots:
 
         // Logging in without the tick keeps what was remembered.
         login->chkMember->setChecked(false);
-        ini().write(QStringLiteral("LOGIN"), QStringLiteral("USER"), QStringLiteral("139"));
+        QVERIFY(ini().write(QStringLiteral("LOGIN"), QStringLiteral("USER"), QStringLiteral("139")));
         click(login->pnlLogin);
         QVERIFY(mainWin.isVisible());
         QCOMPARE(ini().loginUser(), QStringLiteral("139"));
@@ -211,8 +216,8 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QString, error);
-        ini().write(QStringLiteral("LOGIN"), QStringLiteral("USER"), kUser);
-        ini().write(QStringLiteral("LOGIN"), QStringLiteral("PWD"), stored);
+        QVERIFY(ini().write(QStringLiteral("LOGIN"), QStringLiteral("USER"), kUser));
+        QVERIFY(ini().write(QStringLiteral("LOGIN"), QStringLiteral("PWD"), stored));
         TMainWinFrm mainWin(fx->env);
         auto login = showLogin(&mainWin);
         QCOMPARE(fx->sink.texts(), QStringList{error});
@@ -261,9 +266,9 @@ private slots:
         QFETCH(QString, asked);
         QFETCH(QString, versionAfter);
         QFETCH(QString, uptedAfter);
-        ini().write(QStringLiteral("Version"), QStringLiteral("date"), date);
-        ini().write(QStringLiteral("Version"), QStringLiteral("upted"), upted);
-        ini().write(QStringLiteral("Version"), QStringLiteral("version"), QStringLiteral("1.0"));
+        QVERIFY(ini().write(QStringLiteral("Version"), QStringLiteral("date"), date));
+        QVERIFY(ini().write(QStringLiteral("Version"), QStringLiteral("upted"), upted));
+        QVERIFY(ini().write(QStringLiteral("Version"), QStringLiteral("version"), QStringLiteral("1.0")));
         QVERIFY(fx->db->ExecSql(SqlStatement("UPDATE tcm.version SET version = :v WHERE flag = 2")
                                     .bind(QStringLiteral(":v"), server),
                                 true));
@@ -288,6 +293,35 @@ private slots:
         QCOMPARE(ini().version(), versionAfter);
         QCOMPARE(ini().upted(), uptedAfter);
         QVERIFY(!login.pnlChk->isVisibleTo(&login));
+    }
+
+    // An accepted update whose updater cannot be started says so, keeps the
+    // program and its login, and leaves the version keys as they were.
+    void updaterNotStarted()
+    {
+        QVERIFY(ini().write(QStringLiteral("Version"), QStringLiteral("date"), QStringLiteral("20240301")));
+        QVERIFY(ini().write(QStringLiteral("Version"), QStringLiteral("upted"), QStringLiteral("1")));
+        QVERIFY(ini().write(QStringLiteral("Version"), QStringLiteral("version"), QStringLiteral("1.0")));
+        QVERIFY(fx->db->ExecSql(SqlStatement("UPDATE tcm.version SET version = :v WHERE flag = 2")
+                                    .bind(QStringLiteral(":v"), QStringLiteral("2.0")),
+                                true));
+        fx->question.answer = true;
+        fx->launcher.starts = false;
+
+        TMainWinFrm mainWin(fx->env);
+        TLoginFrm login(fx->env, &mainWin);
+        QSignalSpy ended(&login, &TLoginFrm::endRequested);
+        login.show();
+        QTRY_VERIFY(!login.tmr1->isActive());
+        QTest::qWait(20);
+
+        QCOMPARE(fx->launcher.programs.size(), 1);
+        QCOMPARE(fx->sink.texts(), QStringList{UpdaterStartFailedText()});
+        QVERIFY(!login.updateAccepted());
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(login.isVisible());
+        QCOMPARE(ini().version(), QStringLiteral("1.0"));
+        QCOMPARE(ini().upted(), QStringLiteral("1"));
     }
 };
 

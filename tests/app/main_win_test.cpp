@@ -1,7 +1,11 @@
 // The main window driven through its real widgets: loads, literature search,
 // tab bar, column widths.
 #include "app/ui/dock_host.h"
+#include "app/ui/lit_search_box.h"
+#include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/patient_bar.h"
+#include "app/ui/pr_tab_bar.h"
 #include "app/ui/tclick_label.h"
 #include "app/ui/tpanel.h"
 #include "data/db/set_ini.h"
@@ -63,8 +67,10 @@ private slots:
         QTest::addColumn<bool>("panelShown");
         QTest::newRow("all loaded") << Outcome::Done << Outcome::Done << Outcome::Done
                                     << QStringList{"基础数据  √", "中药数据  √", "AI数据  √"} << false;
+        // A load that returned false shows its failure text too, never the
+        // bare caption or the progress line for ever.
         QTest::newRow("aliases false") << Outcome::False << Outcome::Done << Outcome::Done
-                                       << QStringList{"基础数据", "中药数据  √", "AI数据  √"} << true;
+                                       << QStringList{"基础数据读取失败[重新读取]", "中药数据  √", "AI数据  √"} << true;
         QTest::newRow("errors") << Outcome::Done << Outcome::Error << Outcome::Error
                                 << QStringList{"基础数据  √", "中药数据读取失败[重新读取]",
                                                "AI数据读取失败[重新读取]"}
@@ -83,7 +89,7 @@ private slots:
         fx->loads.outcomes[2] = ai;
         auto win = openMain();
         QVERIFY(win);
-        TClickLabel *labels[] = {win->lblReBaseData, win->lblReHerb, win->lblAI};
+        TClickLabel *labels[] = {win->pnlLoadData->lblReBaseData, win->pnlLoadData->lblReHerb, win->pnlLoadData->lblAI};
         const Outcome outcomes[] = {base, herb, ai};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(labels[i]->text(), texts[i]);
@@ -108,9 +114,9 @@ private slots:
         fx->loads.outcomes[1] = Outcome::Error;
         auto win = openMain();
         QVERIFY(win);
-        QTest::mouseClick(win->lblReHerb, Qt::LeftButton);
+        QTest::mouseClick(win->pnlLoadData->lblReHerb, Qt::LeftButton);
         QCOMPARE(fx->loads.calls[1], 2);
-        QCOMPARE(win->lblReHerb->text(), QStringLiteral("中药数据读取失败[重新读取]"));
+        QCOMPARE(win->pnlLoadData->lblReHerb->text(), QStringLiteral("中药数据读取失败[重新读取]"));
         QVERIFY(win->pnlLoadData->isVisibleTo(win.get()));
     }
 
@@ -135,25 +141,25 @@ private slots:
         auto win = openMain();
         QVERIFY(win);
 
-        QTest::keyClicks(win->edtS, QStringLiteral("x"));
-        QCOMPARE(win->lstS1->count(), 0);
-        QVERIFY(!win->pnlS1->isVisibleTo(win.get()));
+        QTest::keyClicks(win->pnlSBox->edtS, QStringLiteral("x"));
+        QCOMPARE(win->pnlSBox->lstS1->count(), 0);
+        QVERIFY(!win->pnlSBox->pnlS1->isVisibleTo(win.get()));
 
-        win->edtS->clear();
-        QTest::keyClicks(win->edtS, QStringLiteral("gz"));
-        QCOMPARE(win->lstS1->count(), 51);
-        QCOMPARE(win->lstS1->item(0)->text(), QStringLiteral("桂枝0"));
-        QVERIFY(win->pnlS1->isVisibleTo(win.get()));
+        win->pnlSBox->edtS->clear();
+        QTest::keyClicks(win->pnlSBox->edtS, QStringLiteral("gz"));
+        QCOMPARE(win->pnlSBox->lstS1->count(), 51);
+        QCOMPARE(win->pnlSBox->lstS1->item(0)->text(), QStringLiteral("桂枝0"));
+        QVERIFY(win->pnlSBox->pnlS1->isVisibleTo(win.get()));
 
-        QListWidgetItem *item = win->lstS1->item(1);
-        const QRect r = win->lstS1->visualItemRect(item);
-        QTest::mouseClick(win->lstS1->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(win->lstS1->viewport(), Qt::LeftButton, {}, r.center());
+        QListWidgetItem *item = win->pnlSBox->lstS1->item(1);
+        const QRect r = win->pnlSBox->lstS1->visualItemRect(item);
+        QTest::mouseClick(win->pnlSBox->lstS1->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(win->pnlSBox->lstS1->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(fx->launcher.urls, QStringList{QStringLiteral("https://site.example/herb/101.html")});
 
-        QTest::mouseClick(win->pnlSClose, Qt::LeftButton);
-        QVERIFY(!win->pnlS1->isVisibleTo(win.get()));
-        QCOMPARE(win->edtS->text(), QString());
+        QTest::mouseClick(win->pnlSBox->pnlSClose, Qt::LeftButton);
+        QVERIFY(!win->pnlSBox->pnlS1->isVisibleTo(win.get()));
+        QCOMPARE(win->pnlSBox->edtS->text(), QString());
     }
 
     void helpOpensTheSitePage()
@@ -169,42 +175,42 @@ private slots:
     {
         auto win = openMain();
         QVERIFY(win);
-        QVERIFY(!win->pnlPr2->isVisibleTo(win.get()));
-        QTest::mouseClick(win->pnlPr4, Qt::LeftButton);
+        QVERIFY(!win->pnlPrBar->pnlPr2->isVisibleTo(win.get()));
+        QTest::mouseClick(win->pnlPrBar->pnlPr4, Qt::LeftButton);
         QCOMPARE(win->pgOper->currentWidget(), static_cast<QWidget *>(win->tsCZ));
         QCOMPARE(win->imgBtnPRT->hint(), QStringLiteral("针灸打印"));
-        QCOMPARE(win->pnlPrCurr->x(), win->pnlPr4->x());
-        QCOMPARE(win->pnlPrCurr->width(), win->pnlPr4->width());
+        QCOMPARE(win->pnlPrBar->pnlPrCurr->x(), win->pnlPrBar->pnlPr4->x());
+        QCOMPARE(win->pnlPrBar->pnlPrCurr->width(), win->pnlPrBar->pnlPr4->width());
 
         // After "辅助问诊" the print button has nothing to print, on any page.
         QSignalSpy prints(win.get(), &TMainWinFrm::printRequested);
-        QTest::mouseClick(win->pnlPr5, Qt::LeftButton);
-        QTest::mouseClick(win->pnlPr3, Qt::LeftButton);
+        QTest::mouseClick(win->pnlPrBar->pnlPr5, Qt::LeftButton);
+        QTest::mouseClick(win->pnlPrBar->pnlPr3, Qt::LeftButton);
         QCOMPARE(win->pgOper->currentWidget(), static_cast<QWidget *>(win->tsCF));
         win->imgBtnPRTClick();
         QCOMPARE(prints.count(), 0);
-        QTest::mouseClick(win->pnlPR1, Qt::LeftButton);
+        QTest::mouseClick(win->pnlPrBar->pnlPR1, Qt::LeftButton);
         win->imgBtnPRTClick();
         QCOMPARE(prints.count(), 1);
 
-        win->pnlPR1->setHelpContext(3);
+        win->pnlPrBar->pnlPR1->setHelpContext(3);
         win->imgAddFJClick();
-        QCOMPARE(win->pnlPR1->caption(), QStringLiteral("方剂甲(3)"));
-        QCOMPARE(win->pnlPr2->caption(), QStringLiteral("方剂乙"));
-        QVERIFY(win->pnlPr2->isVisibleTo(win.get()));
-        QCOMPARE(win->pnlPr2->width(), win->pnlPR1->width());
-        QCOMPARE(win->pnlPr2->x(), win->pnlPR1->x() + win->pnlPR1->width() + 10);
+        QCOMPARE(win->pnlPrBar->pnlPR1->caption(), QStringLiteral("方剂甲(3)"));
+        QCOMPARE(win->pnlPrBar->pnlPr2->caption(), QStringLiteral("方剂乙"));
+        QVERIFY(win->pnlPrBar->pnlPr2->isVisibleTo(win.get()));
+        QCOMPARE(win->pnlPrBar->pnlPr2->width(), win->pnlPrBar->pnlPR1->width());
+        QCOMPARE(win->pnlPrBar->pnlPr2->x(), win->pnlPrBar->pnlPR1->x() + win->pnlPrBar->pnlPR1->width() + 10);
         QCOMPARE(win->ActivePrTab(), 2);
 
         win->SetPnlPrBar(2);
-        QCOMPARE(win->pnlPr4->x(), 0);
+        QCOMPARE(win->pnlPrBar->pnlPr4->x(), 0);
         QCOMPARE(win->ActivePrTab(), 4);
-        QCOMPARE(win->pnlPR1->width(), 1);
+        QCOMPARE(win->pnlPrBar->pnlPR1->width(), 1);
         win->SetPnlPrBar(1);
-        QCOMPARE(win->pnlPR1->x(), 0);
-        QCOMPARE(win->pnlPR1->width(), 180);
-        QCOMPARE(win->pnlPr4->width(), 180);
-        QCOMPARE(win->pnlPr5->width(), 120);
+        QCOMPARE(win->pnlPrBar->pnlPR1->x(), 0);
+        QCOMPARE(win->pnlPrBar->pnlPR1->width(), 180);
+        QCOMPARE(win->pnlPrBar->pnlPr4->width(), 180);
+        QCOMPARE(win->pnlPrBar->pnlPr5->width(), 120);
         QCOMPARE(win->ActivePrTab(), 1);
     }
 
@@ -244,7 +250,7 @@ private slots:
         content->setMinimumHeight(3000);
         area->setWidget(content);
         win->tsFJ1->dock(area);
-        QTest::mouseClick(win->pnlPR1, Qt::LeftButton);
+        QTest::mouseClick(win->pnlPrBar->pnlPR1, Qt::LeftButton);
         QVERIFY(area->verticalScrollBar()->maximum() > 0);
         QWheelEvent down(QPointF(5, 5), win->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120),
                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);

@@ -1,10 +1,15 @@
 // The patient bar and its tiles driven through the real widgets, on both
 // backends.
+#include "app/ui/lit_search_box.h"
+#include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/patient_bar.h"
+#include "app/ui/pr_tab_bar.h"
 #include "app/ui/pat_info_mod_fra.h"
 #include "app/ui/tpanel.h"
 #include "tests/app/app_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -13,6 +18,16 @@ using namespace hs;
 using namespace hs::test;
 
 Q_DECLARE_METATYPE(hs::InstallSettings::Backend)
+
+// Skips only where the PostgreSQL server is not configured; any other failure
+// to open the window fails the test.
+#define OPEN_OR_SKIP()                                                                      \
+    do {                                                                                     \
+        const Opened opened = open();                                                        \
+        if (opened == Opened::NotConfigured)                                                 \
+            QSKIP(qPrintable(fx->skipReason()));                                             \
+        QVERIFY2(opened == Opened::Yes, qPrintable(openError));                              \
+    } while (false)
 
 class PatientBarTest : public QObject
 {
@@ -30,13 +45,19 @@ private:
         QTest::newRow("postgres") << InstallSettings::Backend::Postgres;
     }
 
+    enum class Opened { Yes, NotConfigured, Failed };
+
     // A signed-in main window of clinic 7 on the backend of the data row.
-    bool open()
+    Opened open()
     {
         QFETCH(InstallSettings::Backend, backend);
         fx = std::make_unique<AppFixture>(backend);
         if (!fx->skipReason().isEmpty())
-            return false;
+            return Opened::NotConfigured;
+        if (!fx->isValid()) {
+            openError = QStringLiteral("installation: ") + fx->error();
+            return Opened::Failed;
+        }
         userId = fx->addUser(7, QStringLiteral("仁和堂"), QStringLiteral("13800138000"),
                              QStringLiteral("pw"), QStringLiteral("李医生"));
         win = std::make_unique<TMainWinFrm>(fx->env);
@@ -46,8 +67,13 @@ private:
         win->setEnabled(true);
         const bool loaded = QTest::qWaitFor([&] { return fx->loads.calls[2] > 0; });
         fx->sink.clear();
-        return loaded;
+        if (!loaded) {
+            openError = QStringLiteral("the knowledge loads did not run in time");
+            return Opened::Failed;
+        }
+        return Opened::Yes;
     }
+    QString openError;
 
     int addPat(int shopId, const QString &name, const QString &gender, int age, const QString &tel,
                const QString &address, const QString &wrDate = QStringLiteral("2020-06-01 00:00:00"))
@@ -72,8 +98,8 @@ private:
     QList<TPatInfoModFra *> shownTiles() const
     {
         QList<TPatInfoModFra *> tiles;
-        for (TPatInfoModFra *t : win->ArrPatInfo) {
-            if (t->isVisibleTo(win->pnlLst))
+        for (TPatInfoModFra *t : win->pnlPatInfo->ArrPatInfo) {
+            if (t->isVisibleTo(win->pnlPatInfo->pnlLst))
                 tiles.append(t);
         }
         return tiles;
@@ -107,8 +133,7 @@ private slots:
     void searchByName_data() { addBackends(); }
     void searchByName()
     {
-        if (!open())
-            QSKIP("PostgreSQL is not configured");
+        OPEN_OR_SKIP();
         for (int i = 0; i < 12; ++i)
             QVERIFY(addPat(7, QStringLiteral("张%1").arg(i), QStringLiteral("男"), 30,
                            QStringLiteral("1381234%1").arg(1000 + i), QStringLiteral("城南路%1号").arg(i)));
@@ -117,11 +142,11 @@ private slots:
         QVERIFY(addPat(7, QStringLiteral("李四"), QStringLiteral("女"), 30,
                        QStringLiteral("13812349999"), QString()));
 
-        paste(win->edtPatName, QStringLiteral("张"));
+        paste(win->pnlPatInfo->edtPatName, QStringLiteral("张"));
         const QList<TPatInfoModFra *> tiles = shownTiles();
         QCOMPARE(tiles.size(), 10);
-        QVERIFY(win->pnlLst->isVisibleTo(win.get()));
-        QCOMPARE(tiles.first(), win->ArrPatInfo[0]);
+        QVERIFY(win->pnlPatInfo->pnlLst->isVisibleTo(win.get()));
+        QCOMPARE(tiles.first(), win->pnlPatInfo->ArrPatInfo[0]);
         QCOMPARE(tiles.first()->objectName(), QStringLiteral("PatInfoModFra10"));
         QCOMPARE(tiles.first()->lblName->text(), QStringLiteral("张0"));
         // Registered in 2020 at 30: 34 in 2024.
@@ -130,56 +155,54 @@ private slots:
         QCOMPARE(tiles.first()->Address, QStringLiteral("城南路0号"));
         for (TPatInfoModFra *t : tiles)
             QVERIFY(t->lblName->text().startsWith(QStringLiteral("张")));
-        QVERIFY(!win->pnlBtnSave->isVisibleTo(win.get()));
+        QVERIFY(!win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
 
         // Wildcards are typed text, not patterns.
-        win->edtPatName->clear();
-        paste(win->edtPatName, QStringLiteral("%"));
+        win->pnlPatInfo->edtPatName->clear();
+        paste(win->pnlPatInfo->edtPatName, QStringLiteral("%"));
         QCOMPARE(shownTiles().size(), 0);
-        QVERIFY(!win->pnlLst->isVisibleTo(win.get()));
+        QVERIFY(!win->pnlPatInfo->pnlLst->isVisibleTo(win.get()));
 
         // Emptying the name box clears the bar.
-        win->edtPatName->selectAll();
-        QTest::keyClick(win->edtPatName, Qt::Key_Delete);
+        win->pnlPatInfo->edtPatName->selectAll();
+        QTest::keyClick(win->pnlPatInfo->edtPatName, Qt::Key_Delete);
         QCOMPARE(win->PatId, 0);
     }
 
     void searchByLastFourDigits_data() { addBackends(); }
     void searchByLastFourDigits()
     {
-        if (!open())
-            QSKIP("PostgreSQL is not configured");
+        OPEN_OR_SKIP();
         QVERIFY(addPat(7, QStringLiteral("王五"), QStringLiteral("男"), 40, QStringLiteral("13912345678"), {}));
         QVERIFY(addPat(7, QStringLiteral("赵六"), QStringLiteral("女"), 40, QStringLiteral("13712345678"), {}));
         QVERIFY(addPat(7, QStringLiteral("钱七"), QStringLiteral("女"), 40, QStringLiteral("13712340000"), {}));
 
-        type(win->edtTel, QStringLiteral("567"));
+        type(win->pnlPatInfo->edtTel, QStringLiteral("567"));
         QCOMPARE(shownTiles().size(), 0);
-        type(win->edtTel, QStringLiteral("8"));
+        type(win->pnlPatInfo->edtTel, QStringLiteral("8"));
         QCOMPARE(shownTiles().size(), 2);
         // The list stands under the phone box.
-        QCOMPARE(win->pnlLst->x(), win->pnlTel->mapTo(win.get(), QPoint(0, 0)).x());
+        QCOMPARE(win->pnlPatInfo->pnlLst->x(), win->pnlPatInfo->pnlTel->mapTo(win.get(), QPoint(0, 0)).x());
         win->ClearPatList();
-        win->edtTel->clear();
-        paste(win->edtTel, QStringLiteral("45678"));
+        win->pnlPatInfo->edtTel->clear();
+        paste(win->pnlPatInfo->edtTel, QStringLiteral("45678"));
         QCOMPARE(shownTiles().size(), 0);
 
         // With a name typed, the phone box does not search.
-        win->edtTel->clear();
-        win->edtPatName->setText(QStringLiteral("王"));
-        type(win->edtTel, QStringLiteral("5678"));
+        win->pnlPatInfo->edtTel->clear();
+        win->pnlPatInfo->edtPatName->setText(QStringLiteral("王"));
+        type(win->pnlPatInfo->edtTel, QStringLiteral("5678"));
         QCOMPARE(shownTiles().size(), 0);
     }
 
     void newNameOffersTheSave_data() { addBackends(); }
     void newNameOffersTheSave()
     {
-        if (!open())
-            QSKIP("PostgreSQL is not configured");
-        paste(win->edtPatName, QStringLiteral("王阿姨"));
+        OPEN_OR_SKIP();
+        paste(win->pnlPatInfo->edtPatName, QStringLiteral("王阿姨"));
         QCOMPARE(shownTiles().size(), 0);
-        QCOMPARE(win->edtGender->text(), QStringLiteral("女"));
-        QVERIFY(win->pnlBtnSave->isVisibleTo(win.get()));
+        QCOMPARE(win->pnlPatInfo->edtGender->text(), QStringLiteral("女"));
+        QVERIFY(win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
     }
 
     void saveChecksWriteNothing_data()
@@ -205,36 +228,35 @@ private slots:
         QFETCH(QString, age);
         QFETCH(QString, tel);
         QFETCH(QString, message);
-        QVERIFY(open());
-        paste(win->edtPatName, name);
-        win->edtGender->setText(QStringLiteral("男"));
-        win->edtAge->setText(age);
-        win->edtTel->setText(tel);
-        QTest::mouseClick(win->pnlBtnSave, Qt::LeftButton);
+        QVERIFY2(open() == Opened::Yes, qPrintable(openError));
+        paste(win->pnlPatInfo->edtPatName, name);
+        win->pnlPatInfo->edtGender->setText(QStringLiteral("男"));
+        win->pnlPatInfo->edtAge->setText(age);
+        win->pnlPatInfo->edtTel->setText(tel);
+        QTest::mouseClick(win->pnlPatInfo->pnlBtnSave, Qt::LeftButton);
         QCOMPARE(fx->sink.texts(), QStringList{message});
         QCOMPARE(count(QStringLiteral("pat")), 0);
         QCOMPARE(count(QStringLiteral("his_reg_a")), 0);
-        QCOMPARE(win->edtPatName->text(), name);
+        QCOMPARE(win->pnlPatInfo->edtPatName->text(), name);
         QCOMPARE(win->PatId, 0);
     }
 
     void newPatientAndVisit_data() { addBackends(); }
     void newPatientAndVisit()
     {
-        if (!open())
-            QSKIP("PostgreSQL is not configured");
-        paste(win->edtPatName, QStringLiteral(" 王阿姨 "));
-        QCOMPARE(win->edtGender->text(), QStringLiteral("女"));
-        type(win->edtTel, QStringLiteral("138 1234567"));
-        paste(win->edtAddress, QStringLiteral("城南路18号"));
-        QTest::keyClick(win->edtAddress, Qt::Key_Return);
+        OPEN_OR_SKIP();
+        paste(win->pnlPatInfo->edtPatName, QStringLiteral(" 王阿姨 "));
+        QCOMPARE(win->pnlPatInfo->edtGender->text(), QStringLiteral("女"));
+        type(win->pnlPatInfo->edtTel, QStringLiteral("138 1234567"));
+        paste(win->pnlPatInfo->edtAddress, QStringLiteral("城南路18号"));
+        QTest::keyClick(win->pnlPatInfo->edtAddress, Qt::Key_Return);
 
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
         QVERIFY(win->PatId > 0);
-        QCOMPARE(win->edtPatName->property("tag").toInt(), win->PatId);
-        QCOMPARE(win->edtAge->text(), QStringLiteral("0"));
-        QCOMPARE(TMainWinFrm::SavedValue(win->edtTel), QStringLiteral("138 1234567"));
-        QVERIFY(!win->pnlBtnSave->isVisibleTo(win.get()));
+        QCOMPARE(win->pnlPatInfo->edtPatName->property("tag").toInt(), win->PatId);
+        QCOMPARE(win->pnlPatInfo->edtAge->text(), QStringLiteral("0"));
+        QCOMPARE(TPatientBar::SavedValue(win->pnlPatInfo->edtTel), QStringLiteral("138 1234567"));
+        QVERIFY(!win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
 
         const QStringList pats = fx->rows(QStringLiteral(
             "SELECT shopId, name, gender, age, tel, tel1, address, wrDate FROM tcm.pat"));
@@ -256,19 +278,18 @@ private slots:
     void receivingTwiceMakesTwoVisits_data() { addBackends(); }
     void receivingTwiceMakesTwoVisits()
     {
-        if (!open())
-            QSKIP("PostgreSQL is not configured");
+        OPEN_OR_SKIP();
         const int id = addPat(7, QStringLiteral("王五"), QStringLiteral("男"), 30,
                               QStringLiteral("13912345678"), QStringLiteral("城北路1号"));
         QVERIFY(id);
         QStringList numbers;
         for (int i = 0; i < 2; ++i) {
-            paste(win->edtPatName, QStringLiteral("王"));
+            paste(win->pnlPatInfo->edtPatName, QStringLiteral("王"));
             QCOMPARE(shownTiles().size(), 1);
-            QTest::mouseClick(win->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
+            QTest::mouseClick(win->pnlPatInfo->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
             numbers.append(win->outpatNum);
-            QVERIFY(!win->pnlLst->isVisibleTo(win.get()));
-            win->edtPatName->clear();
+            QVERIFY(!win->pnlPatInfo->pnlLst->isVisibleTo(win.get()));
+            win->pnlPatInfo->edtPatName->clear();
         }
         QVERIFY(fx->sink.texts().isEmpty());
         QCOMPARE(win->PatId, id);
@@ -282,28 +303,27 @@ private slots:
     void receivedPatientFillsTheBar_data() { addBackends(); }
     void receivedPatientFillsTheBar()
     {
-        if (!open())
-            QSKIP("PostgreSQL is not configured");
+        OPEN_OR_SKIP();
         const int id = addPat(7, QStringLiteral("王五"), QStringLiteral("男"), 30,
                               QStringLiteral("13912345678"), QStringLiteral("城北路1号"));
-        paste(win->edtPatName, QStringLiteral("王"));
-        QTest::mouseClick(win->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
+        paste(win->pnlPatInfo->edtPatName, QStringLiteral("王"));
+        QTest::mouseClick(win->pnlPatInfo->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
         const QStringList expected = {"王五", "男", "34", "13912345678", "城北路1号"};
-        const QLineEdit *boxes[] = {win->edtPatName, win->edtGender, win->edtAge, win->edtTel,
-                                    win->edtAddress};
+        const QLineEdit *boxes[] = {win->pnlPatInfo->edtPatName, win->pnlPatInfo->edtGender, win->pnlPatInfo->edtAge, win->pnlPatInfo->edtTel,
+                                    win->pnlPatInfo->edtAddress};
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(boxes[i]->text(), expected[i]);
-            QCOMPARE(TMainWinFrm::SavedValue(boxes[i]), expected[i]);
+            QCOMPARE(TPatientBar::SavedValue(boxes[i]), expected[i]);
         }
 
         // Editing shows the save button; saving writes the details (branch B).
-        win->edtAge->selectAll();
-        type(win->edtAge, QStringLiteral("35"));
-        QVERIFY(win->pnlBtnSave->isVisibleTo(win.get()));
-        paste(win->edtAddress, QStringLiteral("2栋"));
-        QTest::mouseClick(win->pnlBtnSave, Qt::LeftButton);
+        win->pnlPatInfo->edtAge->selectAll();
+        type(win->pnlPatInfo->edtAge, QStringLiteral("35"));
+        QVERIFY(win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
+        paste(win->pnlPatInfo->edtAddress, QStringLiteral("2栋"));
+        QTest::mouseClick(win->pnlPatInfo->pnlBtnSave, Qt::LeftButton);
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
-        QVERIFY(!win->pnlBtnSave->isVisibleTo(win.get()));
+        QVERIFY(!win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
         const QStringList row = fx->rows(QStringLiteral(
             "SELECT age, address, wrDate FROM tcm.pat WHERE PatId = %1").arg(id)).first().split(u'|');
         // Stored as the age on the registration day, so the next reading is 35 again.
@@ -313,11 +333,41 @@ private slots:
         QCOMPARE(count(QStringLiteral("his_reg_a")), 1);
     }
 
+    // Enter moves on from a box only when the save check of that box passes:
+    // the bar and the save share one rule.
+    void enterKeyFollowsTheSaveChecks()
+    {
+        fx = std::make_unique<AppFixture>();
+        QVERIFY2(fx->isValid(), qPrintable(fx->error()));
+        win = std::make_unique<TMainWinFrm>(fx->env);
+        win->setEnabled(true);
+        win->show();
+        QApplication::setActiveWindow(win.get());
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        TPatientBar &bar = *win->pnlPatInfo;
+        const struct { QLineEdit *box; const char *text; QLineEdit *next; bool moves; } cases[] = {
+            {bar.edtAge, "-5", bar.edtTel, false},
+            {bar.edtAge, "abc", bar.edtTel, false},
+            {bar.edtAge, "35", bar.edtTel, true},
+            {bar.edtGender, "男", bar.edtAge, true},
+            {bar.edtGender, "M", bar.edtAge, false},
+            {bar.edtTel, "123456", bar.edtAddress, false},
+            {bar.edtTel, "13912345678", bar.edtAddress, true},
+        };
+        for (const auto &c : cases) {
+            c.box->setText(QString::fromUtf8(c.text));
+            c.box->setFocus();
+            QTRY_VERIFY(c.box->hasFocus());
+            bar.PatBoxReturn(c.box);
+            QApplication::processEvents();
+            QVERIFY2(c.next->hasFocus() == c.moves, c.text);
+        }
+    }
+
     void selectedPatientWithoutVisit_data() { addBackends(); }
     void selectedPatientWithoutVisit()
     {
-        if (!open())
-            QSKIP("PostgreSQL is not configured");
+        OPEN_OR_SKIP();
         fx->clock.set(QDateTime::currentDateTime());
         const int id = addPat(7, QStringLiteral("王五"), QStringLiteral("男"), 30,
                               QStringLiteral("13912345678"), {});
@@ -328,13 +378,13 @@ private slots:
             .bind(QStringLiteral(":wrDate"), QStringLiteral("2020-06-02 10:00:00"));
         QVERIFY(fx->db->ExecSql(old, true));
 
-        paste(win->edtPatName, QStringLiteral("王"));
-        QTest::mouseClick(win->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
+        paste(win->pnlPatInfo->edtPatName, QStringLiteral("王"));
+        QTest::mouseClick(win->pnlPatInfo->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
         QCOMPARE(count(QStringLiteral("his_reg_a")), 2);
         // Opened elsewhere without a visit number, with today's visit in place.
         win->outpatNum.clear();
-        win->edtGender->setText(QStringLiteral("女"));
-        win->SavePatInfo();
+        win->pnlPatInfo->edtGender->setText(QStringLiteral("女"));
+        win->pnlPatInfo->SavePatInfo();
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
         QCOMPARE(count(QStringLiteral("his_reg_a")), 2);
         QCOMPARE(fx->rows(QStringLiteral("SELECT gender FROM tcm.pat")), QStringList{"女"});
@@ -342,7 +392,7 @@ private slots:
         // Without a visit today the save registers one with the next number.
         QVERIFY(fx->db->ExecSql(SqlStatement("DELETE FROM tcm.his_reg_a WHERE outpatNum <> 'old-1'"), true));
         fx->sink.clear();
-        win->SavePatInfo();
+        win->pnlPatInfo->SavePatInfo();
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
         QVERIFY(!win->outpatNum.isEmpty());
         QCOMPARE(fx->rows(QStringLiteral("SELECT clinicTimes FROM tcm.his_reg_a WHERE outpatNum = '%1'")

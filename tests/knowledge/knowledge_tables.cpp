@@ -1,6 +1,8 @@
 #include "tests/knowledge/knowledge_tables.h"
 
 #include <QDir>
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -41,7 +43,12 @@ int TsvTable::column(const QString &name) const
 QString TsvTable::cell(int row, const QString &name) const
 {
     const int c = column(name);
-    return c < 0 ? QString() : rows[row][c];
+    if (c < 0) {
+        // A renamed column must not make a check pass on empty cells.
+        ADD_FAILURE() << file.toStdString() << ": no column " << name.toStdString();
+        return QString();
+    }
+    return rows[row][c];
 }
 
 QString TsvTable::where(int row) const
@@ -60,8 +67,12 @@ TsvTable ReadTsv(const QString &relPath, QStringList *faults)
     TsvTable t;
     t.file = relPath;
     QFile f(QDir(KnowledgeDir()).filePath(relPath));
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        // A renamed or unreadable file must not make a check pass on no rows.
+        ADD_FAILURE() << "cannot read knowledge/" << relPath.toStdString() << ": "
+                      << f.errorString().toStdString();
         return t;
+    }
     const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
@@ -91,6 +102,8 @@ TsvTable ReadTsv(const QString &relPath, QStringList *faults)
         t.rows.append(cells);
         t.lines.append(i + 1);
     }
+    if (t.header.isEmpty())
+        ADD_FAILURE() << "knowledge/" << relPath.toStdString() << " has no header line";
     return t;
 }
 

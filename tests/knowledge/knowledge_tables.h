@@ -27,7 +27,9 @@ struct TsvTable
 // The knowledge folder: $HENGSU_SOURCE_DIR/knowledge.
 QString KnowledgeDir();
 
-// Reads knowledge/<relPath>; a missing file gives an empty table. Rows whose
+// Reads knowledge/<relPath>; a missing or unreadable file, or one without a
+// header, fails the running test and gives an empty table; so does cell() of
+// an unknown column. Rows whose
 // cell count differs from the header's are reported in *faults and left out.
 TsvTable ReadTsv(const QString &relPath, QStringList *faults = nullptr);
 

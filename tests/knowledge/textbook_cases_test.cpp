@@ -109,7 +109,7 @@ TEST(TextbookCases, ExpectedSyndromeIsAmongTheFirstThree)
                               .arg(cases.cell(r, QStringLiteral("id")), QString::fromStdString(expected),
                                    ranked.join(QStringLiteral(" / "))));
     }
-    std::printf("textbook cases: %d/%d top-1, %d/%d top-3\n", top1, total, top3, total);
+    std::printf("development cases (the rules were written from them; not an accuracy): %d/%d top-1, %d/%d top-3\n", top1, total, top3, total);
     for (const QString &m : misses)
         std::printf("%s\n", m.toUtf8().constData());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();

@@ -2,6 +2,7 @@
 #include "tests/schema/schema_test_support.h"
 #include "tests/support/temp_program_dir.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -31,7 +32,7 @@ AdminRun admin(const QStringList &args)
         QString::fromUtf8(p.readAll()) };
 }
 
-enum class Setup { Empty, Installed, InstalledWithOtherKey };
+enum class Setup { Empty, Installed, InstalledWithOtherKey, TcmMissing, TcmEmpty };
 
 struct CliCase
 {
@@ -61,6 +62,13 @@ TEST_P(AdminCommand, ExitsAndSays)
         s.keyText = QStringLiteral("another-key-23-letters!");
         ASSERT_TRUE(s.save());
     }
+    const QString tcm = dir.path() + QStringLiteral("/db/tcm.db");
+    if (c.setup == Setup::TcmMissing) {
+        ASSERT_TRUE(QFile::remove(tcm));
+    }
+    if (c.setup == Setup::TcmEmpty) {
+        ASSERT_TRUE(QFile::resize(tcm, 0));
+    }
     QStringList args;
     for (const QString &a : c.args)
         args.append(a == QLatin1String("{dir}")     ? dir.path()
@@ -83,6 +91,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdminCommand,
             1, "exists already" },
         CliCase { "InitForce", Setup::Installed,
             words("init --force --dir {dir} --knowledge {knowledge}"), 0, "Installation created" },
+        // A replaced installation keeps a copy of the old one and has an account.
+        CliCase { "InitForceKeepsCopy", Setup::Installed,
+            words("init --force --dir {dir} --knowledge {knowledge}"), 0,
+            "kept a copy of the old db/ in" },
+        CliCase { "InitForceLeavesAccount", Setup::Installed,
+            words("init --force --dir {dir} --knowledge {knowledge}"), 0, "密码:" },
         CliCase { "ShortKey", Setup::Empty,
             words("init --key short --dir {dir} --knowledge {knowledge}"), 1,
             "exactly 23 characters" },
@@ -111,6 +125,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdminCommand,
         CliCase { "Stats", Setup::Installed, words("stats --dir {dir}"), 0, "tcm.his_reg_a" },
         CliCase { "StatsNoInstallation", Setup::Empty, words("stats --dir {dir}"), 1,
             "no installation in" },
+        CliCase { "StatsTcmMissing", Setup::TcmMissing, words("stats --dir {dir}"), 1,
+            "tcm is missing" },
+        CliCase { "StatsTcmEmpty", Setup::TcmEmpty, words("stats --dir {dir}"), 1,
+            "tcm has no tables" },
+        CliCase { "StatsExtraArgument", Setup::Installed, words("stats --dir {dir} extra"), 2,
+            "unexpected argument 'extra'" },
+        CliCase { "StatsHelpNamesCommand", Setup::Empty, words("stats --help"), 0,
+            "Usage: hengsu-admin stats [options]" },
+        CliCase { "DiagnoseOtherKey", Setup::InstalledWithOtherKey,
+            { "diagnose", "--dir", "{dir}", "--sex", "男", "--age", "30", "发热" }, 1,
+            "does not fit" },
         CliCase {
             "Upgrade", Setup::Installed, words("upgrade --dir {dir}"), 0, "tcm: 1 (current)" },
         CliCase { "GenerateNeedsOut", Setup::Empty, words("generate --syndromes 5"), 2,

@@ -40,7 +40,23 @@ QString uniqueName()
 
 } // namespace
 
+// Empty when the server variables are set. A run that requires the server
+// (HENGSU_TEST_REQUIRE_PG=1, as the test script sets it) never skips: the
+// missing variables then become the database's error and the test fails.
 QString PgTestDatabase::skipReason()
+{
+    if (required())
+        return {};
+    return missingVariables();
+}
+
+bool PgTestDatabase::required()
+{
+    return env("HENGSU_TEST_REQUIRE_PG") == QLatin1String("1")
+        || env("CI") == QLatin1String("true");
+}
+
+QString PgTestDatabase::missingVariables()
 {
     for (const char *name : kVariables) {
         if (env(name).isEmpty())
@@ -58,7 +74,7 @@ QStringList PgTestDatabase::defaultSchemas()
 PgTestDatabase::PgTestDatabase(const QStringList &schemas)
 {
     ensureCoreApplication();
-    m_error = skipReason();
+    m_error = missingVariables();
     if (!m_error.isEmpty())
         return;
     const QString name = uniqueName();

@@ -18,7 +18,8 @@ namespace hs::test {
 class PgTestDatabase
 {
 public:
-    static QString skipReason(); // empty when the server variables are set
+    static QString skipReason(); // empty when set, or when the run requires the server
+    static bool required();       // HENGSU_TEST_REQUIRE_PG=1 or CI=true
 
     explicit PgTestDatabase(const QStringList &schemas = defaultSchemas());
     ~PgTestDatabase();
@@ -39,6 +40,7 @@ public:
     bool createSchema(const QString &schema, QString *error = nullptr) const;
 
 private:
+    static QString missingVariables();
     bool adminExec(const QString &database, const QString &sql, QString *error) const;
 
     QString m_name;

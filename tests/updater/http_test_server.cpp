@@ -68,7 +68,7 @@ void HttpTestServer::answer(QTcpSocket *socket, const QString &path)
     }
     auto sent = std::make_shared<qsizetype>(0);
     auto *timer = new QTimer(socket);
-    timer->setInterval(20);
+    timer->setInterval(route.intervalMs);
     QPointer<QTcpSocket> guard(socket);
     connect(timer, &QTimer::timeout, socket, [guard, timer, body, sent, chunk = route.chunk] {
         if (!guard)

@@ -22,7 +22,8 @@ public:
         QByteArray body;
         qint64 contentLength = -2; // -2: the body's size, -1: none (ends at close)
         qint64 sendOnly = -1; // close after this many body bytes
-        int chunk = 0; // trickle: bytes per step, every 20 ms
+        int chunk = 0; // trickle: bytes per step
+        int intervalMs = 20; // ... one step every intervalMs
     };
 
     explicit HttpTestServer(QObject *parent = nullptr);

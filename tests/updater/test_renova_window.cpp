@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -76,6 +77,16 @@ private slots:
         QVERIFY(rig.form->btnUpt->isHidden());
         QVERIFY(!rig.form->tmr1->isActive());
         QCOMPARE(rig.form->tmr1->interval(), 100);
+    }
+
+    void helpPrintsUsageAndOpensNoWindow()
+    {
+        QProcess renova;
+        renova.start(QStringLiteral(HS_RENOVA_PROGRAM), { QStringLiteral("--help") });
+        QVERIFY(renova.waitForFinished(10000));
+        QCOMPARE(renova.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(renova.exitCode(), 0);
+        QVERIFY(renova.readAllStandardOutput().startsWith("usage: renova"));
     }
 
     void downloadMovesTheBarThenInstalls()

@@ -1,12 +1,21 @@
 // The publisher's side: hengsu-admin keygen and sign-update, checked by the
 // same code the updater runs.
 
+#include "data/db/install_settings.h"
+#include "data/db/set_ini.h"
+#include "data/text/clock.h"
+#include "tests/support/recording_sink.h"
 #include "tests/support/temp_program_dir.h"
 #include "tests/updater/update_testkit.h"
+#include "updater/installed_release.h"
 #include "updater/release_check.h"
+#include "updater/update_messages.h"
+#include "updater/updater.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -99,12 +108,130 @@ TEST_F(Publisher, SignedReleaseIsAcceptedWithThePrintedKeyAndThePemFile)
     const QByteArray signature = readFile(dir.filePath(QStringLiteral("renova.json.sig")));
     const QString pem = QString::fromLatin1(readFile(keys + QStringLiteral("/renova-update.pub")));
     for (const QString &key : { publicKey, pem }) {
-        const ReleaseCheck c = ReleaseCheck::run(
-            manifest, signature, key, QStringLiteral("2.3.1"), QStringLiteral("2.3"));
+        const ReleaseCheck c = ReleaseCheck::run(manifest, signature, key, QStringLiteral("2.3.1"),
+            InstalledRelease { QStringLiteral("2.3"), {} });
         ASSERT_TRUE(c.accepted()) << c.detail.toStdString();
         EXPECT_EQ(c.manifest->version, QStringLiteral("2.3.1"));
         EXPECT_EQ(c.manifest->size, QFileInfo(zip).size());
+        // The sizes the entries really unpack to, for the updater to hold them to.
+        const test::Release release;
+        EXPECT_EQ(c.manifest->entries,
+            (QMap<QByteArray, qint64> {
+                { "hengsu", release.program.size() }, { "db/loc.db", release.database.size() } }));
     }
+}
+
+TEST_F(Publisher, SignUpdateRefusesAKeyOthersCanRead)
+{
+    const QString zip = dir.filePath(QStringLiteral("renova.zip"));
+    ASSERT_TRUE(writeFile(zip, test::Release().zip()));
+    ASSERT_TRUE(QFile::setPermissions(
+        privateKey(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+
+    const AdminRun r = admin({ QStringLiteral("sign-update"), zip, QStringLiteral("--version"),
+        QStringLiteral("2.3.1"), QStringLiteral("--key"), privateKey() });
+
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("other users"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("renova.json"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("renova.json.sig"))));
+}
+
+AdminRun init(const QString &programDir, const QString &updateKeyFile)
+{
+    return admin({ QStringLiteral("init"), QStringLiteral("--dir"), programDir,
+        QStringLiteral("--no-knowledge"), QStringLiteral("--update-public-key"), updateKeyFile });
+}
+
+QStringList filesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+TEST_F(Publisher, PrivateKeyNeverReachesAnInstallation)
+{
+    const QString program = dir.filePath(QStringLiteral("prog"));
+
+    const AdminRun withPrivate = init(program, privateKey());
+    EXPECT_EQ(withPrivate.code, 1);
+    EXPECT_TRUE(withPrivate.err.contains(QStringLiteral("private key")))
+        << withPrivate.err.toStdString();
+    EXPECT_FALSE(QFile::exists(program + QStringLiteral("/db/hengsu.conf")));
+
+    const AdminRun withPublic = init(program, keys + QStringLiteral("/renova-update.pub"));
+    ASSERT_EQ(withPublic.code, 0) << withPublic.err.toStdString();
+    EXPECT_EQ(InstallSettings::load(program).updatePublicKey, publicKey);
+    for (const QString &file : filesBelow(program)) {
+        EXPECT_FALSE(readFile(file).contains("PRIVATE KEY")) << file.toStdString();
+    }
+
+    // keygen will not write into the installation's folders either.
+    for (const QString &out : { program + QStringLiteral("/db"),
+             program + QStringLiteral("/db/keys"), program, program + QStringLiteral("/keys") }) {
+        const AdminRun r = admin({ QStringLiteral("keygen"), QStringLiteral("--out"), out });
+        EXPECT_EQ(r.code, 1) << out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("installation"))) << r.err.toStdString();
+    }
+    for (const QString &file : filesBelow(program)) {
+        EXPECT_FALSE(file.endsWith(QStringLiteral(".key"))) << file.toStdString();
+    }
+}
+
+// An installation just set up by init, updated from staged signed releases.
+TEST(FreshInstallation, InstallsOnlyNewerReleasesOrTheVeryBuildInstalled)
+{
+    test::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("prog"));
+    const QString pub = dir.filePath(QStringLiteral("update.pub"));
+    ASSERT_TRUE(writeFile(pub, test::trustedPublicKeyPem().toLatin1()));
+    const AdminRun r = init(program, pub);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    const UpdateLayout layout { program };
+    const QString shipped = InstalledRelease::shippedVersion();
+    const SetIni ini(layout.dbDir());
+    EXPECT_EQ(ini.read(QStringLiteral("Version"), QStringLiteral("installed")), shipped);
+
+    test::RecordingSink sink;
+    test::FakeFinder finder;
+    test::RecordingLauncher launcher;
+    FixedClock clock(QDateTime(QDate(2025, 6, 1), QTime(8, 0)));
+    Updater updater({ program, QStringLiteral("http://127.0.0.1:9/"),
+                        InstallSettings::load(program).updatePublicKey },
+        { sink, finder, launcher, clock });
+    // What the main program does when the server row names a version: record
+    // it as accepted and start the updater.
+    const auto offer = [&](const QByteArray &zip, const QString &version) {
+        EXPECT_TRUE(ini.write(QStringLiteral("Version"), QStringLiteral("version"), version));
+        test::stage(layout, test::signRelease(zip, version));
+        sink.clear();
+        updater.installStep();
+        return sink.texts().value(0);
+    };
+    const QString newer = shipped + QStringLiteral(".1");
+    const QByteArray build = test::Release().zip();
+    test::Release other;
+    other.program = test::programScript(QStringLiteral("other"));
+    const QByteArray otherBuild = other.zip();
+
+    const QByteArray databaseBefore = readFile(layout.database());
+    EXPECT_EQ(offer(test::Release().zip(), QStringLiteral("0.0.1")), renova::olderVersion());
+    EXPECT_EQ(offer(test::Release().zip(), shipped), renova::sameVersion());
+    EXPECT_EQ(readFile(layout.database()), databaseBefore);
+    EXPECT_TRUE(launcher.starts.isEmpty());
+
+    EXPECT_EQ(offer(build, newer), renova::updateDone());
+    EXPECT_EQ(ini.read(QStringLiteral("Version"), QStringLiteral("installed")), newer);
+    EXPECT_EQ(ini.read(QStringLiteral("Version"), QStringLiteral("build")).toLatin1(),
+        QCryptographicHash::hash(build, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(offer(build, newer), renova::updateDone()); // a repair of the same build
+    EXPECT_EQ(offer(otherBuild, newer), renova::sameVersion());
+    EXPECT_EQ(launcher.starts.size(), 2);
 }
 
 struct BadSigning
@@ -140,7 +267,14 @@ INSTANTIATE_TEST_SUITE_P(Table, SignUpdateRefuses,
                 return test::makeZip({ { "hengsu", "x" }, { "db/loc.db", "y" }, { "../x", "z" } });
             },
             "2.1", 1 },
-        BadSigning { "not_a_zip", [] { return QByteArray("plain text"); }, "2.1", 1 }),
+        BadSigning { "not_a_zip", [] { return QByteArray("plain text"); }, "2.1", 1 },
+        BadSigning { "entry_unpacks_to_more_than_declared",
+            [] {
+                auto release = test::Release();
+                release.database += QByteArray(1 << 20, '\0');
+                return test::understateSize(release.zip(), "db/loc.db", 4096);
+            },
+            "2.1", 1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace hs {
 namespace {
@@ -42,13 +44,31 @@ INSTANTIATE_TEST_SUITE_P(Table, VersionOrder,
         OrderCase { "", "1", std::nullopt }, OrderCase { "1..2", "1.2", std::nullopt },
         OrderCase { "-1", "1", std::nullopt }));
 
-QByteArray manifestOf(const QString &version, qint64 size = 1234)
+const QByteArray kBuild = QCryptographicHash::hash("archive", QCryptographicHash::Sha256).toHex();
+const QByteArray kOtherBuild
+    = QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex();
+
+UpdateManifest manifestNamed(const QString &version, qint64 size = 1234)
 {
     UpdateManifest m;
     m.version = version;
     m.size = size;
-    m.sha256 = QCryptographicHash::hash("archive", QCryptographicHash::Sha256).toHex();
-    return m.toJson();
+    m.sha256 = kBuild;
+    m.entries = { { "hengsu", 2000 }, { "db/loc.db", 8192 } };
+    return m;
+}
+
+QByteArray manifestOf(const QString &version, qint64 size = 1234)
+{
+    return manifestNamed(version, size).toJson();
+}
+
+// A manifest as written before the entry sizes were stated.
+QByteArray withoutEntrySizes()
+{
+    QJsonObject o = QJsonDocument::fromJson(manifestOf(QStringLiteral("2.1"))).object();
+    o.remove(QStringLiteral("entries"));
+    return QJsonDocument(o).toJson();
 }
 
 QString pemOfTrustedKey()
@@ -70,6 +90,7 @@ struct ReleaseCase
     const char *accepted;
     const char *installed;
     ReleaseCheck::Verdict expected;
+    QByteArray installedBuild = {};
 };
 
 class Release : public ::testing::TestWithParam<ReleaseCase>
@@ -80,8 +101,9 @@ TEST_P(Release, IsJudgedBeforeTheArchiveIsTouched)
 {
     const auto &c = GetParam();
     const QByteArray manifest = c.manifest();
-    const ReleaseCheck r = ReleaseCheck::run(manifest, c.signature(manifest), c.key(),
-        QString::fromUtf8(c.accepted), QString::fromUtf8(c.installed));
+    const ReleaseCheck r
+        = ReleaseCheck::run(manifest, c.signature(manifest), c.key(), QString::fromUtf8(c.accepted),
+            InstalledRelease { QString::fromUtf8(c.installed), c.installedBuild });
     EXPECT_EQ(r.verdict, c.expected) << r.detail.toStdString();
     EXPECT_EQ(r.accepted(), r.manifest.has_value());
     EXPECT_EQ(r.message().isEmpty(), r.accepted());
@@ -128,7 +150,31 @@ INSTANTIATE_TEST_SUITE_P(Table, Release,
         ReleaseCase {
             "older_than_installed", good, signedWell, trusted, "", "2.2", V::OlderVersion },
         ReleaseCase { "replay_of_accepted_old", [] { return manifestOf(QStringLiteral("1.9")); },
-            signedWell, trusted, "1.9", "2.0", V::OlderVersion }),
+            signedWell, trusted, "1.9", "2.0", V::OlderVersion },
+        ReleaseCase { "same_version_other_build", good, signedWell, trusted, "2.1", "2.1",
+            V::SameVersion, kOtherBuild },
+        ReleaseCase { "same_version_build_unknown", good, signedWell, trusted, "2.1", "2.1",
+            V::SameVersion },
+        ReleaseCase { "repair_of_the_installed_build", good, signedWell, trusted, "2.1", "2.1",
+            V::Accepted, kBuild },
+        ReleaseCase { "installed_not_a_version", good, signedWell, trusted, "", "two",
+            V::OlderVersion },
+        ReleaseCase { "manifest_without_entry_sizes", withoutEntrySizes, signedWell, trusted,
+            "2.1", "2.0", V::BadManifest },
+        ReleaseCase { "entry_sizes_beyond_the_cap",
+            [] {
+                UpdateManifest m = manifestNamed(QStringLiteral("2.1"));
+                m.entries.insert("db/loc.db", UpdateManifest::kMaxUnpackedSize);
+                return m.toJson();
+            },
+            signedWell, trusted, "2.1", "2.0", V::BadManifest },
+        ReleaseCase { "entry_not_installed",
+            [] {
+                UpdateManifest m = manifestNamed(QStringLiteral("2.1"));
+                m.entries.insert("readme.txt", 10);
+                return m.toJson();
+            },
+            signedWell, trusted, "2.1", "2.0", V::BadManifest }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Manifest, RoundTripsThroughItsJson)
@@ -137,11 +183,13 @@ TEST(Manifest, RoundTripsThroughItsJson)
     m.version = QStringLiteral("3.0.1");
     m.size = 987654321;
     m.sha256 = QByteArray(64, 'a');
+    m.entries = { { "hengsu", 5000000 }, { "db/loc.db", 0 } };
     const auto back = UpdateManifest::parse(m.toJson());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->version, m.version);
     EXPECT_EQ(back->size, m.size);
     EXPECT_EQ(back->sha256, m.sha256);
+    EXPECT_EQ(back->entries, m.entries);
 }
 
 } // namespace

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <limits>
 
 #include <memory>
 
@@ -39,6 +42,8 @@ struct DownloadCase
     std::function<QString()> message = renova::verifyFailed;
     bool archiveRequested = true;
     bool installs = false;
+    TransferLimits limits = {};
+    qint64 freeSpaceReserve = Installer::kDefaultFreeSpaceReserve;
 };
 
 class Download : public ::testing::TestWithParam<DownloadCase>
@@ -66,8 +71,9 @@ TEST_P(Download, InstallsOnlyAWholeSignedRelease)
     test::FakeFinder finder;
     test::RecordingLauncher launcher;
     FixedClock clock(QDateTime(QDate(2025, 6, 1), QTime(8, 0)));
-    Updater updater(
-        { folder.dir, server.base(), test::trustedPublicKey() }, { sink, finder, launcher, clock });
+    Updater updater({ folder.dir, server.base(), test::trustedPublicKey(), c.limits },
+        { sink, finder, launcher, clock });
+    updater.installer().setFreeSpaceReserve(c.freeSpaceReserve);
     bool ended = false;
     bool installed = false;
     QObject::connect(&updater, &Updater::downloadEnded, &updater, [&](bool ok) {
@@ -83,8 +89,11 @@ TEST_P(Download, InstallsOnlyAWholeSignedRelease)
     });
     const auto before = test::treeDigest(root.path());
 
+    QElapsedTimer took;
+    took.start();
     updater.startDownload();
     ASSERT_TRUE(test::waitUntil([&] { return ended; }));
+    EXPECT_LT(took.elapsed(), 10000);
 
     ASSERT_EQ(sink.texts().size(), 1) << sink.texts().join(u'|').toStdString();
     const QString expected = c.message();
@@ -165,7 +174,27 @@ INSTANTIATE_TEST_SUITE_P(Table, Download,
             },
             "2.1", "2.0", failedTransfer },
         DownloadCase { "server_down", [](Served &s) { s.server.shutDown(); }, "2.1", "2.0",
-            failedTransfer, false }),
+            failedTransfer, false },
+        DownloadCase { "trickling_server",
+            [](Served &s) {
+                // One byte every 100 ms: never idle long, never done in time.
+                Route slow { 200, s.release.zip };
+                slow.chunk = 1;
+                slow.intervalMs = 100;
+                s.server.route(kArchive, slow);
+            },
+            "2.1", "2.0",
+            [] {
+                const QString timedOut = renova::downloadTimedOut(0);
+                return renova::downloadFailed(timedOut.left(timedOut.indexOf(u'（')))
+                    + QLatin1Char('*');
+            },
+            true, false,
+            // A deadline of a second, so that the test does not wait for minutes.
+            { 30000, 1 << 20, 1000 } },
+        DownloadCase { "no_room_for_the_release", {}, "2.1", "2.0",
+            [] { return renova::noDiskSpace(0).left(6) + QLatin1Char('*'); }, false, false, {},
+            std::numeric_limits<qint64>::max() / 4 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DownloadGuard, RunningMainProgramFetchesNothing)

@@ -8,24 +8,51 @@
 #include "tests/updater/update_testkit.h"
 #include "updater/archive_stager.h"
 #include "updater/durable_file.h"
+#include "updater/install_lock.h"
 #include "updater/installer.h"
+#include "updater/startup_recovery.h"
 #include "updater/update_messages.h"
 #include "updater/updater.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <limits>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace hs {
 namespace {
 
 using test::ZipEntry;
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 class StagedInstall : public ::testing::Test
 {
@@ -55,7 +82,8 @@ protected:
 TEST_F(StagedInstall, GoodReleaseReplacesStampsAndRestarts)
 {
     const test::Release release;
-    folder->stage(test::signRelease(release.zip(), release.version));
+    const QByteArray zip = release.zip();
+    folder->stage(test::signRelease(zip, release.version));
 
     updater->installStep();
 
@@ -67,6 +95,13 @@ TEST_F(StagedInstall, GoodReleaseReplacesStampsAndRestarts)
     EXPECT_EQ(folder->setIni(QStringLiteral("upted")), QStringLiteral("1"));
     EXPECT_EQ(folder->setIni(QStringLiteral("date")), QStringLiteral("20250314"));
     EXPECT_EQ(folder->setIni(QStringLiteral("installed")), QStringLiteral("2.1"));
+    EXPECT_EQ(folder->setIni(QStringLiteral("build")).toLatin1(),
+        QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex());
+    // db/ and everything in it stay the owner's alone, the new database too.
+    EXPECT_EQ(modeOf(folder->layout().dbDir()), 0700u);
+    EXPECT_EQ(modeOf(folder->layout().database()), 0600u);
+    EXPECT_EQ(modeOf(folder->setIniPath()), 0600u);
+    EXPECT_EQ(modeOf(folder->layout().program()), 0755u);
     ASSERT_EQ(launcher.starts.size(), 1);
     EXPECT_EQ(launcher.starts[0].program, folder->layout().program());
     EXPECT_TRUE(launcher.starts[0].args.isEmpty());
@@ -75,6 +110,21 @@ TEST_F(StagedInstall, GoodReleaseReplacesStampsAndRestarts)
     EXPECT_FALSE(durable::exists(folder->layout().staging()));
     EXPECT_FALSE(durable::exists(folder->layout().programKept()));
     EXPECT_FALSE(durable::exists(folder->layout().databaseKept()));
+}
+
+TEST_F(StagedInstall, OldDatabasesJournalIsNotLeftBesideTheNewOne)
+{
+    // A crash of the main program in a write left a hot journal.
+    const QString journal = folder->layout().database() + QStringLiteral("-journal");
+    ASSERT_TRUE(writeAll(journal, QByteArray(512, 'j')));
+    const test::Release release;
+    folder->stage(test::signRelease(release.zip(), release.version));
+
+    updater->installStep();
+
+    EXPECT_EQ(sink.texts(), QStringList { renova::updateDone() });
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_EQ(readAll(folder->layout().database()), release.database);
 }
 
 TEST_F(StagedInstall, RunningMainProgramDefersTheInstallUntilItEnds)
@@ -90,7 +140,7 @@ TEST_F(StagedInstall, RunningMainProgramDefersTheInstallUntilItEnds)
     EXPECT_TRUE(offered);
     EXPECT_EQ(sink.texts(), QStringList { renova::closeMainProgram() });
     EXPECT_EQ(everything(), before); // archive kept for the retry, nothing installed
-    EXPECT_EQ(finder.asked.value(0), QStringLiteral("hengsu"));
+    EXPECT_EQ(finder.asked.value(0), folder->layout().program());
 
     finder.running = false;
     updater->installStep(); // "更新"
@@ -115,6 +165,71 @@ TEST_F(StagedInstall, RecordedVersionsAreCheckedAgainAtInstall)
     EXPECT_TRUE(launcher.starts.isEmpty());
 }
 
+TEST_F(StagedInstall, TooLittleFreeSpaceRefusesBeforeAnythingIsUnpacked)
+{
+    const auto before = everything();
+    const test::Release release;
+    folder->stage(test::signRelease(release.zip(), release.version));
+    updater->installer().setFreeSpaceReserve(std::numeric_limits<qint64>::max() / 4);
+
+    updater->installStep();
+
+    ASSERT_EQ(sink.texts().size(), 1);
+    EXPECT_TRUE(sink.texts()[0].startsWith(QStringLiteral("磁盘空间不足")))
+        << sink.texts()[0].toStdString();
+    EXPECT_EQ(everything(), before);
+    EXPECT_TRUE(launcher.starts.isEmpty());
+}
+
+TEST_F(StagedInstall, FailedStampIsReportedAndDoneByTheNextStart)
+{
+    const test::Release release;
+    folder->stage(test::signRelease(release.zip(), release.version));
+    const QString ini = folder->setIniPath();
+    const QByteArray iniBefore = readAll(ini);
+    // set.ini cannot be written (here: a folder took its place) once the files are in.
+    updater->installer().setCheckpoint([&](InstallPoint p) {
+        if (p == InstallPoint::Committed) {
+            EXPECT_TRUE(QFile::remove(ini) && QDir().mkdir(ini));
+        }
+        return true;
+    });
+
+    updater->installStep();
+
+    EXPECT_EQ(sink.texts(), QStringList { renova::stampFailed() });
+    EXPECT_EQ(folder->run(), QStringLiteral("new"));
+    EXPECT_EQ(launcher.starts.size(), 1); // the new program is whole and starts
+    EXPECT_TRUE(durable::exists(folder->layout().journal())); // the stamp is still owed
+    const StartupRecovery stillFailing = recoverInterruptedUpdate(folder->dir, clock, 1000);
+    EXPECT_TRUE(stillFailing.canStart);
+    EXPECT_EQ(stillFailing.message, renova::stampFailed());
+
+    ASSERT_TRUE(QDir().rmdir(ini) && writeAll(ini, iniBefore));
+    EXPECT_EQ(folder->setIni(QStringLiteral("installed")), QStringLiteral("2.0")); // old floor
+    const StartupRecovery next = recoverInterruptedUpdate(folder->dir, clock, 1000);
+    EXPECT_TRUE(next.canStart);
+    EXPECT_TRUE(next.message.isEmpty()) << next.message.toStdString();
+    EXPECT_EQ(folder->setIni(QStringLiteral("upted")), QStringLiteral("1"));
+    EXPECT_EQ(folder->setIni(QStringLiteral("installed")), QStringLiteral("2.1"));
+    EXPECT_EQ(folder->setIni(QStringLiteral("date")), QStringLiteral("20250314"));
+    EXPECT_FALSE(durable::exists(folder->layout().staging()));
+    EXPECT_FALSE(durable::exists(folder->layout().programKept()));
+    EXPECT_FALSE(durable::exists(folder->layout().databaseKept()));
+}
+
+TEST_F(StagedInstall, MainProgramThatCannotStartIsReported)
+{
+    const test::Release release;
+    folder->stage(test::signRelease(release.zip(), release.version));
+    launcher.fails = true;
+
+    updater->installStep();
+
+    EXPECT_EQ(sink.texts(), (QStringList { renova::updateDone(), renova::startFailed() }));
+    EXPECT_EQ(folder->run(), QStringLiteral("new"));
+}
+
 // ---- archives that must be refused ---------------------------------------
 
 struct BadArchive
@@ -123,6 +238,7 @@ struct BadArchive
     const char *why; // part of the updater's reason
     std::function<QList<ZipEntry>(const QByteArray &outside)> entries;
     bool understate = false; // db/loc.db claims fewer bytes than it unpacks to
+    QMap<QByteArray, qint64> stated = {}; // sizes the signed manifest states instead
 };
 
 class RefusedArchive : public StagedInstall, public ::testing::WithParamInterface<BadArchive>
@@ -163,7 +279,7 @@ TEST_P(RefusedArchive, LeavesEverythingAsItWas)
     if (c.understate)
         zip = test::understateSize(zip, "db/loc.db", 100);
     const auto before = everything();
-    folder->stage(test::signRelease(zip, QStringLiteral("2.1")));
+    folder->stage(test::signRelease(zip, QStringLiteral("2.1"), c.stated));
 
     updater->installStep();
 
@@ -235,7 +351,15 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedArchive,
                 return replaced("db/loc.db", { "db/loc.db", db, false, 0100644 });
             } },
         BadArchive { "larger_than_declared", "larger than declared",
-            [](auto) { return goodEntries(); }, true }),
+            [](auto) { return goodEntries(); }, true },
+        BadArchive { "bomb_larger_than_signed", "the signed manifest states 8192",
+            [](auto) {
+                return replaced(
+                    "db/loc.db", { "db/loc.db", QByteArray(64 << 20, '\0'), false, 0100644 });
+            },
+            false, { { "db/loc.db", 8192 } } },
+        BadArchive { "program_other_than_signed", "the signed manifest states 1",
+            [](auto) { return goodEntries(); }, false, { { "hengsu", 1 } } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ArchiveInspection, AcceptsTheReleaseLayout)
@@ -247,7 +371,9 @@ TEST(ArchiveInspection, AcceptsTheReleaseLayout)
     f.write(test::Release().zip());
     f.close();
     QString error;
-    EXPECT_TRUE(ArchiveStager::inspect(path, &error)) << error.toStdString();
+    QMap<QByteArray, qint64> sizes;
+    EXPECT_TRUE(ArchiveStager::inspect(path, &sizes, &error)) << error.toStdString();
+    EXPECT_EQ(sizes.value("db/loc.db"), test::Release().database.size());
 }
 
 // ---- a step of the swap fails ---------------------------------------------
@@ -279,84 +405,210 @@ INSTANTIATE_TEST_SUITE_P(EachPoint, FailingStep,
 
 // ---- the install is killed ---------------------------------------------------
 
-class KilledInstall : public ::testing::TestWithParam<int>
+// Which program starts next after the kill: the updater again, or the main
+// program (which recovers before it opens any database).
+enum class NextStart { Renova, Hengsu };
+
+class KilledInstall : public ::testing::TestWithParam<std::tuple<int, NextStart>>
 {
 };
 
-TEST_P(KilledInstall, NextStartLeavesOneWholeVersion)
+int runHelper(const QString &dir, const QMap<QString, QString> &env, QProcess::ExitStatus *status)
+{
+    QProcess helper;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        e.insert(it.key(), it.value());
+    helper.setProcessEnvironment(e);
+    helper.start(QStringLiteral(HS_INSTALL_HELPER), { dir });
+    if (!helper.waitForFinished(60000))
+        return -1;
+    *status = helper.exitStatus();
+    return helper.exitCode();
+}
+
+TEST_P(KilledInstall, LeavesAStartableProgramAndTheNextStartOneWholeVersion)
 {
     test::ensureCoreApplication();
-    const int killAt = GetParam();
+    const auto [killAt, next] = GetParam();
     QTemporaryDir root;
     const test::ProgramFolder folder(root.path());
     const UpdateLayout layout = folder.layout();
-    QFile oldDb(layout.database());
-    ASSERT_TRUE(oldDb.open(QIODevice::ReadOnly));
-    const QByteArray oldDatabase = oldDb.readAll();
-    oldDb.close();
+    const QByteArray oldDatabase = readAll(layout.database());
     const test::Release release;
     folder.stage(test::signRelease(release.zip(), release.version));
 
-    QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("RENOVA_KILL_AT"), QString::number(killAt));
-    helper.setProcessEnvironment(env);
-    helper.start(QStringLiteral(HS_INSTALL_HELPER), { folder.dir });
-    ASSERT_TRUE(helper.waitForFinished(30000));
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    runHelper(
+        folder.dir, { { QStringLiteral("RENOVA_KILL_AT"), QString::number(killAt) } }, &status);
     const bool killed = killAt < kInstallPointCount;
-    EXPECT_EQ(helper.exitStatus() == QProcess::CrashExit, killed);
+    EXPECT_EQ(status == QProcess::CrashExit, killed);
 
-    // The next start of the updater.
+    // Whatever point it was killed at, the program file is there and runs.
+    EXPECT_FALSE(folder.run().isEmpty());
+
     SystemClock clock;
-    Installer(layout, clock).recover();
+    if (next == NextStart::Renova) {
+        Installer(layout, clock).recover();
+    } else {
+        const StartupRecovery r = recoverInterruptedUpdate(folder.dir, clock, 1000);
+        EXPECT_TRUE(r.canStart);
+        EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
+    }
 
-    const QString runs = folder.run();
     const bool isNew = killAt >= int(InstallPoint::Committed);
-    EXPECT_EQ(runs, isNew ? QStringLiteral("new") : QStringLiteral("old"));
-    QFile db(layout.database());
-    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
-    EXPECT_EQ(db.readAll(), isNew ? release.database : oldDatabase); // the same version
+    EXPECT_EQ(folder.run(), isNew ? QStringLiteral("new") : QStringLiteral("old"));
+    EXPECT_EQ(
+        readAll(layout.database()), isNew ? release.database : oldDatabase); // the same version
     EXPECT_EQ(
         folder.setIni(QStringLiteral("upted")), isNew ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(folder.setIni(QStringLiteral("installed")),
+        isNew ? QStringLiteral("2.1") : QStringLiteral("2.0"));
     EXPECT_FALSE(durable::exists(layout.journal()));
     EXPECT_FALSE(durable::exists(layout.unpacked()));
     EXPECT_FALSE(durable::exists(layout.programKept()));
     EXPECT_FALSE(durable::exists(layout.databaseKept()));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPoint, KilledInstall, ::testing::Range(0, kInstallPointCount + 1));
+INSTANTIATE_TEST_SUITE_P(EachPoint, KilledInstall,
+    ::testing::Combine(::testing::Range(0, kInstallPointCount + 1),
+        ::testing::Values(NextStart::Renova, NextStart::Hengsu)),
+    [](const auto &info) {
+        return std::to_string(std::get<0>(info.param))
+            + (std::get<1>(info.param) == NextStart::Renova ? "_renova" : "_hengsu");
+    });
+
+// A signed archive whose database unpacks far beyond what its headers and the
+// manifest state. The helper runs with a file size limit of the stated size:
+// a single byte written past it would kill the helper (SIGXFSZ).
+TEST(ArchiveBomb, IsRefusedHavingWrittenNoMoreThanItsStatedSize)
+{
+    test::ensureCoreApplication();
+    QTemporaryDir root;
+    const test::ProgramFolder folder(root.path());
+    constexpr qint64 stated = 64 * 1024;
+    auto entries = goodEntries();
+    entries[2].data = QByteArray(16 << 20, '\0');
+    const QByteArray zip = test::understateSize(test::makeZip(entries), "db/loc.db", stated);
+    const auto before = test::treeDigest(root.path());
+    folder.stage(test::signRelease(zip, QStringLiteral("2.1")));
+
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    const int code = runHelper(
+        folder.dir, { { QStringLiteral("RENOVA_FSIZE_LIMIT"), QString::number(stated) } }, &status);
+
+    EXPECT_EQ(status, QProcess::NormalExit);
+    EXPECT_EQ(code, int(Installer::Result::Refused));
+    SystemClock clock;
+    Installer(folder.layout(), clock).discardDownloads();
+    EXPECT_EQ(test::treeDigest(root.path()), before);
+}
+
+TEST(StartupRecovery, GivesUpWhileAnotherRunHoldsTheFolder)
+{
+    test::ensureCoreApplication();
+    QTemporaryDir root;
+    const test::ProgramFolder folder(root.path());
+    const InstallLock installing(folder.dir, 0);
+    ASSERT_TRUE(installing.held());
+    SystemClock clock;
+
+    const StartupRecovery r = recoverInterruptedUpdate(folder.dir, clock, 200);
+
+    EXPECT_FALSE(r.canStart);
+    EXPECT_EQ(r.message, renova::updateBusy());
+}
 
 // ---- finding the main program ---------------------------------------------
 
-TEST(FindProcess, SeesARunningProgramByFileNameOrWholeNameIgnoringCase)
+class Sleeper
+{
+public:
+    explicit Sleeper(const QString &program, const QStringList &args = { QStringLiteral("30") })
+    {
+        m_process.start(program, args);
+        m_process.waitForStarted();
+    }
+    ~Sleeper()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    bool started() const { return m_process.state() == QProcess::Running; }
+    void end()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+};
+
+TEST(FindProcess, SeesOnlyThisFoldersProgram)
 {
     test::ensureCoreApplication();
-    QTemporaryDir dir;
-    // A copy of sleep under the main program's name, and one under a name no
-    // other test uses, so that its end can be observed too.
-    const QString unique
-        = QStringLiteral("hsprobe") + QUuid::createUuid().toString(QUuid::Id128).left(6);
-    for (const QString &name : { QStringLiteral("hengsu"), unique })
-        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), dir.filePath(name)));
-    QProcess main;
-    QProcess probe;
-    main.start(dir.filePath(QStringLiteral("hengsu")), { QStringLiteral("30") });
-    probe.start(dir.filePath(unique), { QStringLiteral("30") });
-    ASSERT_TRUE(main.waitForStarted());
-    ASSERT_TRUE(probe.waitForStarted());
-
+    QTemporaryDir here;
+    QTemporaryDir elsewhere;
+    const QString program = here.filePath(QStringLiteral("hengsu"));
+    const QString foreign = elsewhere.filePath(QStringLiteral("hengsu"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), foreign));
     const ProcProcessFinder finder;
-    EXPECT_TRUE(finder.FindProcess(QStringLiteral("hengsu")));
-    EXPECT_TRUE(finder.FindProcess(QStringLiteral("HengSu")));
-    EXPECT_TRUE(finder.FindProcess(dir.filePath(QStringLiteral("hengsu"))));
-    EXPECT_TRUE(finder.FindProcess(unique.toUpper()));
-    EXPECT_FALSE(finder.FindProcess(unique + QStringLiteral("x")));
 
-    probe.kill();
-    probe.waitForFinished();
-    main.kill();
-    main.waitForFinished();
-    EXPECT_FALSE(finder.FindProcess(unique));
+    // Another installation's hengsu, and a process that names itself this one.
+    const Sleeper other(foreign);
+    const Sleeper renamed(QStringLiteral("/bin/bash"),
+        { QStringLiteral("-c"), QStringLiteral("exec -a '%1' /bin/sleep 30").arg(program) });
+    ASSERT_TRUE(other.started() && renamed.started());
+    EXPECT_FALSE(finder.FindProcess(program));
+
+    Sleeper mine(program);
+    ASSERT_TRUE(mine.started());
+    EXPECT_TRUE(finder.FindProcess(program));
+    // Reached through a linked folder, it is the same program.
+    const QString linked = here.path() + QStringLiteral("-link");
+    ASSERT_TRUE(QFile::link(here.path(), linked));
+    EXPECT_TRUE(finder.FindProcess(linked + QStringLiteral("/hengsu")));
+    QFile::remove(linked);
+    // Replaced by an update while it runs, it still runs from this folder.
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program + QStringLiteral(".new")));
+    ASSERT_EQ(::rename(QFile::encodeName(program + QStringLiteral(".new")).constData(),
+                  QFile::encodeName(program).constData()),
+        0);
+    EXPECT_TRUE(finder.FindProcess(program));
+
+    mine.end();
+    EXPECT_FALSE(finder.FindProcess(program));
+}
+
+// Another user's process table entry, as /proc shows it, for a test that
+// cannot start processes as another user.
+void fakeProcess(const QString &proc, int pid, const QString &exe, uint uid)
+{
+    const QString dir = proc + QLatin1Char('/') + QString::number(pid);
+    QDir().mkpath(dir);
+    QFile::remove(dir + QStringLiteral("/exe"));
+    ASSERT_TRUE(QFile::link(exe, dir + QStringLiteral("/exe")));
+    ASSERT_TRUE(writeAll(dir + QStringLiteral("/stat"), QByteArray::number(pid) + " (hengsu) S 1"));
+    ASSERT_TRUE(writeAll(dir + QStringLiteral("/status"),
+        QStringLiteral("Name:\thengsu\nUid:\t%1\t%1\t%1\t%1\n").arg(uid).toUtf8()));
+}
+
+TEST(FindProcess, SeesOnlyProcessesOfThisUser)
+{
+    test::ensureCoreApplication();
+    QTemporaryDir here;
+    QTemporaryDir proc;
+    const QString program = here.filePath(QStringLiteral("hengsu"));
+    ASSERT_TRUE(writeAll(program, "#!/bin/sh\n"));
+    const ProcProcessFinder finder(proc.path());
+
+    fakeProcess(proc.path(), 4242, program, ::geteuid() + 1);
+    EXPECT_FALSE(finder.FindProcess(program));
+
+    fakeProcess(proc.path(), 4243, program, ::geteuid());
+    EXPECT_TRUE(finder.FindProcess(program));
 }
 
 } // namespace

@@ -176,12 +176,52 @@ QByteArray signWithOtherKey(const QByteArray &message)
     return ed25519::encodeSignature(*ed25519::sign(otherKey().privatePem, message));
 }
 
-SignedRelease signRelease(const QByteArray &zip, const QString &version)
+QString trustedPublicKeyPem()
+{
+    return QString::fromLatin1(trustedKey().publicPem);
+}
+
+namespace {
+
+// The sizes the zip's central directory declares for the installed entries
+// (0 for one it lacks).
+QMap<QByteArray, qint64> declaredSizes(const QByteArray &zip)
+{
+    QMap<QByteArray, qint64> sizes { { "hengsu", 0 }, { "db/loc.db", 0 } };
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t *src = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &ze);
+    zip_t *za = src ? zip_open_from_source(src, ZIP_RDONLY, &ze) : nullptr;
+    if (!za) {
+        if (src)
+            zip_source_free(src);
+        zip_error_fini(&ze);
+        return sizes;
+    }
+    for (auto it = sizes.begin(); it != sizes.end(); ++it) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(za, it.key().constData(), ZIP_FL_ENC_RAW, &st) == 0
+            && (st.valid & ZIP_STAT_SIZE))
+            it.value() = qint64(st.size);
+    }
+    zip_discard(za);
+    zip_error_fini(&ze);
+    return sizes;
+}
+
+} // namespace
+
+SignedRelease signRelease(
+    const QByteArray &zip, const QString &version, const QMap<QByteArray, qint64> &stated)
 {
     UpdateManifest m;
     m.version = version;
     m.size = zip.size();
     m.sha256 = QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex();
+    m.entries = declaredSizes(zip);
+    for (auto it = stated.cbegin(); it != stated.cend(); ++it)
+        m.entries.insert(it.key(), it.value());
     SignedRelease r;
     r.zip = zip;
     r.manifest = m.toJson();
@@ -194,6 +234,9 @@ ProgramFolder::ProgramFolder(const QString &root, const QString &accepted, const
 {
     ensureCoreApplication();
     QDir().mkpath(dir + QStringLiteral("/db"));
+    // db/ is the owner's alone, as an installation sets it up.
+    QFile::setPermissions(dir + QStringLiteral("/db"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const auto exec = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
         | QFileDevice::ExeOther;
@@ -208,10 +251,10 @@ ProgramFolder::ProgramFolder(const QString &root, const QString &accepted, const
     writeFile(dir + QStringLiteral("/db/set.ini"), ini);
 }
 
-void ProgramFolder::stage(const SignedRelease &release) const
+void stage(const UpdateLayout &l, const SignedRelease &release)
 {
-    const UpdateLayout l = layout();
-    durable::makePrivateDir(l.staging());
+    if (!durable::makePrivateDir(l.staging()))
+        return;
     writeFile(l.archive(), release.zip);
     writeFile(l.manifest(), release.manifest);
     writeFile(l.signature(), release.signature);

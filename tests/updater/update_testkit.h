@@ -54,7 +54,14 @@ struct SignedRelease
 QString trustedPublicKey();
 QByteArray signWithTrustedKey(const QByteArray &message);
 QByteArray signWithOtherKey(const QByteArray &message);
-SignedRelease signRelease(const QByteArray &zip, const QString &version);
+QString trustedPublicKeyPem();
+// The manifest states each entry's size as the zip declares it, or as given
+// in `stated` (a lie the archive is then checked against).
+SignedRelease signRelease(
+    const QByteArray &zip, const QString &version, const QMap<QByteArray, qint64> &stated = {});
+
+// Puts a release into a staging folder as a finished download would.
+void stage(const UpdateLayout &layout, const SignedRelease &release);
 
 // A program folder with hengsu and db/loc.db of the "old" version and a
 // db/set.ini naming the accepted version.
@@ -64,10 +71,10 @@ struct ProgramFolder
         const QString &installed = QStringLiteral("2.0"));
     QString dir;
     UpdateLayout layout() const { return UpdateLayout { dir }; }
-    // Puts a release into the staging folder as a finished download would.
-    void stage(const SignedRelease &release) const;
+    void stage(const SignedRelease &release) const { test::stage(layout(), release); }
     QString run() const; // output of the installed hengsu, "" when it does not run
     QString setIni(const QString &key) const; // Version/<key>
+    QString setIniPath() const { return dir + QStringLiteral("/db/set.ini"); }
 };
 
 // Relative path -> type, mode and SHA-256 of every entry below root.
@@ -78,9 +85,9 @@ class FakeFinder final : public ProcessFinder
 public:
     bool running = false;
     mutable QStringList asked;
-    bool FindProcess(const QString &exeName) const override
+    bool FindProcess(const QString &exePath) const override
     {
-        asked << exeName;
+        asked << exePath;
         return running;
     }
 };
@@ -95,11 +102,12 @@ public:
         QString workingDir;
     };
     QList<Start> starts;
+    bool fails = false; // the program cannot be started
     bool startDetached(
         const QString &program, const QStringList &args, const QString &workingDir) override
     {
         starts.append({ program, args, workingDir });
-        return true;
+        return !fails;
     }
 };
 

@@ -1,0 +1,226 @@
+#include "consult/ui/tongue_painter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+
+namespace hs::consult {
+
+namespace {
+
+QColor rgb(unsigned v)
+{
+    return QColor::fromRgb(static_cast<QRgb>(v));
+}
+
+QPainterPath tongueOutline(const QRectF &r, const TongueLook &look)
+{
+    // A tongue seen from the front: wide at the root, rounded at the tip.
+    const qreal squeeze = look.swollen ? 1.0 : look.thin ? 0.78 : 0.9;
+    const qreal w = r.width() * squeeze;
+    const qreal x = r.center().x() - w / 2;
+    QPainterPath p;
+    p.moveTo(x, r.top());
+    p.lineTo(x + w, r.top());
+    p.cubicTo(x + w + w * 0.04, r.top() + r.height() * 0.55, x + w * 0.82, r.bottom(),
+        x + w / 2, r.bottom());
+    p.cubicTo(x + w * 0.18, r.bottom(), x - w * 0.04, r.top() + r.height() * 0.55, x, r.top());
+    p.closeSubpath();
+    return p;
+}
+
+} // namespace
+
+QImage DrawTonguePicture(const TongueLook &look, int width, int height)
+{
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(QColor(0x2A, 0x22, 0x24));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The mouth opening behind the tongue.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x5A, 0x24, 0x28));
+    p.drawEllipse(QRectF(width * 0.14, height * 0.02, width * 0.72, height * 0.2));
+
+    const QRectF area(width * 0.2, height * 0.1, width * 0.6, height * 0.72);
+    p.save();
+    p.translate(area.center());
+    p.rotate(look.tilt);
+    p.translate(-area.center());
+    const QPainterPath body = tongueOutline(area, look);
+    p.setBrush(rgb(look.body));
+    p.drawPath(body);
+    p.setClipPath(body);
+
+    if (look.tipRed || look.edgeRed) {
+        const QColor red(0xD9, 0x3A, 0x35);
+        QPen pen(red, look.edgeRed ? area.width() * 0.09 : area.width() * 0.12);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        if (look.edgeRed)
+            p.drawPath(body);
+        if (look.tipRed) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(red);
+            p.drawEllipse(QPointF(area.center().x(), area.bottom()), area.width() * 0.28,
+                area.height() * 0.16);
+        }
+    }
+    if (look.hasCoating && look.coatingThickness > 0) {
+        QColor c = rgb(look.coating);
+        c.setAlpha(look.coatingThickness >= 2 ? 235 : 140);
+        const QRectF coat(area.center().x() - area.width() * 0.3, area.top(),
+            area.width() * 0.6, area.height() * (look.coatingThickness >= 2 ? 0.72 : 0.6));
+        QRadialGradient g(QPointF(coat.center().x(), coat.top() + coat.height() * 0.35),
+            coat.width() * 0.65);
+        g.setColorAt(0, c);
+        QColor edge = c;
+        edge.setAlpha(0);
+        g.setColorAt(1, edge);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(coat);
+        QRandomGenerator rng(static_cast<quint32>(look.caption.size() * 7919 + 17));
+        if (look.greasy || look.dry) {
+            QColor dot = c.darker(look.dry ? 125 : 108);
+            dot.setAlpha(look.dry ? 200 : 150);
+            p.setBrush(dot);
+            for (int i = 0; i < 260; ++i) {
+                const QPointF at(coat.left() + rng.bounded(coat.width()),
+                    coat.top() + rng.bounded(coat.height()));
+                p.drawEllipse(at, look.dry ? 1.2 : 2.6, look.dry ? 1.2 : 2.0);
+            }
+        }
+        if (look.peeled) {
+            p.setBrush(rgb(look.body));
+            for (int i = 0; i < 4; ++i) {
+                p.drawEllipse(QPointF(coat.left() + coat.width() * (0.25 + 0.18 * i),
+                                  coat.top() + coat.height() * (0.35 + 0.12 * (i % 2))),
+                    coat.width() * 0.1, coat.height() * 0.08);
+            }
+        }
+        if (look.slippery) {
+            QColor gloss(255, 255, 255, 70);
+            p.setBrush(gloss);
+            p.drawEllipse(QRectF(coat.left() + coat.width() * 0.15, coat.top() + coat.height() * 0.15,
+                coat.width() * 0.3, coat.height() * 0.18));
+        }
+    }
+    if (look.cracks) {
+        p.setPen(QPen(rgb(look.body).darker(170), 2.5));
+        p.setBrush(Qt::NoBrush);
+        const qreal cx = area.center().x();
+        p.drawLine(QPointF(cx, area.top() + area.height() * 0.15), QPointF(cx, area.top() + area.height() * 0.75));
+        for (int i = 0; i < 4; ++i) {
+            const qreal y = area.top() + area.height() * (0.25 + 0.12 * i);
+            p.drawLine(QPointF(cx, y), QPointF(cx - area.width() * 0.15, y + 14));
+            p.drawLine(QPointF(cx, y + 6), QPointF(cx + area.width() * 0.14, y + 20));
+        }
+    }
+    if (look.spots) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x4A, 0x1E, 0x3A));
+        QRandomGenerator rng(4242);
+        for (int i = 0; i < 14; ++i) {
+            const bool left = i % 2 == 0;
+            const QPointF at(area.center().x() + (left ? -1 : 1) * area.width() * (0.22 + rng.bounded(0.16)),
+                area.top() + area.height() * (0.3 + rng.bounded(0.5)));
+            p.drawEllipse(at, 4.5, 4.5);
+        }
+    }
+    if (look.prickles) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xB0, 0x1E, 0x24));
+        QRandomGenerator rng(99);
+        for (int i = 0; i < 40; ++i) {
+            const QPointF at(area.center().x() + (rng.bounded(1.0) - 0.5) * area.width() * 0.5,
+                area.top() + area.height() * (0.55 + rng.bounded(0.4)));
+            p.drawEllipse(at, 2.0, 2.0);
+        }
+    }
+    if (look.veins) {
+        p.setPen(QPen(QColor(0x4B, 0x2A, 0x6E), 5));
+        p.setBrush(Qt::NoBrush);
+        const qreal cx = area.center().x();
+        QPainterPath v1, v2;
+        v1.moveTo(cx - 25, area.top() + 20);
+        v1.cubicTo(cx - 45, area.top() + 100, cx - 10, area.top() + 150, cx - 30, area.top() + 230);
+        v2.moveTo(cx + 25, area.top() + 20);
+        v2.cubicTo(cx + 45, area.top() + 100, cx + 10, area.top() + 150, cx + 30, area.top() + 230);
+        p.drawPath(v1);
+        p.drawPath(v2);
+    }
+    p.setClipping(false);
+    if (look.toothMarks) {
+        // Scalloped edges: bites of the background colour along both sides.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2A, 0x22, 0x24));
+        const qreal squeeze = look.swollen ? 1.0 : look.thin ? 0.78 : 0.9;
+        const qreal half = area.width() * squeeze / 2;
+        for (int i = 0; i < 5; ++i) {
+            const qreal y = area.top() + area.height() * (0.18 + 0.13 * i);
+            const qreal inset = half * (1.0 - 0.05 * i * i / 4.0);
+            p.drawEllipse(QPointF(area.center().x() - inset - 2, y), 9, 11);
+            p.drawEllipse(QPointF(area.center().x() + inset + 2, y), 9, 11);
+        }
+    }
+    p.restore();
+    // The upper lip over the root of the tongue.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xB8, 0x6A, 0x66));
+    p.drawRoundedRect(QRectF(width * 0.1, height * 0.0, width * 0.8, height * 0.13), 40, 40);
+    p.setPen(QColor(0xEE, 0xEE, 0xEE));
+    QFont f(QStringLiteral("微软雅黑"));
+    f.setPixelSize(26);
+    p.setFont(f);
+    p.drawText(QRectF(0, height * 0.86, width, height * 0.12), Qt::AlignCenter, look.caption);
+    return img;
+}
+
+QString TonguePictureDir(const QString &programDir)
+{
+    return QDir(programDir).filePath(QStringLiteral("image/tongue"));
+}
+
+QString TonguePicturePath(const QString &programDir, const QString &name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty() || n.contains(QLatin1Char('/')) || n.contains(QLatin1Char('\\'))
+        || n.contains(QStringLiteral("..")) || n.startsWith(QLatin1Char('.')))
+        return {};
+    for (const QChar c : n) {
+        if (c.category() == QChar::Other_Control || c == QLatin1Char(':'))
+            return {};
+    }
+    return QDir(TonguePictureDir(programDir)).filePath(n + QStringLiteral(".jpg"));
+}
+
+TonguePictureRun WriteTonguePictures(const QString &programDir, const QStringList &names, bool replace)
+{
+    TonguePictureRun run;
+    const QString dir = TonguePictureDir(programDir);
+    if (!QDir().mkpath(dir)) {
+        for (const QString &n : names)
+            run.failed << n + QStringLiteral(": 无法创建文件夹 ") + dir;
+        return run;
+    }
+    for (const QString &name : names) {
+        const QString path = TonguePicturePath(programDir, name);
+        if (path.isEmpty()) {
+            run.failed << name + QStringLiteral(": 名称不能作为文件名");
+            continue;
+        }
+        if (!replace && QFileInfo::exists(path))
+            continue;
+        const QImage img = DrawTonguePicture(ReadTongueLook(name.trimmed()));
+        if (img.save(path, "JPG", 90))
+            run.written << path;
+        else
+            run.failed << name + QStringLiteral(": 无法写入 ") + path;
+    }
+    return run;
+}
+
+} // namespace hs::consult

@@ -1,0 +1,130 @@
+#include "rx/core/money.h"
+
+#include <cmath>
+
+namespace hs::rx {
+
+namespace {
+
+// Rounds an exact amount in 1/10^8 yuan to a unit of 10^digits of it,
+// halves away from zero.
+qint64 roundTo(__int128 e8, __int128 unit)
+{
+    const __int128 a = e8 < 0 ? -e8 : e8;
+    const __int128 q = (a + unit / 2) / unit;
+    return static_cast<qint64>(e8 < 0 ? -q : q);
+}
+
+} // namespace
+
+std::optional<qint64> ParseFixed(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    qsizetype i = 0;
+    bool negative = false;
+    if (t[0] == u'+' || t[0] == u'-') {
+        negative = t[0] == u'-';
+        ++i;
+    }
+    qint64 whole = 0;
+    int wholeDigits = 0;
+    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
+        if (++wholeDigits > 12)
+            return std::nullopt;
+        whole = whole * 10 + (t[i].unicode() - u'0');
+    }
+    qint64 frac = 0;
+    int fracDigits = 0;
+    if (i < t.size() && t[i] == u'.') {
+        ++i;
+        for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
+            if (++fracDigits > kDecimals)
+                return std::nullopt;
+            frac = frac * 10 + (t[i].unicode() - u'0');
+        }
+    }
+    if (i != t.size() || wholeDigits + fracDigits == 0)
+        return std::nullopt;
+    for (int d = fracDigits; d < kDecimals; ++d)
+        frac *= 10;
+    const qint64 value = whole * kScale + frac;
+    return negative ? -value : value;
+}
+
+std::optional<qint64> ParseWhole(QStringView text)
+{
+    const std::optional<qint64> v = ParseFixed(text);
+    if (!v || *v % kScale != 0 || text.contains(u'.'))
+        return std::nullopt;
+    return *v / kScale;
+}
+
+qint64 PriceFromDouble(double price)
+{
+    return std::llround(price * static_cast<double>(kScale));
+}
+
+QString FormatPrice(qint64 price)
+{
+    const bool negative = price < 0;
+    const qint64 a = negative ? -price : price;
+    QString frac = QStringLiteral("%1").arg(a % kScale, kDecimals, 10, QLatin1Char('0'));
+    while (frac.size() > 2 && frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(a / kScale)
+           + QLatin1Char('.') + frac;
+}
+
+Money Money::Line(qint64 price, qint64 quantity)
+{
+    Money m;
+    m.m_e8 = static_cast<__int128>(price) * quantity;
+    return m;
+}
+
+Money &Money::operator+=(const Money &other)
+{
+    m_e8 += other.m_e8;
+    return *this;
+}
+
+Money Money::operator*(qint64 factor) const
+{
+    Money m;
+    m.m_e8 = m_e8 * factor;
+    return m;
+}
+
+qint64 Money::Yuan() const
+{
+    return roundTo(m_e8, static_cast<__int128>(kScale) * kScale);
+}
+
+qint64 Money::Fen() const
+{
+    return roundTo(m_e8, static_cast<__int128>(kScale) * kScale / 100);
+}
+
+QString Money::YuanText() const
+{
+    return QString::number(Yuan());
+}
+
+QString Money::ExactText() const
+{
+    const __int128 unit = static_cast<__int128>(kScale) * kScale;
+    const bool negative = m_e8 < 0;
+    const __int128 a = negative ? -m_e8 : m_e8;
+    QString frac = QStringLiteral("%1").arg(static_cast<qint64>(a % unit), 8, 10, QLatin1Char('0'));
+    while (!frac.isEmpty() && frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    QString s = (negative ? QStringLiteral("-") : QString())
+                + QString::number(static_cast<qint64>(a / unit));
+    if (!frac.isEmpty())
+        s += QLatin1Char('.') + frac;
+    return s;
+}
+
+} // namespace hs::rx

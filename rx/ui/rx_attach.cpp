@@ -1,0 +1,215 @@
+#include "rx/ui/rx_attach.h"
+#include "rx/ui/rx_screenshots.h"
+
+#include "app/core/app_env.h"
+#include "app/core/question_box.h"
+#include "app/ui/dock_host.h"
+#include "app/ui/main_win_frm.h"
+#include "app/ui/tpanel.h"
+#include "data/db/set_ini.h"
+#include "rx/core/catalogue.h"
+#include "rx/core/rx_data.h"
+#include "rx/ui/cf_frm.h"
+#include "rx/ui/ope_mfrm.h"
+#include "rx/ui/ope_tree_frm.h"
+#include "rx/ui/pre_frm.h"
+#include "rx/ui/pre_mfrm.h"
+
+#include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace hs {
+
+using namespace rx;
+
+namespace {
+
+// Keeps the set picker over the result area while the treatment tab is in front.
+class FillParent : public QObject
+{
+public:
+    FillParent(QWidget *child)
+        : QObject(child)
+        , m_child(child)
+    {
+        child->parentWidget()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize)
+            m_child->setGeometry(m_child->parentWidget()->rect());
+        return false;
+    }
+
+private:
+    QWidget *m_child;
+};
+
+} // namespace
+
+bool AskSafety(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("用药提示"), text, QMessageBox::NoButton, parent);
+    QPushButton *use = box.addButton(QStringLiteral("仍然使用"), QMessageBox::AcceptRole);
+    QPushButton *back = box.addButton(QStringLiteral("返回修改"), QMessageBox::RejectRole);
+    box.setDefaultButton(back);
+    box.exec();
+    return box.clickedButton() == use;
+}
+
+RxPanels::RxPanels(TMainWinFrm &mw)
+    : QObject(&mw)
+    , ctx(mw.LstHerbPrice, mw.LstAliases)
+    , m_mw(mw)
+{
+    setObjectName(QStringLiteral("RxPanels"));
+    const AppEnv &env = mw.env();
+    if (env.db && env.cipher) {
+        m_data = std::make_unique<RxData>(*env.db, *env.cipher);
+        ctx.data = m_data.get();
+    }
+    ctx.showMessage = [&mw](const QString &text) { mw.ShowMessage(text); };
+    ctx.confirm = [&mw](const QString &text) { return AskSafety(&mw, text); };
+
+    Pre_mfrm1 = new TPre_mfrm(ctx);
+    Pre_mfrm1->setObjectName(QStringLiteral("Pre_mfrm1"));
+    Pre_mfrm1->Init(QStringLiteral("1"));
+    Pre_mfrm2 = new TPre_mfrm(ctx);
+    Pre_mfrm2->setObjectName(QStringLiteral("Pre_mfrm2"));
+    Pre_mfrm2->Init(QStringLiteral("2"));
+    CFFrm = new TCFFrm(ctx);
+    CFFrm->setObjectName(QStringLiteral("CFFrm"));
+    CFFrm->Init();
+    Ope_MFrm = new TOpe_MFrm(ctx);
+    Ope_MFrm->setObjectName(QStringLiteral("Ope_MFrm"));
+    Ope_MFrm->Init(SetIni(env.dbDir()).chk() == QStringLiteral("1"));
+    Ope_MFrm->GetAcuName = [&mw](const QString &id) {
+        const std::string i = id.toStdString();
+        for (const TAliease &a : mw.LstAliases) {
+            if (a.types == "4" && a.id == i)
+                return qs(a.name);
+        }
+        return QString();
+    };
+    mw.tsFJ1->dock(Pre_mfrm1);
+    mw.tsFJ2->dock(Pre_mfrm2);
+    mw.tsCF->dock(CFFrm);
+    mw.tsCZ->dock(Ope_MFrm);
+
+    OpeTreeFrm = new TOpeTreeFrm(ctx, *Ope_MFrm, mw.dockSyn);
+    OpeTreeFrm->setObjectName(QStringLiteral("OpeTreeFrm"));
+    OpeTreeFrm->Init();
+    OpeTreeFrm->hide();
+    new FillParent(OpeTreeFrm);
+    OpeTreeFrm->patId = [&mw] { return mw.PatId; };
+    OpeTreeFrm->ask = [&mw](const QString &text) {
+        return !mw.env().question || mw.env().question->ask(text, QStringLiteral("提示"));
+    };
+
+    PreFrm = new TPreFrm(ctx, *Pre_mfrm1, *Pre_mfrm2, *Ope_MFrm, &mw);
+    PreFrm->setObjectName(QStringLiteral("PreFrm"));
+    PreFrm->hide();
+    PreFrm->showEditor2 = [&mw] { mw.imgAddFJClick(); };
+    PreFrm->frontEditor1 = [&mw] { mw.ActivatePrTab(mw.pnlPR1); };
+    PreFrm->combineCaption = [this, &mw] {
+        return Pre_mfrm1->ChkHerb() ? QStringLiteral("与") + mw.pnlPR1->hint() + QStringLiteral("合方")
+                                    : QString();
+    };
+    Wire();
+}
+
+RxPanels::~RxPanels() = default;
+
+void RxPanels::Wire()
+{
+    TMainWinFrm &mw = m_mw;
+    for (TPre_mfrm *ed : {Pre_mfrm1, Pre_mfrm2}) {
+        TPanel *header = ed == Pre_mfrm1 ? mw.pnlPR1 : mw.pnlPr2;
+        connect(ed, &TPre_mfrm::changed, this, [ed, header] {
+            const QString hint = header->hint().isEmpty() ? QStringLiteral("处方") : header->hint();
+            const QString weight = ed->CalaWeight(); // "处方(n味/Gg)"
+            header->setCaption(hint + weight.mid(weight.indexOf(QLatin1Char('('))));
+            header->setHelpContext(ed->HerbCount());
+        });
+        connect(ed, &TPre_mfrm::herbsChanged, this, &RxPanels::RefreshSafety);
+    }
+    connect(CFFrm, &TCFFrm::changed, this, [this, &mw] {
+        mw.pnlPr3->setCaption(mw.pnlPr3->hint() + QStringLiteral("(%1种)").arg(CFFrm->Count()));
+    });
+    connect(Ope_MFrm, &TOpe_MFrm::changed, this, [this, &mw] {
+        mw.pnlPr4->setCaption(mw.pnlPr4->hint() + QStringLiteral("(%1项)").arg(Ope_MFrm->ItemCount()));
+    });
+    connect(CFFrm, &TCFFrm::saveClicked, &mw, &TMainWinFrm::imgBtnCompClick);
+    connect(CFFrm, &TCFFrm::printClicked, &mw, [&mw] { emit mw.printRequested(3); });
+    connect(&mw, &TMainWinFrm::visitCleared, this, &RxPanels::ClearAll);
+    connect(&mw, &TMainWinFrm::patientChanged, this, [this] { ctx.gate.Reset(); });
+    connect(&mw, &TMainWinFrm::prTabActivated, this, [this](int tab) {
+        OpeTreeFrm->setVisible(tab == 4);
+        if (tab == 4) {
+            OpeTreeFrm->setGeometry(OpeTreeFrm->parentWidget()->rect());
+            OpeTreeFrm->raise();
+        }
+    });
+}
+
+bool RxPanels::Editor2InUse() const
+{
+    return m_mw.pnlPr2->isVisibleTo(m_mw.pnlPrBar) || Pre_mfrm2->ChkHerb();
+}
+
+QList<Finding> RxPanels::Findings() const
+{
+    QList<SafetyHerb> herbs = Pre_mfrm1->SafetyHerbs();
+    if (Editor2InUse())
+        herbs += Pre_mfrm2->SafetyHerbs();
+    return ctx.checker.Check(herbs, ctx.Visit());
+}
+
+void RxPanels::RefreshSafety()
+{
+    const QList<Finding> all = Findings();
+    Pre_mfrm1->ShowFindings(all);
+    Pre_mfrm2->ShowFindings(all);
+}
+
+bool RxPanels::ConfirmSafety()
+{
+    return ctx.gate.Pass(Findings(), ctx.confirm);
+}
+
+Money RxPanels::VisitFee() const
+{
+    Money fee = Pre_mfrm1->Fee();
+    if (Editor2InUse())
+        fee += Pre_mfrm2->Fee();
+    fee += Ope_MFrm->Fee();
+    return fee;
+}
+
+void RxPanels::ClearAll()
+{
+    Pre_mfrm1->Clear();
+    Pre_mfrm2->Clear();
+    CFFrm->Clear();
+    Ope_MFrm->Clear();
+    if (PreFrm->isVisible())
+        PreFrm->imgCloseClick();
+    ctx.gate.Reset();
+}
+
+RxPanels *AttachPrescriptions(TMainWinFrm &mw)
+{
+    if (RxPanels *existing = Prescriptions(mw))
+        return existing;
+    auto *panels = new RxPanels(mw);
+    new RxScreens(mw);
+    return panels;
+}
+
+RxPanels *Prescriptions(TMainWinFrm &mw)
+{
+    return mw.findChild<RxPanels *>(QStringLiteral("RxPanels"), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace hs

@@ -1,0 +1,446 @@
+// The consultation driven through its real widgets, offscreen, against a demo
+// installation whose knowledge tables hold the knowledge folder's data.
+#include "app/core/app_env.h"
+#include "app/core/loader_knowledge_loads.h"
+#include "app/core/patient_service.h"
+#include "app/ui/main_win_frm.h"
+#include "app/ui/tclick_label.h"
+#include <QLabel>
+#include "app/ui/tpanel.h"
+#include "consult/core/sym_search.h"
+#include "consult/ui/ai_main_frm.h"
+#include "consult/ui/complaint_frm.h"
+#include "consult/ui/consult_attach.h"
+#include "consult/ui/disease_item_fra.h"
+#include "consult/ui/pre_name_frame.h"
+#include "consult/ui/sel_sym_fra.h"
+#include "consult/ui/sym_option_frm.h"
+#include "consult/ui/syn_frm.h"
+#include "consult/ui/tongue_painter.h"
+#include "consult/ui/tongue_pic_frm.h"
+#include "data/db/dmserver.h"
+#include "data/schema/knowledge_loader.h"
+#include "data/schema/provision.h"
+#include "data/text/cipher.h"
+#include "data/text/clock.h"
+#include "tests/app/app_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace hs;
+using namespace hs::test;
+using consult::ChipRow;
+
+class ConsultGuiTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // One installation with the knowledge, shared by every case.
+    TempProgramDir dir;
+    InstallSettings settings;
+    RecordingSink sink;
+    FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))};
+    RecordingLauncher launcher;
+    ScriptedQuestionBox question;
+    std::unique_ptr<TDMServer> db;
+    std::unique_ptr<Cipher> cipher;
+    std::unique_ptr<LoaderKnowledgeLoads> loads;
+    AppEnv env;
+    std::unique_ptr<TMainWinFrm> mw;
+    ConsultationParts *parts = nullptr;
+
+    TAiMainFrm *ai() const { return parts->ai; }
+
+    void setPatient(const QString &gender, const QString &age = QStringLiteral("45"))
+    {
+        PatTileData pat;
+        pat.PatId = 1;
+        pat.Name = QStringLiteral("张三");
+        pat.Gender = gender;
+        pat.Age = age;
+        mw->ShowPatient(pat, QString());
+    }
+
+    QStringList listed() const
+    {
+        QStringList out;
+        for (int i = 0; i < ai()->LstSym->count(); ++i)
+            out << ai()->LstSym->item(i)->text();
+        return out;
+    }
+
+    // Types into a search box and picks the entry with that name.
+    bool pick(QLineEdit *box, const QString &typed, const QString &name)
+    {
+        box->setFocus();
+        box->setText(QString());
+        box->setText(typed);
+        const int row = listed().indexOf(name);
+        if (row < 0)
+            return false;
+        ai()->LstSym->setCurrentRow(row);
+        ai()->LstSymDblClick();
+        return true;
+    }
+
+    QStringList chipNames(ChipRow row) const
+    {
+        QStringList out;
+        for (const consult::SelSym &s : ai()->model().Chips(row))
+            out << s.name;
+        return out;
+    }
+
+    QList<int> shownIds() const
+    {
+        QList<int> ids;
+        for (TDiseaseItemFra *s : parts->syn->arrSyn) {
+            if (!s->isHidden())
+                ids << s->Id;
+        }
+        return ids;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        settings.programDir = dir.path();
+        ProvisionOptions options;
+        // The source tree's knowledge (beside the test program is the build's own folder).
+        options.knowledgeDir = qEnvironmentVariable("HENGSU_SOURCE_DIR") + QStringLiteral("/knowledge");
+        options.today = clock.today();
+        QVERIFY2(qEnvironmentVariableIsSet("HENGSU_SOURCE_DIR"), "HENGSU_SOURCE_DIR is not set");
+        const ProvisionResult r = provisionInstallation(settings, options);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(r.knowledge.ok, qPrintable(r.knowledge.error));
+        settings = r.settings;
+        db = std::make_unique<TDMServer>(settings, &sink);
+        cipher = std::make_unique<Cipher>(settings.keyText);
+        loads = std::make_unique<LoaderKnowledgeLoads>(*db, *cipher);
+        env.db = db.get();
+        env.cipher = cipher.get();
+        env.sink = &sink;
+        env.clock = &clock;
+        env.launcher = &launcher;
+        env.question = &question;
+        env.loads = loads.get();
+        env.programDir = dir.path();
+        env.siteBase = QStringLiteral("https://site.example/");
+    }
+
+    void init()
+    {
+        sink.clear();
+        mw = std::make_unique<TMainWinFrm>(env);
+        parts = AttachConsultation(*mw);
+        mw->SetSignIn({QStringLiteral("1"), QStringLiteral("仁和堂"), QStringLiteral("3"),
+                       QStringLiteral("李医生")});
+        mw->resize(1600, 900);
+        mw->show();
+        mw->setEnabled(true);
+        QVERIFY2(QTest::qWaitFor([&] { return mw->DiseaseStuc.MaxId() > 0 && !mw->LstAliases.empty(); }, 10000),
+            qPrintable(loads->lastError() + " | " + sink.texts().join(" | ") + " | "
+                + QString::number(mw->DiseaseStuc.MaxId()) + " " + QString::number(mw->LstAliases.size())
+                + " " + mw->lblReBaseData->text() + " " + mw->lblAI->text()));
+        QVERIFY(parts && parts->ai && parts->syn);
+    }
+
+    void cleanup()
+    {
+        parts = nullptr;
+        mw.reset();
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("pinyin") << "男" << "WWZT" << QStringList{"胃脘胀痛"} << QStringList{};
+        QTest::newRow("characters") << "男" << "胃脘" << QStringList{"胃脘痛", "胃脘胀痛"} << QStringList{};
+        QTest::newRow("lower-case pinyin") << "女" << "aq" << QStringList{"嗳气"} << QStringList{};
+        QTest::newRow("male sees no female-only") << "男" << "YJ" << QStringList{}
+                                                 << QStringList{"月经先期", "月经后期"};
+        QTest::newRow("female sees them") << "女" << "YJ" << QStringList{"月经先期", "月经后期"}
+                                          << QStringList{};
+        QTest::newRow("no sex: no filter") << "" << "YJ" << QStringList{"月经先期"} << QStringList{};
+    }
+
+    void search()
+    {
+        QFETCH(QString, sex);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        setPatient(sex);
+        ai()->edtSearch->setFocus();
+        ai()->edtSearch->setText(typed);
+        QVERIFY(ai()->pnlSearch->isVisible());
+        const QStringList names = listed();
+        QVERIFY(names.size() <= consult::kSymSearchLimit);
+        for (const QString &p : present)
+            QVERIFY2(names.contains(p), qPrintable(p + " missing from " + names.join(",")));
+        for (const QString &a : absent)
+            QVERIFY2(!names.contains(a), qPrintable(a));
+    }
+
+    void diagnosisSearchMakesTypedChips()
+    {
+        setPatient(QStringLiteral("男"));
+        ai()->edtSyn->setFocus();
+        ai()->edtSyn->setText(QStringLiteral("感冒"));
+        QVERIFY(listed().size() <= consult::kSynSearchLimit);
+        QVERIFY(pick(ai()->edtSyn, QStringLiteral("感冒"), QStringLiteral("感冒")));
+        const QList<consult::SelSym> &chips = ai()->model().Chips(ChipRow::Diagnosis);
+        QCOMPARE(chips.size(), 1);
+        QCOMPARE(chips[0].classId, QStringLiteral("9")); // a TCM diagnosis, not a syndrome
+    }
+
+    void pickNeedsAPatient()
+    {
+        mw->ClearPatInfo();
+        ai()->edtSearch->setFocus();
+        ai()->edtSearch->setText(QStringLiteral("AQ"));
+        ai()->LstSym->setCurrentRow(0);
+        ai()->LstSymDblClick();
+        QCOMPARE(sink.count(QStringLiteral("未选择患者")), 1);
+        QCOMPARE(ai()->model().Count(), 0);
+    }
+
+    void limits()
+    {
+        setPatient(QStringLiteral("男"));
+        for (int i = 0; i < 30; ++i)
+            ai()->AddSelSym(QStringLiteral("0"), QString::number(2000 + i), QStringLiteral("症%1").arg(i));
+        pick(ai()->edtSearch, QStringLiteral("AQ"), QStringLiteral("嗳气")); // refused: the row is full
+        QCOMPARE(sink.count(QStringLiteral("症状数量不能超过30个")), 1);
+        QCOMPARE(ai()->model().Chips(ChipRow::Sym).size(), 30);
+        for (int i = 0; i < 5; ++i)
+            ai()->AddSelSym(QStringLiteral("10"), QString::number(3000 + i), QStringLiteral("证%1").arg(i));
+        pick(ai()->edtSyn, QStringLiteral("感冒"), QStringLiteral("感冒"));
+        QCOMPARE(sink.count(QStringLiteral("中医诊断或证候数量不能超过5个")), 1);
+        // Every chip sits in its row's panel and the row grew to hold them.
+        TSelSymFra *last = ai()->ArrSelSym.last();
+        QVERIFY(last->isVisibleTo(ai()));
+        QVERIFY(ai()->gbSym->height() >= last->y() + last->height());
+    }
+
+    void optionOfTheOtherSexAndMutualExclusion()
+    {
+        setPatient(QStringLiteral("男"));
+        mw->pnlTitClick(mw->pnlTit7);
+        TSymOptionFrm *panel = parts->options[6];
+        QVERIFY(panel);
+        TSelSymFra *early = panel->findOption(QStringLiteral("月经先期"));
+        QVERIFY(early);
+        ai()->AddSelSym_1(early);
+        QCOMPARE(sink.count(QStringLiteral("性别与症状矛盾")), 1);
+        QCOMPARE(ai()->model().Count(), 0);
+
+        setPatient(QStringLiteral("女"));
+        QVERIFY(pick(ai()->edtSearch, QStringLiteral("YJXQ"), QStringLiteral("月经先期")));
+        QCOMPARE(early->shape(), TSelSymFra::kSelected); // the option follows its chip
+        // Excluded from the search, from the option panel and from the hint row.
+        QVERIFY(pick(ai()->edtSearch, QStringLiteral("YJHQ"), QStringLiteral("月经后期")));
+        TSelSymFra *late = panel->findOption(QStringLiteral("月经后期"));
+        QVERIFY(late);
+        ai()->AddSelSym_1(late);
+        TSelSymFra *hint = ai()->arrlblSym[0];
+        hint->sym = {};
+        hint->sym.id = QStringLiteral("385");
+        hint->sym.classId = QStringLiteral("0");
+        hint->sym.gender = QStringLiteral("2");
+        ai()->AddSelSym_1(hint);
+        QCOMPARE(chipNames(ChipRow::Sym), QStringList{QStringLiteral("月经先期")});
+        // The same symptom from the panel again toggles it off; never two chips.
+        ai()->AddSelSym_1(early);
+        QCOMPARE(ai()->model().Count(), 0);
+        QCOMPARE(early->shape(), TSelSymFra::kMain);
+    }
+
+    void deletingClosesTheGapAndDiagnosisDeletionRunsNothing()
+    {
+        setPatient(QStringLiteral("男"));
+        QVERIFY(pick(ai()->edtSearch, QStringLiteral("AQ"), QStringLiteral("嗳气")));
+        QVERIFY(pick(ai()->edtSearch, QStringLiteral("KK"), QStringLiteral("口苦")));
+        QVERIFY(pick(ai()->edtSearch, QStringLiteral("XT"), QStringLiteral("胁痛")));
+        QCOMPARE(ai()->ArrSelSym[0]->lblName->text(), QStringLiteral(" 嗳气，"));
+        QVERIFY(!ai()->ArrSelSym[2]->lblName->text().contains(QStringLiteral("，")));
+        QSignalSpy runs(ai(), &TAiMainFrm::resultsShown);
+        ai()->N2Click(ai()->ArrSelSym[0]);
+        QCOMPARE(runs.count(), 1);
+        QCOMPARE(chipNames(ChipRow::Sym), (QStringList{"口苦", "胁痛"}));
+        QCOMPARE(ai()->ArrSelSym[0]->pos(), QPoint(5, 10));
+        QVERIFY(ai()->ArrSelSym[2]->isHidden());
+        QVERIFY(pick(ai()->edtSyn, QStringLiteral("GYQZ"), QStringLiteral("肝郁气滞证")));
+        runs.clear();
+        ai()->N2Click(ai()->ArrDiagnosis[0]);
+        QCOMPARE(runs.count(), 0);
+        QCOMPARE(ai()->model().Chips(ChipRow::Diagnosis).size(), 0);
+    }
+
+    void mainSymptomNarrowsAndFallsBack()
+    {
+        setPatient(QStringLiteral("男"));
+        for (auto [typed, name] : {std::pair{"WWT", "胃脘痛"}, {"AQ", "嗳气"}, {"TBB", "苔薄白"},
+                 {"MX", "脉弦"}, {"XT", "胁痛"}})
+            QVERIFY2(pick(ai()->edtSearch, QString::fromUtf8(typed), QString::fromUtf8(name)), name);
+        const QList<int> unrestricted = shownIds();
+        QVERIFY(!unrestricted.isEmpty());
+        QVERIFY(unrestricted.size() <= 4);
+        auto cardinalHolds = [&](int id, const QString &code) {
+            for (const TDisease &d : mw->DiseaseStuc.DiseaseStuc()) {
+                if (d.Id == id)
+                    return QString::fromStdString(d.CardinalSymptom).contains(code);
+            }
+            return false;
+        };
+        ai()->lblAIClick(ai()->ArrSelSym[0]); // 胃脘痛 as the main symptom
+        QCOMPARE(ai()->GetPrimaryId(), QStringLiteral("139"));
+        QCOMPARE(ai()->ArrSelSym[0]->shape(), TSelSymFra::kMain);
+        const QList<int> narrowed = shownIds();
+        QVERIFY(!narrowed.isEmpty());
+        for (int id : narrowed)
+            QVERIFY2(cardinalHolds(id, QStringLiteral("00139")), qPrintable(QString::number(id)));
+        // Herb groups of the main symptom: at most one type 8 ("推荐"), in all at most five.
+        const int groups = parts->syn->shownGroups();
+        QVERIFY(groups >= 1 && groups <= 5);
+        int recommended = 0;
+        for (TPreNameFrame *row : parts->syn->ArrPre) {
+            if (!row->isHidden() && row->group.hint == QStringLiteral("推荐"))
+                ++recommended;
+        }
+        QVERIFY(recommended <= 1);
+        QSignalSpy formula(parts->syn, &TSynFrm::groupFormulaClicked);
+        emit parts->syn->ArrPre[0]->nameClicked(parts->syn->ArrPre[0]);
+        QCOMPARE(formula.count(), 1);
+        QVERIFY(!formula.first().first().value<consult::FormulaOpen>().herIds.isEmpty());
+
+        // A main symptom that no cardinal rule holds gives the unrestricted result.
+        int fallback = -1;
+        for (int i = 1; i < 5 && fallback < 0; ++i) {
+            const QString code = ai()->model().Chips(ChipRow::Sym).value(i).id.rightJustified(5, '0');
+            bool anywhere = false;
+            for (const TDisease &d : mw->DiseaseStuc.DiseaseStuc())
+                anywhere = anywhere || QString::fromStdString(d.CardinalSymptom).contains(code);
+            if (!anywhere && i < ai()->model().Chips(ChipRow::Sym).size())
+                fallback = i;
+        }
+        if (fallback > 0) {
+            ai()->lblAIClick(ai()->ArrSelSym[fallback]);
+            QCOMPARE(shownIds(), unrestricted);
+        }
+        ai()->lblAIClick(ai()->ArrSelSym[fallback > 0 ? fallback : 0]); // off again
+        QCOMPARE(ai()->GetPrimaryId(), QString());
+        QCOMPARE(shownIds(), unrestricted);
+    }
+
+    void resultsEqualTheAdminDiagnose()
+    {
+        setPatient(QStringLiteral("男"), QStringLiteral("45岁"));
+        const QStringList names{"胃脘胀痛", "嗳气", "口苦", "胁痛", "苔薄白", "脉弦"};
+        const QStringList typed{"WWZT", "AQ", "口苦", "XT", "TBB", "MX"};
+        for (int i = 0; i < names.size(); ++i)
+            QVERIFY(pick(ai()->edtSearch, typed[i], names[i]));
+        QProcess admin;
+        admin.start(QStringLiteral(HS_ADMIN_PROGRAM),
+            {QStringLiteral("diagnose"), QStringLiteral("--dir"), dir.path(), QStringLiteral("--sex"),
+                QStringLiteral("男"), QStringLiteral("--age"), QStringLiteral("45"),
+                names.join(QStringLiteral("，"))});
+        QVERIFY(admin.waitForFinished(60000));
+        QCOMPARE(admin.exitCode(), 0);
+        const QString out = QString::fromUtf8(admin.readAllStandardOutput());
+        static const QRegularExpression line(QStringLiteral("^\\d+\\. \\[(\\d+)\\] .*得分 (\\d+)"),
+            QRegularExpression::MultilineOption);
+        QList<int> ids;
+        QList<int> scores;
+        for (auto it = line.globalMatch(out); it.hasNext();) {
+            const auto m = it.next();
+            ids << m.captured(1).toInt();
+            scores << qMin(100, m.captured(2).toInt());
+        }
+        QVERIFY2(!ids.isEmpty(), qPrintable(out));
+        QCOMPARE(shownIds(), ids);
+        for (int i = 0; i < ids.size(); ++i)
+            QCOMPARE(parts->syn->arrSyn[i]->score, scores[i]);
+        QVERIFY(out.contains(QStringLiteral("编码：") + ai()->SymIdsPre));
+    }
+
+    void autoRunSwitch()
+    {
+        setPatient(QStringLiteral("男"));
+        parts->syn->chkAutoAI->setChecked(false);
+        QSignalSpy runs(ai(), &TAiMainFrm::resultsShown);
+        QVERIFY(pick(ai()->edtSearch, QStringLiteral("AQ"), QStringLiteral("嗳气")));
+        QVERIFY(pick(ai()->edtSearch, QStringLiteral("KK"), QStringLiteral("口苦")));
+        QCOMPARE(runs.count(), 0);
+        parts->syn->chkAutoAI->setChecked(true);
+        QCOMPARE(runs.count(), 1);
+    }
+
+    void complaintBox()
+    {
+        setPatient(QStringLiteral("女"));
+        ai()->pnlComplaintClick();
+        TComplaintFrm *box = ai()->complaintFrm();
+        QVERIFY(box);
+        box->edtComplaint->setPlainText(
+            QStringLiteral("胃脘胀痛两周，嗳气频作，遇恼怒加重，口不渴，舌苔薄白，脉弦"));
+        box->pnlReadClick();
+        QVERIFY(box->lstFound->count() >= 4);
+        QVERIFY(box->lblUnplaced->text().contains(QStringLiteral("两周")));
+        box->pnlAddClick();
+        const QStringList syms = chipNames(ChipRow::Sym);
+        QVERIFY(syms.contains(QStringLiteral("胃脘胀痛")));
+        QVERIFY(syms.contains(QStringLiteral("嗳气")));
+        QVERIFY(!syms.contains(QStringLiteral("口渴")));
+        QCOMPARE(chipNames(ChipRow::Tongue), QStringList{QStringLiteral("苔薄白")});
+        QCOMPARE(chipNames(ChipRow::Pulse), QStringList{QStringLiteral("脉弦")});
+        QVERIFY(parts->syn->shownSyndromes() > 0);
+    }
+
+    void tonguePictures()
+    {
+        const consult::TonguePictureRun run = consult::WriteTonguePictures(
+            dir.path(), {QStringLiteral("苔黄腻"), QStringLiteral("../x")});
+        QCOMPARE(run.written.size(), 1);
+        QCOMPARE(run.failed.size(), 1);
+        mw->pnlTitClick(mw->pnlTit5);
+        TSymOptionFrm *panel = parts->options[4];
+        QVERIFY(panel);
+        TSelSymFra *yellow = panel->findOption(QStringLiteral("苔黄腻"));
+        QVERIFY(yellow);
+        QVERIFY(!yellow->imgHelp->isHidden());
+        ai()->ShowTonguePicture(yellow);
+        QVERIFY(!ai()->tonguePicFrm()->imgTongue->isHidden());
+        TSelSymFra *other = panel->findOption(QStringLiteral("苔薄白"));
+        QVERIFY(other);
+        ai()->ShowTonguePicture(other);
+        QVERIFY(ai()->tonguePicFrm()->imgTongue->isHidden());
+        QCOMPARE(ai()->tonguePicFrm()->lblNote->text(), QStringLiteral("暂无【苔薄白】的舌象图片"));
+    }
+
+    void visitClearedEmptiesEverything()
+    {
+        setPatient(QStringLiteral("男"));
+        QVERIFY(pick(ai()->edtSearch, QStringLiteral("WWT"), QStringLiteral("胃脘痛")));
+        QVERIFY(pick(ai()->edtSearch, QStringLiteral("AQ"), QStringLiteral("嗳气")));
+        QVERIFY(parts->syn->shownSyndromes() > 0);
+        mw->imgBtnClearClick();
+        QCOMPARE(ai()->model().Count(), 0);
+        QCOMPARE(parts->syn->shownSyndromes(), 0);
+    }
+};
+
+QTEST_MAIN(ConsultGuiTest)
+#include "consult_gui_test.moc"

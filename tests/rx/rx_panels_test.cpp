@@ -1,0 +1,214 @@
+// The prescription panels in the main window, offscreen: a syndrome's formula
+// opened as the result pane opens it, adjusted, applied to both editors and
+// the treatment order; the safety badges and the one confirmation.
+#include "app/ui/main_win_frm.h"
+#include "app/ui/tclick_label.h"
+#include "app/ui/tpanel.h"
+#include "rx/ui/cf_frm.h"
+#include "rx/ui/herb_mod_fra.h"
+#include "rx/ui/ope_mfrm.h"
+#include "rx/ui/ope_tree_frm.h"
+#include "rx/ui/pre_frames.h"
+#include "rx/ui/pre_frm.h"
+#include "rx/ui/pre_mfrm.h"
+#include "rx/ui/rx_attach.h"
+#include "tests/app/app_fixture.h"
+#include "tests/rx/rx_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace hs;
+using namespace hs::test;
+
+class RxPanelsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<TMainWinFrm> mw;
+    RxPanels *rx = nullptr;
+    QStringList confirmations;
+
+    bool execOn(const QString &file, const QStringList &sql)
+    {
+        const QString name = QStringLiteral("rxtest_") + file;
+        bool ok = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(fx->dir.dbDir() + QLatin1Char('/') + file);
+            ok = db.open();
+            for (const QString &s : sql) {
+                QSqlQuery q(db);
+                if (!q.exec(s)) {
+                    qWarning() << q.lastError().text() << s;
+                    ok = false;
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        QVERIFY2(fx->isValid(), qPrintable(fx->error()));
+        QVERIFY(execOn(QStringLiteral("ai_tcm.db"),
+                       {QStringLiteral("INSERT INTO pre_adjust (synId, Type, symid, symName, herIds, "
+                                       "preId, preName, delHerb) VALUES "
+                                       "(1, 0, '211', '便秘', '10,白芍,10,g', '0', '', ''), "
+                                       "(1, 0, '300', '口渴', '1,麻黄,3,g', '0', '', '')")}));
+        QVERIFY(execOn(QStringLiteral("loc.db"),
+                       {QStringLiteral("INSERT INTO symptom_acu (synId, symid, acuId, acuName) VALUES "
+                                       "(1, 203, '3001', '足三里'), (1, 203, '3003', '内关')")}));
+        TAliease sym;
+        sym.types = "1";
+        sym.id = "211";
+        sym.name = "便秘";
+        sym.stdTag = "1";
+        fx->loads.aliases = {sym};
+        mw = std::make_unique<TMainWinFrm>(fx->env);
+        rx = AttachPrescriptions(*mw);
+        mw->SetSignIn({QStringLiteral("7"), QStringLiteral("仁和堂"), QStringLiteral("3"),
+                       QStringLiteral("李医生")});
+        mw->resize(1600, 900);
+        mw->show();
+        QVERIFY(QTest::qWaitFor([&] { return fx->loads.calls[2] > 0; }));
+        mw->LstHerbPrice = rx::test::DemoCatalogue();
+        confirmations.clear();
+        rx->ctx.confirm = [this](const QString &text) {
+            confirmations.append(text);
+            return true;
+        };
+        rx->SetVisitSymptoms([] {
+            rx::VisitSymptoms v;
+            v.symptoms = {{QStringLiteral("211"), QStringLiteral("便秘")},
+                          {QStringLiteral("203"), QStringLiteral("胃痛")}};
+            v.primaryId = QStringLiteral("203");
+            return v;
+        });
+    }
+
+    void cleanup()
+    {
+        mw.reset();
+        fx.reset();
+    }
+
+    void formulaAppliedToBothEditorsAndTheOrder()
+    {
+        QSignalSpy applied(rx->PreFrm, &TPreFrm::syndromeApplied);
+        FormulaOpen o;
+        o.synId = QStringLiteral("1");
+        o.synName = QStringLiteral("寒凝血瘀证(虚寒)");
+        o.fromType = 0;
+        o.preName = QStringLiteral("温经汤（金匮要略）");
+        o.preSubName = QStringLiteral("四物汤");
+        o.gHerbIds = QStringLiteral("304,甘草,6,g|11,当归,6,g");
+        o.gHerbIdsSub = QStringLiteral("10,白芍,10,g|2,桂枝,9,g");
+        o.primaryId = QStringLiteral("203");
+        rx->PreFrm->OpenFormula(o);
+        TPreFrm *p = rx->PreFrm;
+        QTRY_VERIFY(p->ArrHer[1]->isVisible());
+        // Only the adjustment the visit's symptoms justify is listed.
+        QVERIFY(p->ArrHerbAdjust[0]->isVisible());
+        QVERIFY(!p->ArrHerbAdjust[1]->isVisible());
+        QCOMPARE(p->pgPR->tabText(0), QStringLiteral("温经汤(2味/12克)"));
+        QVERIFY(p->acuShown());
+
+        QTest::mouseClick(p->ArrHerbAdjust[0]->pnlAdd, Qt::LeftButton);
+        QCOMPARE(p->pgPR->tabText(0), QStringLiteral("温经汤(3味/22克)"));
+        QTest::mouseClick(p->ArrHerbAdjust[0]->pnlAdd, Qt::LeftButton);
+        QCOMPARE(p->pgPR->tabText(0), QStringLiteral("温经汤(2味/12克)"));
+        QTest::mouseClick(p->ArrHerbAdjust[0]->pnlAdd, Qt::LeftButton);
+        p->cbbDay->setCurrentText(QStringLiteral("5"));
+        QTest::mouseClick(p->pnlSave, Qt::LeftButton);
+
+        QVERIFY(!p->isVisible());
+        // 0.15 x 6 + 1.20 x 6 + 0.35 x 10 = 11.6 a dose, 5 doses.
+        QCOMPARE(rx->Pre_mfrm1->edtFee->text(), QStringLiteral("58"));
+        QCOMPARE(rx->Pre_mfrm1->Fee().Fen(), 5800);
+        // Formula 2 is shown, with formula 1's dose count while its own is 0.
+        QVERIFY(mw->pnlPr2->isVisibleTo(mw->pnlPrBar));
+        QCOMPARE(rx->Pre_mfrm2->GetSQL1(QStringLiteral("2")).left(26),
+                 QStringLiteral("2|10,10,0.35|2,9,0.04|5,口服"));
+        QCOMPARE(rx->Pre_mfrm2->Fee().Fen(), 1930);
+        QCOMPARE(rx->Ope_MFrm->GetSQL1(QStringLiteral("4")), QStringLiteral("4|3001,1,12.36|3003,1,5.00|"));
+        QCOMPARE(rx->Ope_MFrm->lblPrice->text(), QStringLiteral("17"));
+        QCOMPARE(rx->VisitFee().Fen(), 5800 + 1930 + 1736);
+        QCOMPARE(applied.count(), 1);
+        QCOMPARE(applied.at(0).at(1).toString(), QStringLiteral("寒凝血瘀证"));
+        QCOMPARE(mw->ActivePrTab(), 1);
+        // Closing left nothing of this visit behind.
+        QCOMPARE(p->SynId, QStringLiteral("0"));
+        QVERIFY(p->PrimaryId.isEmpty());
+        QVERIFY(p->model().points.isEmpty());
+        QVERIFY(confirmations.isEmpty()); // nothing to confirm in these herbs
+    }
+
+    void pairIsMarkedOnTheLineAndConfirmedOnce()
+    {
+        rx->Pre_mfrm1->SetHerbPre(QStringLiteral("304,甘草,6,g|94,甘遂,1,g"), QStringLiteral("1"));
+        THerbModFra *line = rx->Pre_mfrm1->arrHerb[0];
+        QVERIFY(line->lblWarn->isVisibleTo(line));
+        QVERIFY(line->lblWarn->toolTip().contains(QStringLiteral("甘遂")));
+        QVERIFY(rx->ConfirmSafety());
+        QVERIFY(rx->ConfirmSafety());
+        QCOMPARE(confirmations.size(), 1);
+        // "返回修改" keeps the doctor on the prescription.
+        rx->ctx.gate.Reset();
+        rx->ctx.confirm = [](const QString &) { return false; };
+        QVERIFY(!rx->ConfirmSafety());
+        // Deleting a line takes its cost away at once.
+        rx->Pre_mfrm1->cbbDay->setCurrentText(QStringLiteral("3"));
+        const qint64 before = rx->Pre_mfrm1->Fee().Fen();
+        emit line->imgDel->clicked();
+        QVERIFY(rx->Pre_mfrm1->Fee().Fen() < before);
+        QCOMPARE(rx->Pre_mfrm1->edtFee->text(), rx->Pre_mfrm1->Fee().YuanText());
+    }
+
+    void patentGridTotalAndHeader()
+    {
+        mw->ActivatePrTab(mw->pnlPr3);
+        TCFFrm *cf = rx->CFFrm;
+        const char *keys[] = {"LWDH", "YQ"};
+        for (int row = 0; row < 2; ++row) {
+            cf->sgFmu->setCurrentCell(row, TCFFrm::cName);
+            cf->SearchFmu(QString::fromUtf8(keys[row]));
+            QCOMPARE(cf->lstHerb->count(), 1);
+            cf->lstHerb->setCurrentRow(0);
+            cf->lstHerbChoose();
+            cf->sgFmu->item(row, TCFFrm::cQty)->setText(row == 0 ? QStringLiteral("2") : QStringLiteral("1"));
+        }
+        QCOMPARE(cf->lblPrice->text(), QStringLiteral("33"));
+        QCOMPARE(mw->pnlPr3->caption(), QStringLiteral("成方(2种)"));
+        QCOMPARE(cf->sgFmu->item(1, TCFFrm::cNo)->text(), QStringLiteral("2"));
+    }
+
+    void setPickerNeedsAPatient()
+    {
+        mw->ActivatePrTab(mw->pnlPr4);
+        QVERIFY(rx->OpeTreeFrm->isVisible());
+        rx->OpeTreeFrm->SetTree(QStringLiteral("骨伤科\n\t颈椎病\n\t\t颈椎病（风寒痹阻）"));
+        QTreeWidgetItem *set = rx->OpeTreeFrm->tvOpe->topLevelItem(0)->child(0)->child(0);
+        fx->sink.clear();
+        rx->OpeTreeFrm->tvOpeDblClick(set);
+        QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("未选择客户")});
+    }
+};
+
+QTEST_MAIN(RxPanelsTest)
+#include "rx_panels_test.moc"

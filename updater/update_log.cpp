@@ -1,0 +1,7 @@
+#include "updater/update_log.h"
+
+namespace hs {
+
+Q_LOGGING_CATEGORY(lcRenova, "hs.renova")
+
+} // namespace hs
