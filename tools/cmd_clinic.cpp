@@ -72,7 +72,8 @@ int runClinic(const QStringList &args)
         { QStringLiteral("shop"), QStringLiteral("Clinic id."), QStringLiteral("ID") },
     });
     p.addPositionalArgument(QStringLiteral("action"), QStringLiteral("add, role or signup-role"));
-    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("clinic"), args))
+    if (const auto done = hs::admin::parseArguments(
+            p, QStringLiteral("clinic"), args, hs::admin::Positional::Own))
         return *done;
     const QStringList pos = p.positionalArguments();
     if (pos.size() != 1) {
