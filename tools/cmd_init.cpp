@@ -246,7 +246,13 @@ int runInit(const QStringList &args)
                 .arg(r.demo->name));
         out(QStringLiteral("  用户名: %1").arg(r.demo->userId));
         out(QStringLiteral("  密码:   %1").arg(r.demo->password));
-        out(QStringLiteral("The password is shown only this once."));
+        if (!r.demo->dbLogin.isEmpty()) {
+            out(QStringLiteral("  Database login of this clinic's workstations: %1").arg(r.demo->dbLogin));
+            out(QStringLiteral("  Its password: %1").arg(r.demo->dbPassword));
+            out(QStringLiteral("  (a workstation joins with init --join --user %1 --password-file FILE)")
+                    .arg(r.demo->dbLogin));
+        }
+        out(QStringLiteral("The passwords are shown only this once."));
     }
     return 0;
 }

@@ -1,12 +1,31 @@
 #include "admin/core/catalogue_initials.h"
 
+#include "data/text/name_initials.h"
 #include "data/text/pinyin.h"
 
 namespace hs {
 
+namespace {
+
+NameInitials &words()
+{
+    static NameInitials known;
+    return known;
+}
+
+} // namespace
+
+void LearnCatalogueWords(const TAlieaseList &list)
+{
+    for (const TAliease &a : list) {
+        if (!a.name.empty() && !a.pinyin.empty())
+            words().addWord(QString::fromStdString(a.name), QString::fromStdString(a.pinyin));
+    }
+}
+
 QString CatalogueInitials(const QString &name)
 {
-    return GetHZPYStr(name.trimmed(), QString());
+    return words().initials(name.trimmed());
 }
 
 int CatalogueStrLen(const QString &name)

@@ -1,5 +1,7 @@
 #include "admin/ui/admin_attach.h"
 
+#include "admin/core/catalogue_initials.h"
+
 #include "admin/ui/dp_info_frm.h"
 #include "admin/ui/set_param_frm.h"
 #include "admin/ui/upt_pwd_frm.h"
@@ -47,7 +49,11 @@ TDpInfoFrm *DpInfoFrm(TMainWinFrm &mw)
 
 void AttachAdministration(TMainWinFrm &mw)
 {
-    QObject::connect(mw.N11, &QAction::triggered, &mw, [&mw] { SetParamFrm(mw)->OpenPriceMode(); });
+    QObject::connect(mw.N11, &QAction::triggered, &mw, [&mw] {
+        LearnCatalogueWords(mw.LstAliases);
+        LearnCatalogueWords(mw.LstHerbPrice);
+        SetParamFrm(mw)->OpenPriceMode();
+    });
     QObject::connect(mw.N7, &QAction::triggered, &mw, [&mw] { SetParamFrm(mw)->OpenStaffMode(); });
     QObject::connect(mw.N2, &QAction::triggered, &mw, [&mw] {
         TUptPwdFrm *frm = UptPwdFrm(mw);

@@ -124,7 +124,7 @@ int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &a
     ok &= save(&mainWin, dir, QStringLiteral("patient_bar.png"));
     ok &= SavePrintPreviewScreens(dir.path(), env, &mainWin,
         { mainWin.ShopName, mainWin.outpatNum, mainWin.PatName(), mainWin.PatGender(),
-            mainWin.PatAge(), mainWin.edtTel->text(), mainWin.UserName });
+            mainWin.PatAge(), bar.edtTel->text(), mainWin.UserName });
 
     mainWin.ActivatePrTab(mainWin.pnlPrBar->pnlPr5);
     mainWin.pnlSBox->edtS->setFocus();

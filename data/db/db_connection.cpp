@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QTimeZone>
 #include <QUrl>
+
+#include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 
@@ -177,6 +181,47 @@ bool DbConnection::isAlive() const
         return false;
     QSqlQuery probe(database());
     return probe.exec(QStringLiteral("SELECT 1")) && probe.next();
+}
+
+bool DbConnection::isKept() const
+{
+    return m_driver == kPostgresDriver && m_target != Target::LocalFile;
+}
+
+bool DbConnection::hungUp() const
+{
+    if (!isKept() || !isOpen())
+        return false;
+    const QVariant handle = database().driver()->handle();
+    // The driver hands out its libpq connection under the struct's own name.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0
+            && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return false;
+    PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return true;
+    pollfd fd {};
+    fd.fd = PQsocket(conn);
+    fd.events = POLLIN | POLLRDHUP;
+    if (fd.fd < 0 || ::poll(&fd, 1, 0) < 0)
+        return true;
+    if (fd.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL))
+        return true;
+    // An idle connection gets nothing but the odd notice; a closing server
+    // sends its last words and the end of the stream.
+    if (fd.revents & POLLIN)
+        return PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK;
+    return false;
+}
+
+bool DbConnection::ready(QString *error)
+{
+    if (!isKept())
+        return reopen(error);
+    if (hungUp())
+        close();
+    return open(error);
 }
 
 QString DbConnection::embeddedFile() const

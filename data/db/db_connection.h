@@ -40,6 +40,16 @@ public:
     void close();
     // Whether a trivial statement still runs (a server may have dropped us).
     bool isAlive() const;
+    // Before a call on a kept connection: opens it when closed, and replaces
+    // an open server connection the server has visibly hung up on (restart,
+    // administrator's kill). The check is a look at the socket, no round trip.
+    bool ready(QString *error = nullptr);
+    // Whether the server has closed this open connection's socket.
+    bool hungUp() const;
+    // Kept between calls (central server) or opened afresh for each call
+    // that reconnects (embedded files, where opening costs next to nothing
+    // and picks up a year archive made meanwhile).
+    bool isKept() const;
 
     QSqlQuery *query(int index) const;
     // The file this connection reads on the embedded database (db/<catalogue>.db

@@ -97,6 +97,43 @@ struct TDMServer::Private
             con.close();
     }
 
+    // Readies a connection for a call. `reconnect`: the call stands for a
+    // reconnect (a kept server connection is checked and replaced when the
+    // server has dropped it; an embedded one is opened afresh); otherwise an
+    // embedded connection is only opened when closed.
+    static bool prepare(DbConnection &con, bool reconnect, QString *error = nullptr)
+    {
+        if (con.isKept() || reconnect)
+            return con.ready(error);
+        return con.open(error);
+    }
+
+    // Runs a read on `index` of `con`. When it fails because the server
+    // dropped the connection unnoticed (a restart while the socket looked
+    // quiet), the read is sent once more on a new connection: a read changes
+    // nothing, so repeating it is safe. Writes are never repeated.
+    static QSqlQuery *read(DbConnection &con, int index, const SqlStatement &stmt, bool reconnect,
+        QString *error = nullptr)
+    {
+        if (!prepare(con, reconnect, error))
+            return nullptr;
+        QSqlQuery *q = con.query(index);
+        if (run(q, stmt, con.dialect(), error))
+            return q;
+        if (!con.isKept() || con.isAlive())
+            return nullptr;
+        qCInfo(lcData).noquote() << con.name() << "was dropped by the server; reading again on a "
+                                                  "new connection";
+        con.close();
+        if (!con.open(error))
+            return nullptr;
+        q = con.query(index);
+        if (run(q, stmt, con.dialect(), error))
+            return q;
+        dropIfDead(con);
+        return nullptr;
+    }
+
     InstallSettings settings;
     MessageSink *sink = nullptr;
     QString localPath;
@@ -152,17 +189,19 @@ QString TDMServer::adapt(const QString &text) const
 
 QSqlQuery *TDMServer::GetDB(const SqlStatement &stmt, bool server)
 {
-    // con1 is reconnected on every call, in both modes.
+    // Every call stands for a reconnect of con1, in both modes: a kept server
+    // connection is checked and replaced when dropped, so a dead server is
+    // noticed here even when the statement is for the local file.
     QString error;
-    if (!d->con1.reopen(&error)) {
+    if (server) {
+        if (QSqlQuery *q = Private::read(d->con1, qryMsSql, stmt, true, &error))
+            return q;
+        if (!d->con1.isKept())
+            d->con1.close();
         d->showFailure(d->con1, MessageSink::Kind::Program, error);
         return nullptr;
     }
-    if (server) {
-        QSqlQuery *q = d->con1.query(qryMsSql);
-        if (run(q, stmt, d->con1.dialect(), &error))
-            return q;
-        d->con1.close();
+    if (!Private::prepare(d->con1, true, &error)) {
         d->showFailure(d->con1, MessageSink::Kind::Program, error);
         return nullptr;
     }
@@ -178,12 +217,9 @@ QSqlQuery *TDMServer::GetDB(const SqlStatement &stmt, bool server)
 QSqlQuery *TDMServer::GetDB1(const SqlStatement &stmt)
 {
     QString error;
-    if (d->con1.open(&error)) {
-        QSqlQuery *q = d->con1.query(qryMsSql1);
-        if (run(q, stmt, d->con1.dialect(), &error))
-            return q;
-        Private::dropIfDead(d->con1);
-    }
+    if (QSqlQuery *q = Private::read(d->con1, qryMsSql1, stmt, false, &error))
+        return q;
+    Private::dropIfDead(d->con1);
     d->showFailure(d->con1, MessageSink::Kind::Standard, error);
     return nullptr;
 }
@@ -191,11 +227,8 @@ QSqlQuery *TDMServer::GetDB1(const SqlStatement &stmt)
 QSqlQuery *TDMServer::GetDBAPI(const SqlStatement &stmt)
 {
     QString error;
-    if (d->connAPI.open(&error)) {
-        QSqlQuery *q = d->connAPI.query(qryAPI);
-        if (run(q, stmt, d->connAPI.dialect(), &error))
-            return q;
-    }
+    if (QSqlQuery *q = Private::read(d->connAPI, qryAPI, stmt, false, &error))
+        return q;
     d->connAPI.close();
     d->showFailure(d->connAPI, MessageSink::Kind::Standard, error);
     return nullptr;
@@ -204,12 +237,9 @@ QSqlQuery *TDMServer::GetDBAPI(const SqlStatement &stmt)
 QSqlQuery *TDMServer::getDBAPIPreHerbGrp(const SqlStatement &stmt, int primaryId)
 {
     QString error;
-    if (d->connAPI.open(&error)) {
-        QSqlQuery *q = d->connAPI.query(qryPreHerbGrpIndex);
-        if (run(q, stmt, d->connAPI.dialect(), &error)) {
-            d->preHerbGrpTag = primaryId;
-            return q;
-        }
+    if (QSqlQuery *q = Private::read(d->connAPI, qryPreHerbGrpIndex, stmt, false, &error)) {
+        d->preHerbGrpTag = primaryId;
+        return q;
     }
     d->connAPI.close();
     d->preHerbGrpTag = 0;
@@ -243,13 +273,15 @@ bool TDMServer::ExecSql(const SqlStatement &stmt, bool server)
 {
     DbConnection &con = server ? d->con1 : d->con2;
     QString error;
-    if (!con.open(&error)) {
+    if (!Private::prepare(con, false, &error)) {
         qCWarning(lcData).noquote() << con.name() << "cannot open:" << error;
         return false;
     }
     QSqlQuery *q = con.query(server ? int(qryMSSqlExec) : int(qry_Loc2));
     const bool ok = run(q, stmt, con.dialect(), &error);
     q->finish();
+    // A command that failed is never sent again: it may have been carried out
+    // before the connection broke.
     if (!ok) {
         qCWarning(lcData).noquote() << con.name() << "statement failed:" << error;
         if (server)
@@ -262,16 +294,22 @@ bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
 {
     DbConnection &con = server ? d->con1 : d->con2;
     QString error;
-    if (!con.reopen(&error)) {
+    if (!Private::prepare(con, true, &error)) {
         qCWarning(lcData).noquote() << con.name() << "cannot open:" << error;
         return false;
     }
     QSqlDatabase db = con.database();
     if (!db.transaction()) {
-        qCWarning(lcData).noquote() << con.name() << "cannot begin a transaction:"
-                                    << db.lastError().text();
-        con.close();
-        return false;
+        // Nothing was written yet: a connection dropped unnoticed may be
+        // replaced and the transaction begun once more.
+        const bool again = con.isKept() && !con.isAlive() && con.reopen(&error);
+        db = con.database();
+        if (!again || !db.transaction()) {
+            qCWarning(lcData).noquote() << con.name() << "cannot begin a transaction:"
+                                        << (again ? db.lastError().text() : error);
+            con.close();
+            return false;
+        }
     }
     QSqlQuery *q = con.query(server ? int(qryMSSqlExec) : int(qry_Loc2));
     for (const SqlStatement &stmt : stmts) {
@@ -288,6 +326,7 @@ bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
     }
     if (db.commit())
         return true;
+    qCWarning(lcData).noquote() << con.name() << "commit failed:" << db.lastError().text();
     if (!db.rollback())
         con.close();
     return false;
@@ -295,8 +334,8 @@ bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
 
 QSqlQuery *TDMServer::qryImg()
 {
-    // Every use starts on a fresh connection, so a dropped one never lingers.
-    d->con_img.reopen();
+    // Every use stands for a reconnect, so a dropped connection never lingers.
+    d->con_img.ready();
     return d->con_img.query(0);
 }
 

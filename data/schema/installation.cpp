@@ -1,5 +1,6 @@
 #include "data/schema/installation.h"
 
+#include "data/schema/central_access.h"
 #include "data/schema/place_db.h"
 #include "data/schema/schema_info.h"
 
@@ -264,6 +265,11 @@ bool upgradeInstallation(const InstallSettings &settings, QStringList *report, Q
             return false;
         report->append(from == to ? QStringLiteral("%1: %2 (current)").arg(place).arg(to)
                                   : QStringLiteral("%1: %2 -> %3").arg(place).arg(from).arg(to));
+    }
+    if (settings.backend == InstallSettings::Backend::Postgres) {
+        // Roles, row-level security and grants, for tables and columns old and new.
+        if (!applyCentralAccess(settings, error))
+            return false;
     }
     return true;
 }

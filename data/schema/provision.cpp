@@ -4,6 +4,7 @@
 
 #include "data/db/set_ini.h"
 #include "data/schema/demo_visits.h"
+#include "data/schema/central_access.h"
 #include "data/schema/install_key.h"
 #include "data/schema/installation.h"
 #include "data/schema/place_db.h"
@@ -282,6 +283,18 @@ bool fillInstallation(const InstallSettings &s, const ProvisionOptions &options,
                               &r->error))
             return false;
         r->demo = account;
+    }
+    if (s.backend != InstallSettings::Backend::Postgres)
+        return true;
+    // Many clinics share the central database: each reaches only its own rows.
+    if (!applyCentralAccess(s, &r->error))
+        return false;
+    if (r->demo) {
+        DatabaseLogin login;
+        if (!issueClinicLogin(s, r->demo->shopId, &login, &r->error))
+            return false;
+        r->demo->dbLogin = login.login;
+        r->demo->dbPassword = login.password;
     }
     return true;
 }

@@ -33,6 +33,10 @@ struct DemoAccount
     QString userId; // the login name, a mobile number
     QString password;
     QString name;
+    // Central database: the clinic's own database login for its workstations
+    // (see central_access.h); empty on the embedded database.
+    QString dbLogin;
+    QString dbPassword;
 };
 
 struct ProvisionResult

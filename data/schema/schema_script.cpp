@@ -62,6 +62,19 @@ QStringList splitSqlScript(const QString &script)
         }
         if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
             quote = c;
+        if (c == QLatin1Char('$')) {
+            // A dollar-quoted body ($$ ... $$ or $tag$ ... $tag$) is copied whole.
+            static const QRegularExpression tag(QStringLiteral("\\$[A-Za-z_]*\\$"));
+            const QRegularExpressionMatch m = tag.match(script, i, QRegularExpression::NormalMatch,
+                QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                const qsizetype end = script.indexOf(m.captured(), i + m.capturedLength());
+                const qsizetype stop = end < 0 ? script.size() : end + m.capturedLength();
+                current.append(script.mid(i, stop - i));
+                i = stop - 1;
+                continue;
+            }
+        }
         current.append(c);
     }
     if (!current.trimmed().isEmpty())

@@ -71,6 +71,15 @@ RxPanels::RxPanels(TMainWinFrm &mw)
         ctx.data = m_data.get();
     }
     ctx.showMessage = [&mw](const QString &text) { mw.ShowMessage(text); };
+    // The catalogue's maximum dose of a herbal piece (empty when it gives none).
+    ctx.checker.setMaxDose([&mw](const QString &herbId) {
+        const std::string id = herbId.toStdString();
+        for (const TAliease &e : mw.LstHerbPrice) {
+            if (e.classId == "1" && e.id == id)
+                return QString::fromStdString(e.maxDosage);
+        }
+        return QString();
+    });
     ctx.confirm = [&mw](const QString &text) { return AskSafety(&mw, text); };
 
     Pre_mfrm1 = new TPre_mfrm(ctx);

@@ -63,10 +63,12 @@ TEST_P(AdminCommand, ExitsAndSays)
         ASSERT_TRUE(s.save());
     }
     const QString tcm = dir.path() + QStringLiteral("/db/tcm.db");
-    if (c.setup == Setup::TcmMissing)
+    if (c.setup == Setup::TcmMissing) {
         ASSERT_TRUE(QFile::remove(tcm));
-    if (c.setup == Setup::TcmEmpty)
+    }
+    if (c.setup == Setup::TcmEmpty) {
         ASSERT_TRUE(QFile::resize(tcm, 0));
+    }
     QStringList args;
     for (const QString &a : c.args)
         args.append(a == QLatin1String("{dir}")     ? dir.path()

@@ -253,7 +253,12 @@ TEST_P(Provision, StatsCountsEveryTable)
     QMap<QString, qint64> byName;
     for (const TableCount &c : counts)
         byName.insert(c.place + QLatin1Char('.') + c.table.toLower(), c.rows);
-    EXPECT_EQ(byName.size(), 28);
+    // The central database also has the map of the clinics' database logins.
+    const bool central = inst->settings().backend == InstallSettings::Backend::Postgres;
+    EXPECT_EQ(byName.size(), central ? 29 : 28);
+    if (central) {
+        EXPECT_EQ(byName.value(QStringLiteral("tcm.hs_clinic_role")), 1); // the demo clinic
+    }
     EXPECT_EQ(byName.value(QStringLiteral("loc.aliases")), 6);
     EXPECT_EQ(byName.value(QStringLiteral("ai_tcm.syn")), 2);
     EXPECT_EQ(byName.value(QStringLiteral("tcm.shop")), 2);

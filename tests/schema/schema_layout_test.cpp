@@ -105,7 +105,9 @@ TEST_P(SchemaLayout, DeclaresEveryTableAndColumnTheProgramUses)
         EXPECT_TRUE(shape.contains(table)) << "missing " << str(table);
     // Every place keeps its schema version; the clinic data and the local file
     // keep the key check.
-    EXPECT_EQ(own.size(), 5 + 2) << str(own.join(QLatin1Char(' ')));
+    // The central database also maps each clinic's database login to its clinic.
+    const int central = GetParam() == InstallSettings::Backend::Postgres ? 1 : 0;
+    EXPECT_EQ(own.size(), 5 + 2 + central) << str(own.join(QLatin1Char(' ')));
 }
 
 TEST_P(SchemaLayout, ClinicRowsNeedTheirClinicAndVisitNumbersAreUnique)
@@ -143,7 +145,8 @@ TEST(SchemaLayoutBothBackends, DeclareTheSameTablesColumnsAndConstraints)
     ProvisionedInstallation lite(InstallSettings::Backend::Sqlite);
     ASSERT_TRUE(lite.result().ok) << str(lite.result().error);
     QString error;
-    const auto pgShape = describeInstallation(pg.settings(), &error);
+    auto pgShape = describeInstallation(pg.settings(), &error);
+    pgShape.remove(QStringLiteral("tcm.hs_clinic_role")); // one clinic per embedded installation
     const auto liteShape = describeInstallation(lite.settings(), &error);
     ASSERT_TRUE(error.isEmpty()) << str(error);
     EXPECT_EQ(pgShape.keys(), liteShape.keys());

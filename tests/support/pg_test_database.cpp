@@ -91,9 +91,18 @@ PgTestDatabase::PgTestDatabase(const QStringList &schemas)
 
 PgTestDatabase::~PgTestDatabase()
 {
-    if (!m_name.isEmpty())
-        adminExec(env("HENGSU_TEST_PG_DB"),
-            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name), nullptr);
+    if (m_name.isEmpty())
+        return;
+    adminExec(env("HENGSU_TEST_PG_DB"),
+        QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name), nullptr);
+    // The clinic logins and group roles an installation made carry the
+    // database's name; roles outlive databases, so they go here too.
+    adminExec(env("HENGSU_TEST_PG_DB"),
+        QStringLiteral("DO $$DECLARE r TEXT; BEGIN FOR r IN SELECT rolname FROM pg_roles "
+                       "WHERE rolname LIKE '%1\\_%' LOOP EXECUTE format('DROP ROLE %I', r); "
+                       "END LOOP; END$$")
+            .arg(m_name),
+        nullptr);
 }
 
 InstallSettings PgTestDatabase::settings(const QString &programDir) const

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "data/db/install_settings.h"
+
+#include <QString>
+
+namespace hs {
+
+// Who may do what on a central database shared by many clinics.
+//
+// Roles (PostgreSQL roles are server-wide, so each carries the database name):
+//   <db>_owner    no login; owns every schema, table and function.
+//   <db>_clinics  no login; the group of every clinic's login. Row-level
+//                 security (enabled and forced) lets it reach only the rows
+//                 whose shopId is its mapped clinic, reading and writing; its
+//                 own shop row read-only; version, knowledge tables read-only;
+//                 identity columns and user.pwd out of reach (column grants).
+//   <db>_shop<N>  login of clinic N, member of <db>_clinics, mapped to N in
+//                 tcm.hs_clinic_role (written by the owner only).
+//   <db>_signup   login that may call tcm.hs_sign_up() and nothing else.
+// The installing login (the one in the administrator's settings) becomes a
+// member of the owner role; it keeps full access through the owner's policies.
+struct CentralRoles
+{
+    QString owner;
+    QString clinics;
+    QString signup;
+    QString clinicLogin(int shopId) const;
+};
+
+// The role names of a database; empty names when the database name is too
+// long for them.
+CentralRoles centralRoles(const QString &database);
+
+// Sets up roles, ownership, row-level security and grants on every schema of
+// the central database (tcm, ai_tcm, img and every tcm_<year>). Safe to run
+// again: init runs it on a fresh server, upgrade on an existing one, and both
+// pick up tables and columns added since.
+bool applyCentralAccess(const InstallSettings &settings, QString *error);
+
+// The same for one year archive tcm_<year> made after the installation (the
+// archive command calls it once the schema and its table exist).
+bool applyArchiveAccess(const InstallSettings &settings, int year, QString *error);
+
+struct DatabaseLogin
+{
+    QString login;
+    QString password; // shown once to the person installing, never stored by the tools
+};
+
+// Creates the database login of clinic shopId (or gives it a new password)
+// and maps it to the clinic. The password is made at random and sent to the
+// server as a SCRAM verifier only.
+bool issueClinicLogin(
+    const InstallSettings &settings, int shopId, DatabaseLogin *login, QString *error);
+
+// Creates the sign-up login (or gives it a new password).
+bool issueSignUpLogin(const InstallSettings &settings, DatabaseLogin *login, QString *error);
+
+} // namespace hs

@@ -1,0 +1,279 @@
+// Clinics sharing one central database: signed in with clinic A's own
+// database login, nothing of clinic B can be read, changed or made.
+#include "data/schema/central_access.h"
+#include "data/schema/place_db.h"
+#include "tests/schema/schema_test_support.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace hs;
+using namespace hs::test;
+
+namespace {
+
+// One database session under a given login.
+class Session
+{
+public:
+    Session(const InstallSettings &s, const QString &login, const QString &password)
+    {
+        static std::atomic<int> counter { 0 };
+        m_name = QStringLiteral("hs_isolation_%1").arg(++counter);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        InstallSettings as = s;
+        as.login = login;
+        as.password = password;
+        configureServerConnection(db, as, s.database);
+        m_open = db.open();
+        m_error = db.lastError().text();
+    }
+    ~Session()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool isOpen() const { return m_open; }
+    QString error() const { return m_error; }
+
+    // Rows affected, or -1 when the statement fails.
+    int exec(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            m_error = q.lastError().text();
+            return -1;
+        }
+        return q.isSelect() ? q.size() : q.numRowsAffected();
+    }
+    QVariant value(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (!q.exec() || !q.next())
+            return {};
+        return q.value(0);
+    }
+
+private:
+    QString m_name;
+    QString m_error;
+    bool m_open = false;
+};
+
+struct ClinicTable
+{
+    QString table; // schema.table
+    QString identity; // identity column, empty when none
+    QString extra; // further columns a new row needs, with their values
+};
+
+class Isolation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        inst = std::make_unique<ProvisionedInstallation>(InstallSettings::Backend::Postgres);
+        if (!inst->skipReason().isEmpty())
+            GTEST_SKIP() << inst->skipReason().toStdString();
+        ASSERT_TRUE(inst->result().ok) << inst->result().error.toStdString();
+        const DemoAccount &demo = *inst->result().demo;
+        a = demo.shopId;
+        ASSERT_FALSE(demo.dbLogin.isEmpty());
+        admin = std::make_unique<Session>(inst->settings(), inst->settings().login,
+            inst->settings().password);
+        ASSERT_TRUE(admin->isOpen());
+        b = admin->value("INSERT INTO tcm.shop (name, tel) VALUES ('乙馆', '13900000001') "
+                         "RETURNING id")
+                .toInt();
+        ASSERT_GT(b, 0);
+        DatabaseLogin loginB;
+        QString error;
+        ASSERT_TRUE(issueClinicLogin(inst->settings(), b, &loginB, &error)) << str(error);
+        archive = PlaceDb::archivePlace(QDate::currentDate().year() - 1);
+
+        // One row of each clinic in every table with a clinic id.
+        for (const int shop : { a, b }) {
+            const QString n = QString::number(shop);
+            for (const QString &sql : QStringList {
+                     "INSERT INTO tcm.\"user\" (shopId, name, userid, pwd) VALUES (%1, '医师', "
+                     "'1390000%1', 'SECRET%1')",
+                     "INSERT INTO tcm.pat (shopId, name) VALUES (%1, '病人%1')",
+                     "INSERT INTO tcm.his_reg_a (outpatNum, shopId) VALUES ('n%1', %1)",
+                     "INSERT INTO tcm.herb_shop (shopId, Id, name) VALUES (%1, 1, '甘草')",
+                     "INSERT INTO tcm.ope_shop (shopId, OpeId, name) VALUES (%1, 1, '针刺')",
+                     "INSERT INTO img.img_bs (shopid, img) VALUES (%1, 'x')",
+                     "INSERT INTO " + archive + ".his_reg_a (outpatNum, shopId) VALUES ('o%1', %1)",
+                 }) {
+                ASSERT_GE(admin->exec(QString(sql).arg(n)), 0) << str(sql) << str(admin->error());
+            }
+        }
+        clinicA = std::make_unique<Session>(inst->settings(), demo.dbLogin, demo.dbPassword);
+        ASSERT_TRUE(clinicA->isOpen()) << str(clinicA->error());
+    }
+
+    int count(const QString &table, int shop)
+    {
+        return admin->value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE shopid = ?").arg(table),
+                        { shop })
+            .toInt();
+    }
+
+    std::unique_ptr<ProvisionedInstallation> inst;
+    std::unique_ptr<Session> admin;
+    std::unique_ptr<Session> clinicA;
+    int a = 0;
+    int b = 0;
+    QString archive;
+};
+
+TEST_F(Isolation, AClinicReachesNoRowOfAnotherInAnyTableWithAClinicId)
+{
+    // Every table with a clinic id, as the database knows them: none forgotten.
+    const QList<ClinicTable> tables {
+        { "tcm.\"user\"", "id", "" },
+        { "tcm.pat", "PatId", "" },
+        { "tcm.his_reg_a", "id", "outpatNum:'new'" },
+        { "tcm.herb_shop", "aid", "" },
+        { "tcm.ope_shop", "", "" },
+        { "img.img_bs", "", "" },
+        { archive + ".his_reg_a", "id", "outpatNum:'new'" },
+    };
+    const int known = admin->value(
+        "SELECT COUNT(*) FROM information_schema.columns WHERE column_name = 'shopid' AND "
+        "(table_schema IN ('tcm', 'img') OR table_schema ~ '^tcm_[0-9]{4}$') AND table_name NOT IN "
+        "('hs_clinic_role')")
+                          .toInt();
+    ASSERT_EQ(known, tables.size()) << "a table with a clinic id is not covered here";
+
+    for (const ClinicTable &t : tables) {
+        SCOPED_TRACE(str(t.table));
+        const int bRows = count(t.table, b);
+        ASSERT_GT(bRows, 0);
+        EXPECT_EQ(clinicA->exec(QStringLiteral("SELECT * FROM %1 WHERE shopid <> ?").arg(t.table),
+                      { a }),
+            t.table.endsWith("\"user\"") ? -1 : 0); // user: * includes pwd
+        EXPECT_EQ(clinicA->value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE shopid = ?")
+                                     .arg(t.table),
+                      { b })
+                      .toInt(),
+            0);
+        EXPECT_LE(clinicA->exec(QStringLiteral("UPDATE %1 SET shopid = shopid WHERE shopid = ?")
+                                    .arg(t.table),
+                      { b }),
+            0);
+        EXPECT_LE(clinicA->exec(QStringLiteral("DELETE FROM %1 WHERE shopid = ?").arg(t.table), { b }),
+            0);
+        EXPECT_EQ(count(t.table, b), bRows);
+        // Own rows cannot be handed to another clinic.
+        EXPECT_EQ(clinicA->exec(QStringLiteral("UPDATE %1 SET shopid = ? WHERE shopid = ?")
+                                    .arg(t.table),
+                      { b, a }),
+            -1);
+        EXPECT_EQ(count(t.table, b), bRows);
+
+        QString cols = QStringLiteral("shopid");
+        QString vals = QStringLiteral("?");
+        if (!t.extra.isEmpty()) {
+            cols += QLatin1Char(',') + t.extra.section(':', 0, 0);
+            vals += QLatin1Char(',') + t.extra.section(':', 1);
+        }
+        const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)");
+        EXPECT_EQ(clinicA->exec(insert.arg(t.table, cols, vals), { b }), -1);
+        EXPECT_EQ(count(t.table, b), bRows);
+        if (!t.identity.isEmpty()) {
+            EXPECT_EQ(clinicA->exec(insert.arg(t.table, t.identity + ',' + cols, "987654," + vals),
+                          { a }),
+                -1);
+        }
+        if (!t.table.startsWith("tcm_") && t.table != "img.img_bs") {
+            // The same row for its own clinic is accepted: the refusals above
+            // are the clinic's, not the statement's.
+            EXPECT_EQ(clinicA->exec(insert.arg(t.table, cols, vals), { a }), 1)
+                << str(clinicA->error());
+        }
+    }
+}
+
+TEST_F(Isolation, PasswordsAreReachedOnlyThroughTheSignInFunctions)
+{
+    EXPECT_EQ(clinicA->exec("SELECT pwd FROM tcm.\"user\""), -1);
+    EXPECT_EQ(clinicA->exec("SELECT id FROM tcm.\"user\" WHERE pwd = 'SECRET" + QString::number(b)
+                  + "'"),
+        -1);
+    EXPECT_EQ(clinicA->exec("UPDATE tcm.\"user\" SET name = name RETURNING pwd"), -1);
+    EXPECT_GT(clinicA->exec("SELECT id, name, userid FROM tcm.\"user\""), 0);
+
+    const QString loginA = "1390000" + QString::number(a);
+    const QString loginB = "1390000" + QString::number(b);
+    EXPECT_EQ(clinicA->value("SELECT pwd FROM tcm.hs_sign_in(?)", { loginA }).toString(),
+        "SECRET" + QString::number(a));
+    EXPECT_EQ(clinicA->exec("SELECT * FROM tcm.hs_sign_in(?)", { loginB }), 0);
+
+    EXPECT_FALSE(clinicA->value("SELECT tcm.hs_change_password(?, ?, 'NEW')",
+                            { loginB, "SECRET" + QString::number(b) })
+                     .toBool());
+    EXPECT_FALSE(
+        clinicA->value("SELECT tcm.hs_change_password(?, 'WRONG', 'NEW')", { loginA }).toBool());
+    EXPECT_TRUE(clinicA->value("SELECT tcm.hs_change_password(?, ?, 'NEW')",
+                           { loginA, "SECRET" + QString::number(a) })
+                    .toBool());
+    EXPECT_EQ(admin->value("SELECT pwd FROM tcm.\"user\" WHERE userid = ?", { loginB }).toString(),
+        "SECRET" + QString::number(b));
+}
+
+TEST_F(Isolation, SharedTablesAreReadOnlyAndTheMappingIsHidden)
+{
+    EXPECT_EQ(clinicA->value("SELECT COUNT(*) FROM tcm.shop").toInt(), 1);
+    EXPECT_EQ(clinicA->value("SELECT id FROM tcm.shop").toInt(), a);
+    EXPECT_EQ(clinicA->exec("UPDATE tcm.shop SET name = 'x'"), -1);
+    EXPECT_EQ(clinicA->exec("INSERT INTO tcm.shop (name) VALUES ('x')"), -1);
+    EXPECT_EQ(clinicA->exec("SELECT * FROM tcm.hs_clinic_role"), -1);
+    EXPECT_EQ(clinicA->exec("INSERT INTO tcm.hs_clinic_role VALUES ('someone', ?)", { b }), -1);
+    EXPECT_GE(clinicA->exec("SELECT * FROM tcm.version"), 1);
+    EXPECT_EQ(clinicA->exec("UPDATE tcm.version SET version = '9'"), -1);
+    EXPECT_GE(clinicA->exec("SELECT * FROM ai_tcm.syn"), 1);
+    EXPECT_EQ(clinicA->exec("DELETE FROM ai_tcm.syn"), -1);
+    EXPECT_EQ(clinicA->exec("CREATE TABLE tcm.mine (n INTEGER)"), -1);
+    // Another clinic's login can never be named as one's own.
+    EXPECT_EQ(clinicA->exec("SET ROLE " + inst->settings().database + "_owner"), -1);
+}
+
+TEST_F(Isolation, TheSignUpLoginCanDoNothingButSignUp)
+{
+    DatabaseLogin login;
+    QString error;
+    ASSERT_TRUE(issueSignUpLogin(inst->settings(), &login, &error)) << str(error);
+    Session signup(inst->settings(), login.login, login.password);
+    ASSERT_TRUE(signup.isOpen()) << str(signup.error());
+    for (const char *sql : { "SELECT * FROM tcm.shop", "SELECT id FROM tcm.\"user\"",
+             "SELECT * FROM tcm.pat", "SELECT * FROM ai_tcm.syn", "SELECT * FROM img.img_bs",
+             "SELECT * FROM tcm.hs_sign_in('13800138000')", "SELECT tcm.hs_clinic_shop()",
+             "INSERT INTO tcm.shop (name) VALUES ('x')" }) {
+        EXPECT_EQ(signup.exec(sql), -1) << sql;
+    }
+    const QString signUp = "SELECT tcm.hs_sign_up('丙馆', '丙', '13900000009', '丙路', ?, 'P')";
+    const int c = signup.value(signUp, { "13900000009" }).toInt();
+    EXPECT_GT(c, b);
+    EXPECT_EQ(signup.value(signUp, { "13900000009" }).toInt(), 0); // login taken
+    EXPECT_EQ(admin->value("SELECT COUNT(*) FROM tcm.\"user\" WHERE shopid = ? AND type = 1", { c })
+                  .toInt(),
+        1);
+    EXPECT_EQ(admin->value("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopid = ?", { c }).toInt(),
+        admin->value("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopid = 1 AND classid = 1")
+            .toInt());
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// One whole visit through the real windows, offscreen, on a demo installation
+// with the knowledge loaded: sign in, find the demo patient by four phone
+// digits, receive, add symptoms by pinyin, apply the first candidate's formula,
+// add a treatment set, save, clear, restore from the visit number and print to
+// PDF. The program's smoke test.
+
+#include "app/core/app_env.h"
+#include "app/core/loader_knowledge_loads.h"
+#include "app/ui/load_panel.h"
+#include "app/ui/login_frm.h"
+#include "app/ui/main_win_frm.h"
+#include "app/ui/pat_info_mod_fra.h"
+#include "app/ui/patient_bar.h"
+#include "app/ui/tpanel.h"
+#include "app/workstation/visit_actions.h"
+#include "app/workstation/workstation.h"
+#include "consult/ui/ai_main_frm.h"
+#include "consult/ui/consult_attach.h"
+#include "consult/ui/disease_item_fra.h"
+#include "consult/ui/syn_frm.h"
+#include "data/db/dmserver.h"
+#include "data/schema/provision.h"
+#include "data/text/cipher.h"
+#include "rx/print/print_rp_frm.h"
+#include "rx/ui/ope_mfrm.h"
+#include "rx/ui/ope_tree_frm.h"
+#include "rx/ui/pre_frm.h"
+#include "rx/ui/pre_mfrm.h"
+#include "rx/ui/rx_attach.h"
+#include "tests/app/app_fixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace hs;
+using namespace hs::test;
+
+class WholeVisitTest : public QObject
+{
+    Q_OBJECT
+
+    TempProgramDir dir;
+    InstallSettings settings;
+    RecordingSink sink;
+    FixedClock clock{QDateTime::currentDateTime()};
+    RecordingLauncher launcher;
+    ScriptedQuestionBox question;
+    std::unique_ptr<TDMServer> db;
+    std::unique_ptr<Cipher> cipher;
+    std::unique_ptr<LoaderKnowledgeLoads> loads;
+    AppEnv env;
+    DemoAccount demo;
+
+    QStringList row(const QString &sql)
+    {
+        QStringList out;
+        QSqlQuery *q = db->GetDB(SqlStatement(sql), true);
+        if (q && q->next()) {
+            for (int i = 0; i < q->record().count(); ++i)
+                out << q->value(i).toString();
+        }
+        if (q)
+            q->finish();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(qEnvironmentVariableIsSet("HENGSU_SOURCE_DIR"), "HENGSU_SOURCE_DIR is not set");
+        settings.programDir = dir.path();
+        ProvisionOptions options;
+        options.demo = true;
+        options.knowledgeDir = qEnvironmentVariable("HENGSU_SOURCE_DIR") + QStringLiteral("/knowledge");
+        options.today = clock.today();
+        const ProvisionResult r = provisionInstallation(settings, options);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(r.demo);
+        demo = *r.demo;
+        settings = r.settings;
+        db = std::make_unique<TDMServer>(settings, &sink);
+        cipher = std::make_unique<Cipher>(settings.keyText);
+        loads = std::make_unique<LoaderKnowledgeLoads>(*db, *cipher);
+        env.db = db.get();
+        env.cipher = cipher.get();
+        env.sink = &sink;
+        env.clock = &clock;
+        env.launcher = &launcher;
+        env.question = &question;
+        env.loads = loads.get();
+        env.programDir = dir.path();
+        env.siteBase = settings.siteBase;
+    }
+
+    void wholeVisit()
+    {
+        TMainWinFrm mw(env);
+        AttachWorkstation(mw);
+        mw.resize(1600, 900);
+
+        // Sign in with the demo account.
+        TLoginFrm login(env, &mw);
+        login.show();
+        QTRY_VERIFY(!login.tmr1->isActive());
+        login.edtName->setText(demo.userId);
+        login.edtPwd->setText(demo.password);
+        login.pnlLoginClick();
+        QTRY_VERIFY(mw.isVisible());
+        QCOMPARE(mw.ShopId, QString::number(demo.shopId));
+        QVERIFY2(QTest::qWaitFor([&] { return mw.DiseaseStuc.MaxId() > 0 && !mw.LstAliases.empty()
+                                              && !mw.LstHerbPrice.empty(); }, 20000),
+                 qPrintable(sink.texts().join(QLatin1Char('|'))));
+
+        // The demo patient by the last four digits of the phone, received for a new visit.
+        const QStringList pat = row(QStringLiteral("SELECT PatId, tel1 FROM tcm.pat WHERE shopId = %1 "
+                                                   "ORDER BY PatId LIMIT 1").arg(demo.shopId));
+        QCOMPARE(pat.size(), 2);
+        const QString digits = QStringLiteral("%1").arg(pat[1].toInt(), 4, 10, QLatin1Char('0'));
+        TPatientBar &bar = *mw.pnlPatInfo;
+        QTest::keyClicks(bar.edtTel, digits);
+        QTRY_VERIFY(bar.ArrPatInfo[0]->isVisibleTo(bar.pnlLst));
+        bar.PatInfoModFraBtnJZClick(bar.ArrPatInfo[0]);
+        QCOMPARE(mw.PatId, pat[0].toInt());
+        QVERIFY(!mw.outpatNum.isEmpty());
+        const QString visitNum = mw.outpatNum;
+
+        // Symptoms by pinyin initials.
+        ConsultationParts *consult = FindConsultation(mw);
+        QVERIFY(consult);
+        TAiMainFrm *ai = consult->ai;
+        for (const auto &[typed, name] : {std::pair{"FR", "发热"}, {"WH", "恶寒"}, {"TT", "头痛"},
+                                          {"WH", "无汗"}}) {
+            ai->edtSearch->setFocus();
+            ai->edtSearch->setText(QString());
+            ai->edtSearch->setText(QString::fromUtf8(typed));
+            QList<QListWidgetItem *> hits =
+                ai->LstSym->findItems(QString::fromUtf8(name), Qt::MatchStartsWith);
+            QVERIFY2(!hits.isEmpty(), name);
+            ai->LstSym->setCurrentItem(hits.first());
+            ai->LstSymDblClick();
+        }
+        QVERIFY(ai->GetSymIds().split(QLatin1Char(',')).size() >= 3);
+
+        // The first candidate's first formula, applied.
+        TSynFrm *syn = consult->syn;
+        QTRY_VERIFY(!syn->arrSyn[0]->isHidden());
+        RxPanels *rx = Prescriptions(mw);
+        QVERIFY(rx);
+        rx->ctx.confirm = [](const QString &) { return true; };
+        syn->lblPre1Click(syn->arrSyn[0], 0);
+        QTRY_VERIFY(rx->PreFrm->isVisible());
+        QTRY_VERIFY(rx->PreFrm->pnlSave->isVisible());
+        rx->PreFrm->pnlSaveClick();
+        QTRY_VERIFY(rx->Pre_mfrm1->HerbCount() > 0);
+        QVERIFY(rx->Pre_mfrm1->Fee().E4() > 0);
+
+        // A treatment set from the tree.
+        rx->OpeTreeFrm->Init();
+        QTreeWidget *tree = rx->OpeTreeFrm->tvOpe;
+        QTreeWidgetItem *leaf = tree->topLevelItemCount() ? tree->topLevelItem(0) : nullptr;
+        while (leaf && leaf->childCount())
+            leaf = leaf->child(0);
+        QVERIFY(leaf);
+        question.answer = true;
+        rx->OpeTreeFrm->tvOpeDblClick(leaf);
+        QTRY_VERIFY(rx->Ope_MFrm->ItemCount() > 0);
+
+        // Save.
+        sink.clear();
+        mw.imgBtnCompClick();
+        QVERIFY2(sink.texts().contains(QStringLiteral("处方保存成功")),
+                 qPrintable(sink.texts().join(QLatin1Char('|'))));
+        QCOMPARE(mw.outpatNum, visitNum);
+        const QStringList saved = row(QStringLiteral(
+            "SELECT symIds, tcmDisease, prContent, fee FROM tcm.his_reg_a WHERE outpatNum = '%1'")
+                                          .arg(visitNum));
+        QCOMPARE(saved.size(), 4);
+        QVERIFY(saved[2].startsWith(QStringLiteral("1|")));
+        QVERIFY(saved[2].contains(QStringLiteral("&4|")));
+        QVERIFY(saved[3].toInt() > 0);
+
+        // Clear, then restore from the visit number: saving again stores the same record.
+        mw.imgBtnClearClick();
+        QCOMPARE(rx->Pre_mfrm1->HerbCount(), 0);
+        QVERIFY(ai->GetSymIds().isEmpty());
+        QVERIFY(Visit(mw)->GetItems(visitNum));
+        QVERIFY(rx->Pre_mfrm1->HerbCount() > 0);
+        QVERIFY(rx->Ope_MFrm->ItemCount() > 0);
+        mw.ShowPatient({pat[0].toInt(), QStringLiteral("患者"), QStringLiteral("男"),
+                        QStringLiteral("40"), QString(), QString()},
+                       visitNum);
+        sink.clear();
+        mw.imgBtnCompClick();
+        QVERIFY2(sink.texts().contains(QStringLiteral("处方保存成功")),
+                 qPrintable(sink.texts().join(QLatin1Char('|'))));
+        const QStringList again = row(QStringLiteral(
+            "SELECT symIds, tcmDisease, prContent, fee FROM tcm.his_reg_a WHERE outpatNum = '%1'")
+                                          .arg(visitNum));
+        QCOMPARE(again, saved);
+
+        // Print the herbal prescription to PDF.
+        Visit(mw)->Print(1);
+        auto *dialog = mw.findChild<TPrintRPFrm *>();
+        QVERIFY(dialog);
+        const QString pdf = dialog->ExportPdf();
+        QVERIFY(!pdf.isEmpty());
+        QVERIFY(QFile::exists(pdf));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString content = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(content.contains(visitNum), qPrintable(content));
+        QVERIFY2(content.contains(mw.ShopName), qPrintable(content));
+    }
+};
+
+QTEST_MAIN(WholeVisitTest)
+#include "whole_visit_test.moc"
