@@ -1,5 +1,7 @@
 #include "data/schema/visit_archive.h"
 
+#include "data/schema/central_access.h"
+
 #include "data/schema/place_db.h"
 #include "data/schema/schema_info.h"
 
@@ -86,6 +88,12 @@ ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOpt
     const QString place = PlaceDb::archivePlace(year);
     if (!ensurePlace(settings, place, &r.error)
         || !ensurePlace(settings, PlaceDb::archivePlace(year + 1), &r.error))
+        return r;
+    // On the central database an archive gets the clinics' row policies before
+    // any visit is moved into it.
+    if (settings.backend == InstallSettings::Backend::Postgres
+        && (!applyArchiveAccess(settings, year, &r.error)
+            || !applyArchiveAccess(settings, year + 1, &r.error)))
         return r;
     if (!at(ArchivePoint::PlacesReady)) {
         r.error = QStringLiteral("stopped");
