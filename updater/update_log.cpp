@@ -2,6 +2,6 @@
 
 namespace hs {
 
-Q_LOGGING_CATEGORY(lcRenova, "hs.renova")
+Q_LOGGING_CATEGORY(lcRenova, "hengsu.update.renova")
 
 } // namespace hs

@@ -1,11 +1,5 @@
 #pragma once
 
-#include <QLoggingCategory>
-
-namespace hs {
-
-// Warnings of the clinic administration (accounts, catalogue, sign-up).
-// Never a password, hash or cipher text.
-Q_DECLARE_LOGGING_CATEGORY(lcAdmin)
-
-} // namespace hs
+// Warnings of the clinic administration (accounts, catalogue, sign-up) go to
+// the program's category lcAdmin. Never a password, hash or cipher text.
+#include "data/log/log_categories.h"

@@ -8,7 +8,6 @@
 
 namespace hs {
 
-Q_LOGGING_CATEGORY(lcAdmin, "hengsu.admin")
 
 const QStringList &RightCaptions()
 {

@@ -16,7 +16,6 @@ namespace hs {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcLogin, "hengsu.login")
 
 // A row still holding the old cipher form is rewritten as a hash at its first
 // sign-in; only while it still holds the value just checked.

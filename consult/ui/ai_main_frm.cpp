@@ -1,5 +1,7 @@
 #include "consult/ui/ai_main_frm.h"
 
+#include "data/log/log_categories.h"
+
 #include "app/core/app_env.h"
 #include "app/ui/chrome.h"
 #include "app/ui/colors.h"
@@ -30,7 +32,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-Q_LOGGING_CATEGORY(lcConsult, "hengsu.consult")
 
 namespace hs {
 

@@ -265,7 +265,8 @@ QSqlQuery *TDMServer::GetDB_Loc(const SqlStatement &stmt)
         if (run(q, stmt, d->con2.dialect(), &error))
             return q;
     }
-    d->showFailure(d->con2, MessageSink::Kind::Standard, error, kLocalFileFailed);
+    // A damaged file is named; a statement's own fault shows the engine's text.
+    d->showFailure(d->con2, MessageSink::Kind::Standard, error, error.isEmpty() ? kLocalFileFailed : error);
     return nullptr;
 }
 

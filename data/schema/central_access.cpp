@@ -18,7 +18,7 @@ namespace hs {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcAccess, "hs.schema.access")
+Q_LOGGING_CATEGORY(lcAccess, "hengsu.schema.access")
 
 // PostgreSQL cuts names at 63 bytes; the longest suffix is "_shop" + 10 digits.
 constexpr int kMaxDatabaseName = 63 - 15;

@@ -209,7 +209,15 @@ TEST_P(DataModuleTest, AnUnreachableServerGivesTheNetworkMessageOnceAndIsTriedAg
         sink.clear();
         EXPECT_EQ(op.call(*db, one), nullptr);
         ASSERT_EQ(sink.messages.size(), 1);
-        EXPECT_EQ(sink.messages[0].text, kNetworkError);
+        // The embedded database names the missing file instead of blaming the network.
+        EXPECT_EQ(sink.messages[0].text,
+                  GetParam() == Backend::Postgres
+                      ? kNetworkError
+                      : QStringLiteral("缺少数据库文件 db/%1.db，请与服务商联系")
+                            .arg(QString::fromLatin1(op.name) == QLatin1String("GetDBAPI")
+                                         || QString::fromLatin1(op.name).startsWith(QLatin1String("getDBAPI"))
+                                     ? QStringLiteral("ai_tcm")
+                                     : QStringLiteral("tcm")));
         EXPECT_EQ(sink.messages[0].kind, op.kind);
 
         db->setSettings(inst->settings());

@@ -1,6 +1,7 @@
 // The registration window, the visit list and the record history driven
 // through their widgets on a signed-in main window, on both backends.
 #include "app/ui/main_win_frm.h"
+#include "app/ui/patient_bar.h"
 #include "app/ui/tclick_label.h"
 #include "app/ui/tpanel.h"
 #include "data/db/visit_archives.h"
@@ -194,7 +195,7 @@ private slots:
         QTest::mouseClick(lastMonth->lblZL, Qt::LeftButton);
         QCOMPARE(win->PatId, pat);
         QVERIFY(win->outpatNum.isEmpty());
-        win->SavePatInfo();
+        win->pnlPatInfo->SavePatInfo();
         QCOMPARE(fx->rows(QStringLiteral("SELECT * FROM tcm.his_reg_a WHERE id <= 2 ORDER BY id")),
             before);
 

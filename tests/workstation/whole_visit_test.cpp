@@ -11,6 +11,7 @@
 #include "app/ui/main_win_frm.h"
 #include "app/ui/pat_info_mod_fra.h"
 #include "app/ui/patient_bar.h"
+#include "app/ui/pr_tab_bar.h"
 #include "app/ui/tpanel.h"
 #include "app/workstation/visit_actions.h"
 #include "app/workstation/workstation.h"
@@ -18,12 +19,14 @@
 #include "consult/ui/consult_attach.h"
 #include "consult/ui/disease_item_fra.h"
 #include "consult/ui/syn_frm.h"
+#include "app/ui/tclick_label.h"
 #include "data/db/dmserver.h"
 #include "data/schema/provision.h"
 #include "data/text/cipher.h"
 #include "rx/print/print_rp_frm.h"
 #include "rx/ui/ope_mfrm.h"
 #include "rx/ui/ope_tree_frm.h"
+#include "rx/ui/pre_frames.h"
 #include "rx/ui/pre_frm.h"
 #include "rx/ui/pre_mfrm.h"
 #include "rx/ui/rx_attach.h"
@@ -37,6 +40,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace hs;
@@ -154,15 +158,17 @@ private slots:
         RxPanels *rx = Prescriptions(mw);
         QVERIFY(rx);
         rx->ctx.confirm = [](const QString &) { return true; };
-        syn->lblPre1Click(syn->arrSyn[0], 0);
+        emit syn->arrSyn[0]->lblPre[0]->clicked();
         QTRY_VERIFY(rx->PreFrm->isVisible());
-        QTRY_VERIFY(rx->PreFrm->pnlSave->isVisible());
+        QTRY_VERIFY(rx->PreFrm->ArrHer[0]->isVisible());
+        sink.clear();
         rx->PreFrm->pnlSaveClick();
-        QTRY_VERIFY(rx->Pre_mfrm1->HerbCount() > 0);
+        QTRY_VERIFY2(rx->Pre_mfrm1->HerbCount() > 0, qPrintable(sink.texts().join(QLatin1Char('|'))));
         QVERIFY(rx->Pre_mfrm1->Fee().E4() > 0);
 
         // A treatment set from the tree.
-        rx->OpeTreeFrm->Init();
+        mw.ActivatePrTab(mw.pnlPrBar->pnlPr4);
+        QTRY_VERIFY(rx->OpeTreeFrm->tvOpe->topLevelItemCount() > 0);
         QTreeWidget *tree = rx->OpeTreeFrm->tvOpe;
         QTreeWidgetItem *leaf = tree->topLevelItemCount() ? tree->topLevelItem(0) : nullptr;
         while (leaf && leaf->childCount())
@@ -206,16 +212,26 @@ private slots:
         QCOMPARE(again, saved);
 
         // Print the herbal prescription to PDF.
+        mw.ActivatePrTab(mw.pnlPrBar->pnlPR1);
         Visit(mw)->Print(1);
         auto *dialog = mw.findChild<TPrintRPFrm *>();
         QVERIFY(dialog);
+        PrintDialogEnv printEnv;
+        printEnv.programDir = dir.path();
+        printEnv.dbDir = env.dbDir();
+        printEnv.sink = &sink;
+        printEnv.clock = &clock;
+        printEnv.choosePdfPath = [](const QString &suggested) { return suggested; };
+        dialog->SetEnv(printEnv);
         const QString pdf = dialog->ExportPdf();
         QVERIFY(!pdf.isEmpty());
         QVERIFY(QFile::exists(pdf));
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
-        const QString content = QString::fromUtf8(text.readAllStandardOutput());
+        // PDF text may carry radical look-alikes of some characters (⽰ for 示): compare in NFKC.
+        const QString content =
+            QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
         QVERIFY2(content.contains(visitNum), qPrintable(content));
         QVERIFY2(content.contains(mw.ShopName), qPrintable(content));
     }
