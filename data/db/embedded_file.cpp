@@ -35,18 +35,15 @@ QString EmbeddedFileProblem(const QString &path, const QString &engineError)
     const QString damaged = QStringLiteral("数据库文件 %1 已损坏或为空，请与服务商联系").arg(shownName(path));
     if (!info.isFile() || info.size() == 0 || !hasSqliteHeader(path))
         return damaged;
-    // A sound header over a damaged body, or a file without our tables.
+    // A sound header over a damaged body. (A missing table in a sound file is
+    // a statement's fault, not the file's.)
     static const char *const signs[] = {"malformed", "not a database", "file is encrypted",
                                         "disk image"};
     for (const char *sign : signs) {
         if (engineError.contains(QLatin1String(sign), Qt::CaseInsensitive))
             return damaged;
     }
-    // A file of one page holds no table at all: an emptied database. A sound
-    // one that lacks a table is a statement's fault, not the file's.
-    if (engineError.contains(QLatin1String("no such table"), Qt::CaseInsensitive)
-        && info.size() <= 4096)
-        return damaged;
+
     if (!info.isReadable())
         return QStringLiteral("无法读取数据库文件 %1，请检查文件权限").arg(shownName(path));
     return {};

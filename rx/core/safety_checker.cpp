@@ -98,15 +98,15 @@ QList<Finding> SafetyChecker::Check(const QList<SafetyHerb> &herbs, const VisitS
             out.append(f);
         }
         const std::optional<qint64> dose = ParseFixed(h.dosage);
-        const std::optional<qint64> maxDose
-            = m_maxDose ? ParseFixed(m_maxDose(h.id)) : std::optional<qint64>();
+        // 0 when the catalogue gives no maximum.
+        const qint64 maxDose = m_maxDose ? ParseFixed(m_maxDose(h.id)).value_or(0) : 0;
         const std::optional<qint64> usual = ParseFixed(qs(e->dosage));
-        if (dose && maxDose && *maxDose > 0 && *dose > *maxDose) {
+        if (dose && maxDose > 0 && *dose > maxDose) {
             Finding f;
             f.kind = Finding::Kind::OverMax;
             f.level = Finding::Level::Warning;
             f.herbIds = {h.id};
-            f.text = QStringLiteral("%1用量%2超过最大量%3").arg(h.name, grams(*dose), grams(*maxDose));
+            f.text = QStringLiteral("%1用量%2超过最大量%3").arg(h.name, grams(*dose), grams(maxDose));
             f.key = QStringLiteral("max:%1:%2").arg(h.id).arg(*dose);
             out.append(f);
         } else if (dose && usual && *usual > 0 && *dose > *usual) {

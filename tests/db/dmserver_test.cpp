@@ -236,6 +236,10 @@ TEST_P(DataModuleTest, AnUnreachableServerGivesTheNetworkMessageOnceAndIsTriedAg
 
 TEST_P(DataModuleTest, AFailingQueryShowsItsMessageAndTheNextCallWorks)
 {
+    // Sound catalogue files (an empty file would be named as damaged).
+    for (const char *place : { "tcm", "ai_tcm", "img" })
+        setup(QStringLiteral("CREATE TABLE %1.keep_me (x INTEGER)").arg(QLatin1String(place)));
+    setupLocal(QStringLiteral("CREATE TABLE keep_me (x INTEGER)"));
     QList<QueryOperation> ops = serverQueries();
     ops.append({ "GetDB_Loc", Kind::Standard,
         [](TDMServer &d, const SqlStatement &s) { return d.GetDB_Loc(s); } });

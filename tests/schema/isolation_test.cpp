@@ -112,7 +112,7 @@ protected:
                      "'1390000%1', 'SECRET%1')",
                      "INSERT INTO tcm.pat (shopId, name) VALUES (%1, '病人%1')",
                      "INSERT INTO tcm.his_reg_a (outpatNum, shopId) VALUES ('n%1', %1)",
-                     "INSERT INTO tcm.herb_shop (shopId, Id, name) VALUES (%1, 1, '甘草')",
+                     "INSERT INTO tcm.herb_shop (shopId, Id, name) VALUES (%1, 900001, '甘草')",
                      "INSERT INTO tcm.ope_shop (shopId, OpeId, name) VALUES (%1, 1, '针刺')",
                      "INSERT INTO img.img_bs (shopid, img) VALUES (%1, 'x')",
                      "INSERT INTO " + archive + ".his_reg_a (outpatNum, shopId) VALUES ('o%1', %1)",
