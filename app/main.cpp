@@ -3,6 +3,7 @@
 #include "admin/ui/reg_units_frm.h"
 #include "app/core/app_env.h"
 #include "app/core/instance_lock.h"
+#include "app/core/knowledge_page.h"
 #include "app/core/loader_knowledge_loads.h"
 #include "app/ui/desktop_launcher.h"
 #include "app/ui/dialog_question_box.h"
@@ -95,7 +96,7 @@ int main(int argc, char *argv[])
     env.question = &question;
     env.loads = &loads;
     env.programDir = programDir;
-    env.siteBase = settings.siteBase;
+    env.siteBase = hs::KnowledgeSiteBase(settings.siteBase, programDir);
 
     hs::TMainWinFrm mainWin(env);
     QObject::connect(&mainWin, &hs::TMainWinFrm::endRequested, &app, &QCoreApplication::quit);

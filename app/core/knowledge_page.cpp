@@ -4,6 +4,7 @@
 #include "data/db/message_sink.h"
 #include "data/log/log_categories.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -12,7 +13,7 @@ namespace hs {
 bool OpenKnowledgePage(Launcher &launcher, MessageSink &sink, const QString &url)
 {
     const QUrl address(url);
-    if (url.trimmed().isEmpty() || !address.isValid()) {
+    if (url.trimmed().isEmpty() || !address.isValid() || address.scheme().isEmpty()) {
         sink.showMessage(QStringLiteral("未设置知识库网址，无法打开页面"));
         return false;
     }
@@ -27,6 +28,19 @@ bool OpenKnowledgePage(Launcher &launcher, MessageSink &sink, const QString &url
         return false;
     }
     return true;
+}
+
+QString KnowledgeSiteBase(const QString &configured, const QString &programDir)
+{
+    if (!configured.trimmed().isEmpty())
+        return configured;
+    const QDir site(QDir(programDir).filePath(QStringLiteral("site")));
+    if (!site.exists())
+        return {};
+    QString base = QUrl::fromLocalFile(site.absolutePath()).toString();
+    if (!base.endsWith(QLatin1Char('/')))
+        base.append(QLatin1Char('/'));
+    return base;
 }
 
 } // namespace hs

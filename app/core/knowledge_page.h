@@ -12,4 +12,9 @@ class MessageSink;
 // the program's message box instead of doing nothing. True when opened.
 bool OpenKnowledgePage(Launcher &launcher, MessageSink &sink, const QString &url);
 
+// The site the pages come from: the configured address, or else the pages
+// written into the installation (<program>/site/, as a file:// address) when
+// they are there; empty when there is neither.
+QString KnowledgeSiteBase(const QString &configured, const QString &programDir);
+
 } // namespace hs

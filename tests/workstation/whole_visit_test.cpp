@@ -5,7 +5,9 @@
 // PDF. The program's smoke test.
 
 #include "app/core/app_env.h"
+#include "app/core/knowledge_page.h"
 #include "app/core/loader_knowledge_loads.h"
+#include "app/ui/lit_search_box.h"
 #include "app/ui/load_panel.h"
 #include "app/ui/login_frm.h"
 #include "app/ui/main_win_frm.h"
@@ -42,6 +44,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 using namespace hs;
 using namespace hs::test;
@@ -89,6 +92,13 @@ private slots:
         QVERIFY(r.demo);
         demo = *r.demo;
         settings = r.settings;
+        // The installation's offline pages, as init writes them.
+        QProcess site;
+        site.start(QStringLiteral(HS_ADMIN_PROGRAM),
+                   {QStringLiteral("site"), QStringLiteral("--dir"), dir.path(), QStringLiteral("--knowledge"),
+                    options.knowledgeDir});
+        QVERIFY(site.waitForFinished(120000));
+        QVERIFY2(site.exitCode() == 0, site.readAllStandardError().constData());
         db = std::make_unique<TDMServer>(settings, &sink);
         cipher = std::make_unique<Cipher>(settings.keyText);
         loads = std::make_unique<LoaderKnowledgeLoads>(*db, *cipher);
@@ -100,7 +110,7 @@ private slots:
         env.question = &question;
         env.loads = loads.get();
         env.programDir = dir.path();
-        env.siteBase = settings.siteBase;
+        env.siteBase = KnowledgeSiteBase(settings.siteBase, dir.path());
     }
 
     void wholeVisit()
@@ -121,6 +131,24 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return mw.DiseaseStuc.MaxId() > 0 && !mw.LstAliases.empty()
                                               && !mw.LstHerbPrice.empty(); }, 20000),
                  qPrintable(sink.texts().join(QLatin1Char('|'))));
+
+        // The literature search opens the local page of the knowledge site; a
+        // page that is not there gives a message instead of nothing.
+        TLitSearchBox &lit = *mw.pnlSBox;
+        lit.edtS->setText(QStringLiteral("桂枝汤"));
+        QList<QListWidgetItem *> found = lit.lstS1->findItems(QStringLiteral("桂枝汤"), Qt::MatchStartsWith);
+        QVERIFY(!found.isEmpty());
+        lit.lstS1DblClick(found.first());
+        QVERIFY(!launcher.urls.isEmpty());
+        const QUrl page(launcher.urls.last());
+        QVERIFY2(page.isLocalFile() && QFile::exists(page.toLocalFile()), qPrintable(page.toString()));
+        const QString pagePath = page.toLocalFile();
+        QVERIFY(QFile::rename(pagePath, pagePath + QStringLiteral(".gone")));
+        sink.clear();
+        lit.lstS1DblClick(found.first());
+        QVERIFY(sink.texts().join(QString()).contains(QStringLiteral("知识库页面不存在")));
+        QVERIFY(QFile::rename(pagePath + QStringLiteral(".gone"), pagePath));
+        lit.pnlSCloseClick();
 
         // The demo patient by the last four digits of the phone, received for a new visit.
         const QStringList pat = row(QStringLiteral("SELECT PatId, tel1 FROM tcm.pat WHERE shopId = %1 "
