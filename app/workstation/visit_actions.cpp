@@ -150,10 +150,14 @@ void VisitActions::Print(int tab)
         check = m_rx.CFFrm->ChkDosage();
         sheet.title = QStringLiteral("处方");
         int n = 0;
-        for (const PatentLine &l : PatentLinesOf(m_rx.CFFrm->model()))
-            sheet.items += PatentSheetItems(QString::number(++n), m_rx.CFFrm->model().row(n - 1).name,
-                                            l.quantity, l.bigUnit, l.dosage, l.unit, l.useway,
-                                            l.frequency);
+        for (int r = 0; r < rx::PatentRx::kRows; ++r) {
+            const rx::PatentRow &row = m_rx.CFFrm->model().row(r);
+            if (!row.holds())
+                continue;
+            ++n;
+            sheet.items += PatentSheetItems(QString::number(n), row.name, row.qty, row.bigUnit,
+                                            row.dosage, row.unit, row.useway, row.fq);
+        }
         sheet.fee = m_rx.CFFrm->Fee().YuanText();
     } else if (tab == 4) {
         if (m_rx.Ope_MFrm->ItemCount() == 0) {

@@ -758,7 +758,8 @@ void TAiMainFrm::chkHintClick()
 {
     if (!chkHint->isChecked())
         return;
-    SetIni(m_mw.env().dbDir()).write(QStringLiteral("SET"), QStringLiteral("AIHint"), QStringLiteral("1"));
+    if (!SetIni(m_mw.env().dbDir()).write(QStringLiteral("SET"), QStringLiteral("AIHint"), QStringLiteral("1")))
+        qCWarning(lcConsult) << "cannot keep the hint setting in db/set.ini";
     pnlHint1->hide();
     LayoutRows();
 }

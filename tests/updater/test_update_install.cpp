@@ -152,8 +152,8 @@ TEST_F(StagedInstall, RunningMainProgramDefersTheInstallUntilItEnds)
 TEST_F(StagedInstall, RecordedVersionsAreCheckedAgainAtInstall)
 {
     // The main program accepted another version after this one was downloaded.
-    SetIni(folder->layout().dbDir())
-        .write(QStringLiteral("Version"), QStringLiteral("version"), QStringLiteral("2.2"));
+    ASSERT_TRUE(SetIni(folder->layout().dbDir())
+                    .write(QStringLiteral("Version"), QStringLiteral("version"), QStringLiteral("2.2")));
     const auto before = everything();
     const test::Release release;
     folder->stage(test::signRelease(release.zip(), release.version));
