@@ -19,6 +19,8 @@ eval "$pgenv"
 export HENGSU_TEST_REQUIRE_PG=1
 export QT_QPA_PLATFORM=offscreen
 cd "${HS_BUILD_DIR:-$root/build}"
-# The knowledge's textbook figures, for the log (the test itself runs below).
+# The knowledge's figures, for the log (the tests themselves run below): the
+# development cases the rules were written from, and the held-out accuracy.
 HENGSU_SOURCE_DIR=$root ./tests/textbook_cases_test 2>/dev/null | grep -a "development cases" || true
+HENGSU_SOURCE_DIR=$root ./tests/free_text_cases_test 2>/dev/null | grep -a "development cases\|held-out accuracy" || true
 ctest --output-on-failure --parallel 2 --timeout 900
