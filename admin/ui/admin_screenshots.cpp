@@ -7,6 +7,7 @@
 #include "admin/ui/set_param_frm.h"
 #include "admin/ui/upt_pwd_frm.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/screenshots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,20 +27,12 @@ namespace {
 
 void settle(int ms = 200)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
+    SettleScreens(ms);
 }
 
 bool save(QWidget *w, const QDir &dir, const QString &name)
 {
-    const QString path = dir.filePath(name);
-    const bool ok = w && w->grab().save(path, "PNG");
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    return ok;
+    return SaveScreen(w, dir, name);
 }
 
 } // namespace

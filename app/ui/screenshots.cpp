@@ -27,6 +27,18 @@ namespace {
 
 void settle(int ms = 200)
 {
+    SettleScreens(ms);
+}
+
+bool save(QWidget *w, const QDir &dir, const QString &name)
+{
+    return SaveScreen(w, dir, name);
+}
+
+} // namespace
+
+void SettleScreens(int ms)
+{
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
@@ -35,13 +47,15 @@ void settle(int ms = 200)
     }
 }
 
-bool save(QWidget *w, const QDir &dir, const QString &name)
+bool SaveScreen(QWidget *w, const QDir &dir, const QString &name)
 {
     const QString path = dir.filePath(name);
     const bool ok = w->grab().save(path, "PNG");
     std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     return ok;
 }
+
+namespace {
 
 void typeInto(TPatientBar &bar, QLineEdit *box, const QString &text)
 {

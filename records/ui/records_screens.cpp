@@ -1,6 +1,7 @@
 #include "records/ui/records_screens.h"
 
 #include "app/ui/main_win_frm.h"
+#include "app/ui/screenshots.h"
 #include "app/ui/tclick_label.h"
 #include "records/ui/pat_med_frm.h"
 #include "records/ui/pat_mod_fra.h"
@@ -22,20 +23,12 @@ namespace {
 
 void settle(int ms = 300)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
+    SettleScreens(ms);
 }
 
 bool save(QWidget *w, const QDir &dir, const QString &name)
 {
-    const QString path = dir.filePath(name);
-    const bool ok = w->grab().save(path, "PNG");
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    return ok;
+    return SaveScreen(w, dir, name);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/ui/lit_search_box.h"
 #include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/screenshots.h"
 #include "app/ui/pr_tab_bar.h"
 #include "app/ui/tpanel.h"
 #include "rx/core/catalogue.h"
@@ -30,20 +31,12 @@ namespace {
 
 void settle(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
+    SettleScreens(ms);
 }
 
 bool save(QWidget *w, const QDir &dir, const QString &name)
 {
-    const QString path = dir.filePath(name);
-    const bool ok = w->grab().save(path, "PNG");
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    return ok;
+    return SaveScreen(w, dir, name);
 }
 
 } // namespace
