@@ -9,6 +9,10 @@ bin=${HS_BUILD_DIR:-$root/build}/bin
 if [[ ! -f "$bin/db/hengsu.conf" ]]; then
   "$bin/hengsu-admin" init --demo --dir "$bin"
 fi
+# The schematic tongue pictures of the installation's tongue options (kept when there).
+if [[ ! -d "$bin/image/tongue" ]]; then
+  "$bin/hengsu-tongue" --dir "$bin" || echo "run.sh: the tongue pictures were not drawn" >&2
+fi
 if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
   echo "No desktop found (DISPLAY is not set); starting hengsu under Xvfb on :99." >&2
   Xvfb :99 -screen 0 1920x1080x24 >/dev/null 2>&1 &
