@@ -264,22 +264,9 @@ void TOpe_MFrm::pnlCloseSearchClick()
 
 bool TOpe_MFrm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent *>(event)->key();
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (watched == edtSearch && (key == Qt::Key_Down || enter)) {
-        FocusList(lstOpe);
+    if (HandleSearchKey(watched, event, edtSearch, lstOpe, [this] { pnlCloseSearchClick(); },
+                        [this] { lstOpeChoose(); }))
         return true;
-    }
-    if (key == Qt::Key_Escape) {
-        pnlCloseSearchClick();
-        return true;
-    }
-    if (watched == lstOpe && enter) {
-        lstOpeChoose();
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -422,22 +422,9 @@ void TPre_mfrm::N1Click()
 
 bool TPre_mfrm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent *>(event)->key();
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (watched == edtSearch && (key == Qt::Key_Down || enter)) {
-        FocusList(lstHerb);
+    if (HandleSearchKey(watched, event, edtSearch, lstHerb, [this] { pnlCloseSearchClick(); },
+                        [this] { lstHerbChoose(); }))
         return true;
-    }
-    if (key == Qt::Key_Escape) {
-        pnlCloseSearchClick();
-        return true;
-    }
-    if (watched == lstHerb && enter) {
-        lstHerbChoose();
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 

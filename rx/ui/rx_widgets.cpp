@@ -1,6 +1,8 @@
 #include "rx/ui/rx_widgets.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 
 namespace hs::rx {
@@ -67,6 +69,28 @@ void FocusList(QListWidget *list)
         return;
     list->setFocus();
     list->setCurrentRow(0);
+}
+
+bool HandleSearchKey(QObject *watched, QEvent *event, QObject *box, QListWidget *list,
+                     const std::function<void()> &close, const std::function<void()> &choose)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (watched == box && (key == Qt::Key_Down || enter)) {
+        FocusList(list);
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    if (watched == list && enter) {
+        choose();
+        return true;
+    }
+    return false;
 }
 
 } // namespace hs::rx

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -7,6 +9,9 @@ class QComboBox;
 class QListWidget;
 class QListWidgetItem;
 class QWidget;
+
+class QEvent;
+class QObject;
 
 namespace hs::rx {
 
@@ -27,5 +32,11 @@ QString ItemClass(const QListWidgetItem *item);
 QString ItemId(const QListWidgetItem *item);
 // Focus to the list with its first item selected (when it has items).
 void FocusList(QListWidget *list);
+
+// The keys of a search box and its result list: Down or Enter in the box
+// moves to the list, Escape closes the search, Enter in the list chooses.
+// True when the key was taken.
+bool HandleSearchKey(QObject *watched, QEvent *event, QObject *box, QListWidget *list,
+                     const std::function<void()> &close, const std::function<void()> &choose);
 
 } // namespace hs::rx

@@ -1,6 +1,6 @@
 #include "tests/admin/admin_fixture.h"
 
-#include "data/schema/provision.h"
+#include "tests/support/provisioned_install.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -23,25 +23,13 @@ AdminFixture::AdminFixture(Backend backend)
 {
     InstallSettings requested;
     requested.programDir = dir.path();
-    if (backend == Backend::Postgres) {
-        m_skipReason = PgTestDatabase::skipReason();
-        if (!m_skipReason.isEmpty())
-            return;
-        m_pg = std::make_unique<PgTestDatabase>(QStringList());
-        if (!m_pg->isValid()) {
-            m_error = m_pg->error();
-            return;
-        }
-        requested = m_pg->settings(dir.path());
-        requested.keyText.clear();
-    }
-    requested.backend = backend;
-    const ProvisionResult r = provisionInstallation(requested, ProvisionOptions());
-    if (!r.ok) {
-        m_error = r.error;
+    ProvisionedInstall p = ProvisionForTest(backend, requested);
+    m_pg = std::move(p.pg);
+    m_skipReason = p.skipReason;
+    m_error = p.error;
+    if (!p.ok())
         return;
-    }
-    settings = r.settings;
+    settings = p.settings;
     db = std::make_unique<TDMServer>(settings, &sink);
     cipher = std::make_unique<Cipher>(settings.keyText);
     const QString ope = QStringLiteral(

@@ -1,6 +1,6 @@
 #include "tests/app/app_fixture.h"
 
-#include "data/schema/provision.h"
+#include "tests/support/provisioned_install.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -11,28 +11,16 @@ AppFixture::AppFixture(Backend backend)
 {
     InstallSettings requested;
     requested.programDir = dir.path();
-    if (backend == Backend::Postgres) {
-        m_skipReason = PgTestDatabase::skipReason();
-        if (!m_skipReason.isEmpty())
-            return;
-        m_pg = std::make_unique<PgTestDatabase>(QStringList());
-        if (!m_pg->isValid()) {
-            m_error = m_pg->error();
-            return;
-        }
-        requested = m_pg->settings(dir.path());
-        requested.keyText.clear();
-    }
-    requested.backend = backend;
     requested.siteBase = QStringLiteral("https://site.example/");
     ProvisionOptions options;
     options.today = clock.today();
-    const ProvisionResult r = provisionInstallation(requested, options);
-    if (!r.ok) {
-        m_error = r.error;
+    ProvisionedInstall p = ProvisionForTest(backend, requested, options);
+    m_pg = std::move(p.pg);
+    m_skipReason = p.skipReason;
+    m_error = p.error;
+    if (!p.ok())
         return;
-    }
-    settings = r.settings;
+    settings = p.settings;
     settings.siteBase = requested.siteBase;
     db = std::make_unique<TDMServer>(settings, &sink);
     cipher = std::make_unique<Cipher>(settings.keyText);
