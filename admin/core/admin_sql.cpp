@@ -8,7 +8,7 @@ namespace hs {
 
 int ExecCounted(TDMServer &db, const SqlStatement &stmt)
 {
-    QSqlQuery *q = db.GetDB(stmt, true);
+    QSqlQuery *q = db.GetDBChange(stmt);
     if (!q)
         return -1;
     int rows = 0;

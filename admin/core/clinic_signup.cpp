@@ -50,6 +50,40 @@ QString ChkRegistered(TDMServer &db, const QString &name, const QString &tel, bo
     return {};
 }
 
+// On the central server the clinic's row, its first account and its starting
+// catalogue are written by the server's sign-up function, as its owner: the
+// login of a workstation sees no other clinic, and a sign-up login sees
+// nothing at all.
+SignUpResult SignUpOnServer(TDMServer &db, const QString &name, const QString &tel,
+    const QString &contact, const QString &addr, const QString &hash)
+{
+    SignUpResult result;
+    SqlStatement call(QStringLiteral(
+        "SELECT tcm.hs_sign_up(:name, :contact, :tel, :addr, :userid, :pwd)"));
+    call.bind(QStringLiteral(":name"), name)
+        .bind(QStringLiteral(":contact"), contact)
+        .bind(QStringLiteral(":tel"), tel)
+        .bind(QStringLiteral(":addr"), addr)
+        .bind(QStringLiteral(":userid"), tel)
+        .bind(QStringLiteral(":pwd"), hash);
+    QSqlQuery *q = db.GetDBChange(call);
+    const int id = q && q->next() ? q->value(0).toInt() : -2;
+    if (q)
+        q->finish();
+    if (id > 0) {
+        result.shopId = id;
+        result.outcome = AdminOutcome::done(QStringLiteral("注册成功"));
+    } else if (id == -1) {
+        result.outcome = AdminOutcome::refused(kRegistered);
+    } else if (id == 0) {
+        result.outcome = AdminOutcome::refused(kTelTaken);
+    } else {
+        qCWarning(lcAdmin) << "the sign-up of a clinic failed on the server";
+        result.outcome = AdminOutcome::refused(QStringLiteral("注册失败"));
+    }
+    return result;
+}
+
 } // namespace
 
 QString ChkSignUp(const SignUpInput &in)
@@ -85,17 +119,22 @@ SignUpResult SignUpClinic(TDMServer &db, const SignUpInput &in)
     const QString contact = in.contact.trimmed();
     const QString addr = in.addr.trimmed();
 
+    const bool central = db.settings().backend == InstallSettings::Backend::Postgres;
     bool failed = false;
-    if (const QString why = ChkRegistered(db, name, tel, &failed); !why.isEmpty() || failed) {
-        // A failed query has shown the data module's message already.
-        result.outcome = AdminOutcome::refused(why);
-        return result;
+    if (!central) {
+        if (const QString why = ChkRegistered(db, name, tel, &failed); !why.isEmpty() || failed) {
+            // A failed query has shown the data module's message already.
+            result.outcome = AdminOutcome::refused(why);
+            return result;
+        }
     }
     const QString hash = HashPassword(in.pwd);
     if (hash.isEmpty()) {
         result.outcome = AdminOutcome::refused(QStringLiteral("注册失败"));
         return result;
     }
+    if (central)
+        return SignUpOnServer(db, name, tel, contact, addr, hash);
 
     SqlStatement shop(QStringLiteral("INSERT INTO tcm.shop (name, contactName, tel, address) "
                                      "VALUES (:name, :contact, :tel, :addr)"));

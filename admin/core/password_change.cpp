@@ -1,12 +1,8 @@
 #include "admin/core/password_change.h"
 
 #include "admin/core/admin_log.h"
-#include "admin/core/admin_sql.h"
-#include "data/db/dmserver.h"
-#include "data/db/sql_dialect.h"
+#include "data/db/account_store.h"
 #include "data/text/password_hash.h"
-
-#include <QSqlQuery>
 
 namespace hs {
 
@@ -17,19 +13,15 @@ AdminOutcome ChangePassword(TDMServer &db, const Cipher &cipher, const QString &
         return AdminOutcome::refused(why);
     const QString failed = QStringLiteral("保存失败");
 
-    SqlStatement read(QStringLiteral(
-        "SELECT pwd FROM tcm.[user] WHERE id = :id AND shopId = :shopId"));
-    read.bind(QStringLiteral(":id"), idValue(userId)).bind(QStringLiteral(":shopId"), idValue(shopId));
-    QSqlQuery *q = db.GetDB(read, true);
-    if (!q)
+    QList<StoredAccount> found;
+    if (!ReadAccount(db, shopId, userId, &found))
         return AdminOutcome::refused(failed);
-    if (!q->next()) {
+    if (found.isEmpty()) {
         qCWarning(lcAdmin) << "password change: no account" << userId << "in clinic" << shopId;
         return AdminOutcome::refused(failed);
     }
-    const QString stored = q->value(0).toString();
-    q->finish();
-    if (CheckPassword(oldPwd, stored, cipher) == PwdMatch::No)
+    const StoredAccount &account = found.first();
+    if (CheckPassword(oldPwd, account.pwd, cipher) == PwdMatch::No)
         return AdminOutcome::refused(QStringLiteral("旧密码不相符"));
 
     const QString hash = HashPassword(newPwd);
@@ -37,14 +29,7 @@ AdminOutcome ChangePassword(TDMServer &db, const Cipher &cipher, const QString &
         qCWarning(lcAdmin) << "password change: the hash could not be made";
         return AdminOutcome::refused(failed);
     }
-    SqlStatement update(QStringLiteral("UPDATE tcm.[user] SET pwd = :hash "
-                                       "WHERE id = :id AND shopId = :shopId AND pwd = :old "
-                                       "RETURNING id"));
-    update.bind(QStringLiteral(":hash"), hash)
-        .bind(QStringLiteral(":id"), idValue(userId))
-        .bind(QStringLiteral(":shopId"), idValue(shopId))
-        .bind(QStringLiteral(":old"), stored);
-    const int changed = ExecCounted(db, update);
+    const int changed = ReplaceStoredPassword(db, account, hash);
     if (changed != 1) {
         qCWarning(lcAdmin) << "password change of account" << userId << "changed" << changed
                            << "rows instead of one";

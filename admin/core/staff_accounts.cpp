@@ -2,6 +2,7 @@
 
 #include "admin/core/admin_log.h"
 #include "admin/core/admin_sql.h"
+#include "data/db/account_store.h"
 #include "data/db/dmserver.h"
 #include "data/db/sql_dialect.h"
 #include "data/text/password_hash.h"
@@ -19,13 +20,6 @@ double cellNumber(const QString &text)
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     return ok ? v : 0.0;
-}
-
-bool loginNameTaken(TDMServer &db, const QString &tel, bool *failed)
-{
-    SqlStatement find(QStringLiteral("SELECT id FROM tcm.[user] WHERE userid = :userid"));
-    find.bind(QStringLiteral(":userid"), tel);
-    return RowExists(db, find, failed);
 }
 
 } // namespace
@@ -142,7 +136,7 @@ AdminOutcome SaveStaff(TDMServer &db, const QString &shopId, const QString &shop
 
     if (in.editId == 0) {
         bool queryFailed = false;
-        if (loginNameTaken(db, in.tel, &queryFailed))
+        if (LoginNameTaken(db, in.tel, &queryFailed))
             return AdminOutcome::refused(duplicate);
         if (queryFailed)
             return AdminOutcome::refused(failed);
@@ -163,7 +157,7 @@ AdminOutcome SaveStaff(TDMServer &db, const QString &shopId, const QString &shop
         if (db.ExecSql(insert, true))
             return AdminOutcome::done(QStringLiteral("保存成功"));
         // Another desk may have taken the name a moment ago: the unique index refused it.
-        if (loginNameTaken(db, in.tel, &queryFailed))
+        if (LoginNameTaken(db, in.tel, &queryFailed))
             return AdminOutcome::refused(duplicate);
         qCWarning(lcAdmin) << "a new staff account of clinic" << shopId << "was not written";
         return AdminOutcome::refused(failed);

@@ -1,5 +1,6 @@
 #include "app/core/login_logic.h"
 
+#include "data/db/account_store.h"
 #include "data/db/dmserver.h"
 #include "data/log/log_categories.h"
 #include "data/schema/install_key.h"
@@ -16,21 +17,12 @@ namespace hs {
 
 namespace {
 
-
 // A row still holding the old cipher form is rewritten as a hash at its first
 // sign-in; only while it still holds the value just checked.
-void RewriteAsHash(TDMServer &db, const SignInValues &row, const QString &stored,
-                   const QString &password)
+void RewriteAsHash(TDMServer &db, const StoredAccount &account, const QString &password)
 {
-    const QString hash = HashPassword(password);
-    SqlStatement update(QStringLiteral("UPDATE tcm.[user] SET pwd = :hash "
-                                       "WHERE id = :id AND shopId = :shopId AND pwd = :old"));
-    update.bind(QStringLiteral(":hash"), hash)
-        .bind(QStringLiteral(":id"), idValue(row.UserId))
-        .bind(QStringLiteral(":shopId"), idValue(row.ShopId))
-        .bind(QStringLiteral(":old"), stored);
-    if (hash.isEmpty() || !db.ExecSql(update, true))
-        qCWarning(lcLogin) << "could not rewrite the password of user" << row.UserId
+    if (ReplaceStoredPassword(db, account, HashPassword(password)) != 1)
+        qCWarning(lcLogin) << "could not rewrite the password of user" << account.id
                            << "as a hash; it is rewritten at the next sign-in";
 }
 
@@ -69,31 +61,29 @@ QString RotatePwdForRestore(const QString &stored)
 SignInResult SignIn(TDMServer &db, const Cipher &cipher, const QString &userName,
                     const QString &password, SignInValues *values)
 {
+    bool failed = false;
+    if (!MaySignIn(db, &failed)) {
+        if (failed)
+            return SignInResult::NoResult;
+        qCWarning(lcLogin) << "the installation's database login may only sign clinics up";
+        return SignInResult::SignUpOnly;
+    }
     // The password is checked here, not by the server: stored values are
     // salted hashes (or, in rows of older versions, cipher text).
-    SqlStatement stmt(QStringLiteral(
-        "SELECT id, shopId, shopName, name, pwd FROM tcm.[user] WHERE userid = :userid"));
-    stmt.bind(QStringLiteral(":userid"), userName);
-    QSqlQuery *q = db.GetDB(stmt, true);
-    if (!q)
+    QList<StoredAccount> accounts;
+    if (!ReadAccountsByLogin(db, userName, &accounts))
         return SignInResult::NoResult;
     struct Match
     {
-        SignInValues values;
-        QString stored;
+        StoredAccount account;
         PwdMatch how;
     };
     QList<Match> matches;
-    while (q->next()) {
-        const QString stored = q->value(4).toString();
-        const PwdMatch how = CheckPassword(password, stored, cipher);
-        if (how == PwdMatch::No)
-            continue;
-        matches.append({{q->value(1).toString(), q->value(2).toString(), q->value(0).toString(),
-                         q->value(3).toString()},
-                        stored, how});
+    for (const StoredAccount &account : std::as_const(accounts)) {
+        const PwdMatch how = CheckPassword(password, account.pwd, cipher);
+        if (how != PwdMatch::No)
+            matches.append({ account, how });
     }
-    q->finish();
     if (matches.isEmpty()) {
         // A settings file with another installation's key makes every
         // password look wrong: say what is really the matter.
@@ -108,9 +98,9 @@ SignInResult SignIn(TDMServer &db, const Cipher &cipher, const QString &userName
         return SignInResult::Ambiguous;
     }
     const Match &m = matches.first();
-    *values = m.values;
+    *values = { m.account.shopId, m.account.shopName, m.account.id, m.account.name };
     if (m.how == PwdMatch::OldCipher)
-        RewriteAsHash(db, m.values, m.stored, password);
+        RewriteAsHash(db, m.account, password);
     return SignInResult::Ok;
 }
 

@@ -35,10 +35,14 @@ enum class SignInResult {
     NotFound,     // no account with this name and password
     Ambiguous,    // several accounts match: none is signed in
     KeyMismatch,  // no account found, and the installation key does not fit the data
+    SignUpOnly,   // the installation's database login may only sign clinics up
 };
 
 // Shown when several accounts match one login name and password.
 inline constexpr char16_t kSignInAmbiguous[] = u"该用户名对应多个账号，无法登录，请与管理员联系";
+
+// Shown when the installation's database login serves sign-ups only.
+inline constexpr char16_t kSignUpOnly[] = u"本机的数据库账号只能用于中医馆注册，无法登录，请与服务商联系";
 
 // Looks up the account by user name as typed and checks the password
 // against its stored hash (or the cipher text of older rows, which is then

@@ -337,6 +337,10 @@ void TLoginFrm::pnlLoginClick()
         m_env.sink->showMessage(QStringLiteral("安装密钥与数据库不符，无法登录，请与服务商联系"));
         lblPro->hide();
         return;
+    case SignInResult::SignUpOnly:
+        m_env.sink->showMessage(QString::fromUtf16(kSignUpOnly));
+        lblPro->hide();
+        return;
     case SignInResult::Ok:
         break;
     }

@@ -291,6 +291,23 @@ bool TDMServer::ExecSql(const SqlStatement &stmt, bool server)
     return ok;
 }
 
+QSqlQuery *TDMServer::GetDBChange(const SqlStatement &stmt)
+{
+    QString error;
+    // Checking (and replacing) a dropped connection first is safe: nothing
+    // has been sent yet.
+    if (Private::prepare(d->con1, true, &error)) {
+        QSqlQuery *q = d->con1.query(qryMSSqlExec);
+        if (run(q, stmt, d->con1.dialect(), &error))
+            return q;
+        Private::dropIfDead(d->con1);
+    }
+    if (!d->con1.isKept())
+        d->con1.close();
+    d->showFailure(d->con1, MessageSink::Kind::Program, error);
+    return nullptr;
+}
+
 bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
 {
     DbConnection &con = server ? d->con1 : d->con2;

@@ -36,6 +36,11 @@ public:
     QSqlQuery *getDBAPIPreHerbGrp(const SqlStatement &stmt, int primaryId);
     QSqlQuery *GetDB_Loc(const SqlStatement &stmt);
     bool ExecSql(const SqlStatement &stmt, bool server);
+    // A change on the server whose result rows are read ("... RETURNING", or
+    // a function that writes): sent once and never again, even when the
+    // connection breaks meanwhile (it may have been carried out). Returns the
+    // module's query object, or nullptr with the data module's message.
+    QSqlQuery *GetDBChange(const SqlStatement &stmt);
     bool ExecLstSql(const QList<SqlStatement> &stmts, bool server);
 
     // The one-entry cache of getDBAPIPreHerbGrp: the query object and its tag

@@ -305,8 +305,10 @@ bool secureSchema(AdminSession &s, const CentralRoles &roles, const QString &sch
     return true;
 }
 
-// The functions of tcm belong to the owner; the clinics may call the three of
-// sign-in and the clinic lookup, the sign-up login only the sign-up.
+// The functions of tcm belong to the owner. The clinics may call those of
+// sign-in, password change, the login-name check and the clinic lookup, and
+// sign a new clinic up from their login window; the sign-up login may only
+// sign up.
 bool secureFunctions(AdminSession &s, const CentralRoles &roles)
 {
     const QStringList functions = s.column(QStringLiteral(
@@ -320,15 +322,17 @@ bool secureFunctions(AdminSession &s, const CentralRoles &roles)
             || !s.exec(QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(f)))
             return false;
         const QString name = f.section(QLatin1Char('('), 0, 0).section(QLatin1Char('.'), -1);
-        QString grantee;
+        QStringList grantees;
         if (name == QLatin1String("hs_clinic_shop") || name == QLatin1String("hs_sign_in")
-            || name == QLatin1String("hs_change_password"))
-            grantee = roles.clinics;
+            || name == QLatin1String("hs_change_password")
+            || name == QLatin1String("hs_login_taken"))
+            grantees = { roles.clinics };
         else if (name == QLatin1String("hs_sign_up"))
-            grantee = roles.signup;
-        if (!grantee.isEmpty()
-            && !s.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2").arg(f, ident(grantee))))
-            return false;
+            grantees = { roles.clinics, roles.signup };
+        for (const QString &grantee : std::as_const(grantees)) {
+            if (!s.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2").arg(f, ident(grantee))))
+                return false;
+        }
     }
     return s.exec(QStringLiteral("GRANT USAGE ON SCHEMA tcm TO %1").arg(ident(roles.signup)));
 }

@@ -17,7 +17,8 @@ namespace hs {
 //                 identity columns and user.pwd out of reach (column grants).
 //   <db>_shop<N>  login of clinic N, member of <db>_clinics, mapped to N in
 //                 tcm.hs_clinic_role (written by the owner only).
-//   <db>_signup   login that may call tcm.hs_sign_up() and nothing else.
+//   <db>_signup   login that may call tcm.hs_sign_up() and nothing else (a new
+//                 clinic's first workstation, before it has a login of its own).
 // The installing login (the one in the administrator's settings) becomes a
 // member of the owner role; it keeps full access through the owner's policies.
 struct CentralRoles

@@ -207,6 +207,26 @@ TEST_F(Isolation, AClinicReachesNoRowOfAnotherInAnyTableWithAClinicId)
     }
 }
 
+TEST_F(Isolation, AVisitNamesAPatientAndADoctorOfItsOwnClinic)
+{
+    const auto idOf = [&](const char *sql, int shop) {
+        return admin->value(sql, { shop }).toInt();
+    };
+    const int patA = idOf("SELECT PatId FROM tcm.pat WHERE shopId = ? ORDER BY PatId LIMIT 1", a);
+    const int patB = idOf("SELECT PatId FROM tcm.pat WHERE shopId = ? ORDER BY PatId LIMIT 1", b);
+    const int drA = idOf("SELECT id FROM tcm.\"user\" WHERE shopId = ? ORDER BY id LIMIT 1", a);
+    const int drB = idOf("SELECT id FROM tcm.\"user\" WHERE shopId = ? ORDER BY id LIMIT 1", b);
+    const QString visit
+        = "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId) VALUES (?, ?, ?, ?)";
+    EXPECT_EQ(clinicA->exec(visit, { "v1", a, patA, drA }), 1) << str(clinicA->error());
+    EXPECT_EQ(clinicA->exec(visit, { "v2", a, patB, drA }), -1);
+    EXPECT_EQ(clinicA->exec(visit, { "v3", a, patA, drB }), -1);
+    EXPECT_EQ(clinicA->exec("UPDATE tcm.his_reg_a SET patId = ? WHERE outpatNum = 'v1'", { patB }),
+        -1);
+    // Not even the owner writes such a visit.
+    EXPECT_EQ(admin->exec(visit, { "v4", a, patB, drA }), -1);
+}
+
 TEST_F(Isolation, PasswordsAreReachedOnlyThroughTheSignInFunctions)
 {
     EXPECT_EQ(clinicA->exec("SELECT pwd FROM tcm.\"user\""), -1);
@@ -261,13 +281,16 @@ TEST_F(Isolation, TheSignUpLoginCanDoNothingButSignUp)
     for (const char *sql : { "SELECT * FROM tcm.shop", "SELECT id FROM tcm.\"user\"",
              "SELECT * FROM tcm.pat", "SELECT * FROM ai_tcm.syn", "SELECT * FROM img.img_bs",
              "SELECT * FROM tcm.hs_sign_in('13800138000')", "SELECT tcm.hs_clinic_shop()",
+             "SELECT tcm.hs_login_taken('13800138000')",
+             "SELECT tcm.hs_change_password('13800138000', 'a', 'b')",
              "INSERT INTO tcm.shop (name) VALUES ('x')" }) {
         EXPECT_EQ(signup.exec(sql), -1) << sql;
     }
-    const QString signUp = "SELECT tcm.hs_sign_up('丙馆', '丙', '13900000009', '丙路', ?, 'P')";
-    const int c = signup.value(signUp, { "13900000009" }).toInt();
+    const QString signUp = "SELECT tcm.hs_sign_up(?, '丙', '13900000009', '丙路', ?, 'P')";
+    const int c = signup.value(signUp, { "丙馆", "13900000009" }).toInt();
     EXPECT_GT(c, b);
-    EXPECT_EQ(signup.value(signUp, { "13900000009" }).toInt(), 0); // login taken
+    EXPECT_EQ(signup.value(signUp, { "丙馆", "13900000019" }).toInt(), -1); // clinic signed up
+    EXPECT_EQ(signup.value(signUp, { "丁馆", "13900000009" }).toInt(), 0); // login taken
     EXPECT_EQ(admin->value("SELECT COUNT(*) FROM tcm.\"user\" WHERE shopid = ? AND type = 1", { c })
                   .toInt(),
         1);

@@ -172,8 +172,8 @@ TEST_P(Provision, VisitTimeIsSetByTheDatabaseInLocalTime)
 {
     // Clinic 3 has no visits; the demo clinic has some of today.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
-    ASSERT_TRUE(db->ExecSql(SqlStatement("INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId) "
-                                         "VALUES ('n1', 3, 1)"),
+    ASSERT_TRUE(db->ExecSql(SqlStatement("INSERT INTO tcm.his_reg_a (outpatNum, shopId) "
+                                         "VALUES ('n1', 3)"),
         true));
     const QDateTime at = scalar(SqlStatement("SELECT wrDate FROM tcm.his_reg_a WHERE shopId = 3 "
                                              "AND outpatNum = 'n1'"))

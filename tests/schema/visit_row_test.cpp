@@ -33,6 +33,12 @@ protected:
             GTEST_SKIP() << str(inst->skipReason());
         ASSERT_TRUE(inst->result().ok) << str(inst->result().error);
         db = std::make_unique<TDMServer>(inst->settings(), &sink);
+        // A visit names a patient and a doctor of its own clinic.
+        for (const char *sql : { "INSERT INTO tcm.shop (id, name, tel) VALUES (12, '测馆', '1')",
+                 "INSERT INTO tcm.pat (PatId, shopId, name) VALUES (7, 12, '甲'), (8, 12, '乙'), "
+                 "(9, 12, '丙')",
+                 "INSERT INTO tcm.[user] (id, shopId, name, userid) VALUES (3, 12, '医师', '3')" })
+            ASSERT_TRUE(db->ExecSql(SqlStatement(sql), true)) << sql;
     }
 
     QStringList numbers()
