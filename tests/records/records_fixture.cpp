@@ -25,6 +25,16 @@ RecordsFixture::RecordsFixture(Backend backend, QList<int> archiveYears)
     settings = p.settings;
     db = std::make_unique<TDMServer>(settings, &sink);
     cipher = std::make_unique<Cipher>(settings.keyText);
+    // The clinics 7 and 8 with their doctors: a visit names one of its own clinic.
+    for (const char *sql : { "INSERT INTO tcm.shop (id, name, tel) VALUES (7, '仁和堂', '7'), "
+             "(8, '济世堂', '8')",
+             "INSERT INTO tcm.[user] (id, shopId, name, userid) VALUES (1, 7, '李医生', '1'), "
+             "(2, 8, '赵医生', '2')" }) {
+        if (!db->ExecSql(SqlStatement(sql), true)) {
+            m_error = QStringLiteral("the clinics of the test were not written");
+            return;
+        }
+    }
 }
 
 RecordsFixture::~RecordsFixture()
@@ -67,6 +77,8 @@ int RecordsFixture::addVisit(int year, int shopId, int patId, const QString &out
     const QDateTime &at, int clinicTimes, int drId, const QString &fee, const QString &tcmDisease)
 {
     const QString table = VisitTableOf(year);
+    if (drId == 0)
+        drId = shopId == 8 ? 2 : 1;
     SqlStatement st(QStringLiteral("INSERT INTO %1 (outpatNum, shopId, patId, drId, clinicTimes, "
                                    "fee, tcmDisease, symIds, prContent, wrDate) VALUES (:n, :s, "
                                    ":p, :d, :c, :f, :t, :sym, :pr, :w)")

@@ -17,7 +17,7 @@
 namespace hs::test {
 
 // A provisioned installation on either backend, on 5 March 2024, with the
-// archive tcm_2023, signed in as user 1 of clinic 7.
+// archive tcm_2023, signed in as user 1 of clinic 7; clinic 8 has the doctor 2.
 class RecordsFixture
 {
 public:
@@ -35,8 +35,9 @@ public:
     int addPat(int shopId, const QString &name, const QString &tel,
         const QString &gender = QStringLiteral("男"), int age = 40);
     // A visit row in tcm.his_reg_a (year 0) or an archive; returns its id.
+    // drId 0: the clinic's doctor (1 or 2).
     int addVisit(int year, int shopId, int patId, const QString &outpatNum, const QDateTime &at,
-        int clinicTimes = 1, int drId = 1, const QString &fee = QStringLiteral("0"),
+        int clinicTimes = 1, int drId = 0, const QString &fee = QStringLiteral("0"),
         const QString &tcmDisease = {});
     // Rows of a query on the clinic data, values joined by "|".
     QStringList rows(const QString &sql);

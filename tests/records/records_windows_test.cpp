@@ -256,7 +256,9 @@ private slots:
         addVisit(0, 7, ours, QStringLiteral("240305_00007080000"),
             QDateTime(QDate(2024, 3, 5), QTime(8, 0)), userId);
         addVisit(0, 8, theirs, QStringLiteral("240305_00008080000"),
-            QDateTime(QDate(2024, 3, 5), QTime(8, 0)), 99);
+            QDateTime(QDate(2024, 3, 5), QTime(8, 0)),
+            fx->addUser(8, QStringLiteral("济世堂"), QStringLiteral("13800138008"),
+                QStringLiteral("pw"), QStringLiteral("赵医生")));
         TRegListFrm *list = showList();
         QTRY_COMPARE(list->shownRows(), 1);
         QCOMPARE(list->ArrTPatMod[0]->row().PatId, ours);

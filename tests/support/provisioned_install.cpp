@@ -27,6 +27,7 @@ ProvisionedInstall ProvisionForTest(InstallSettings::Backend backend, InstallSet
         return out;
     }
     out.settings = r.settings;
+    out.demo = r.demo;
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/pg_test_database.h"
 
 #include <memory>
+#include <optional>
 
 namespace hs::test {
 
@@ -15,6 +16,7 @@ namespace hs::test {
 struct ProvisionedInstall
 {
     InstallSettings settings;
+    std::optional<DemoAccount> demo; // with options.demo
     std::unique_ptr<PgTestDatabase> pg;
     QString skipReason;
     QString error;

@@ -31,6 +31,18 @@ VisitDb::VisitDb(InstallSettings::Backend backend)
         return;
     }
     m_db = std::make_unique<TDMServer>(r.settings, &sink);
+    // The tests' two clinics: a visit names a patient and a doctor of its own.
+    for (const char *sql : { "INSERT INTO tcm.shop (id, name, tel) VALUES (12, '甲馆', '12'), "
+             "(13, '乙馆', '13')",
+             "INSERT INTO tcm.pat (PatId, shopId, name) VALUES (7, 12, '王阿姨'), "
+             "(8, 12, '李叔'), (70, 13, '赵伯')",
+             "INSERT INTO tcm.[user] (id, shopId, name, userid) VALUES (3, 12, '医师', '3'), "
+             "(4, 13, '医师', '4')" }) {
+        if (!m_db->ExecSql(SqlStatement(sql), true)) {
+            m_error = QStringLiteral("the clinics of the test were not written");
+            return;
+        }
+    }
 }
 
 QString VisitDb::registerVisit(const QString &shopId, int patId, const QDateTime &at)
@@ -38,7 +50,7 @@ QString VisitDb::registerVisit(const QString &shopId, int patId, const QDateTime
     NewVisitRow row;
     row.shopId = shopId;
     row.patId = QString::number(patId);
-    row.drId = QStringLiteral("3");
+    row.drId = shopId == QLatin1String("13") ? QStringLiteral("4") : QStringLiteral("3");
     row.clinicTimes = QStringLiteral("1");
     return CreateVisitRow(*m_db, row, at);
 }

@@ -16,6 +16,8 @@ namespace hs::test {
 
 // An installation with the clinic tables (no knowledge, no demo clinic) on
 // SQLite files or a throw-away PostgreSQL database, and its data module.
+// Clinic 12 has the patients 7 and 8 and the doctor 3; clinic 13 the patient
+// 70 and the doctor 4.
 class VisitDb
 {
 public:

@@ -12,6 +12,7 @@ namespace {
 
 const QString kShop = QStringLiteral("12");
 constexpr int kPatient = 7;
+constexpr int kOtherClinicsPatient = 70;
 
 VisitFee yuan(double amount)
 {
@@ -183,7 +184,7 @@ TEST_P(VisitSave, WithoutAVisitInsertsOneUnderAFreshNumber)
 TEST_P(VisitSave, AVisitThatIsNotThisPatientsRowOfThisClinicIsNeverWritten)
 {
     const QString mine = t->registerVisit(kShop, kPatient, clock.now());
-    const QString other = t->registerVisit(QStringLiteral("13"), kPatient, clock.now().addSecs(5));
+    const QString other = t->registerVisit(QStringLiteral("13"), kOtherClinicsPatient, clock.now().addSecs(5));
     const QString someoneElse = t->registerVisit(kShop, kPatient + 1, clock.now().addSecs(9));
     ASSERT_TRUE(t->exec(QStringLiteral("DELETE FROM tcm.his_reg_a WHERE outpatNum = :n"),
         { { QStringLiteral(":n"), mine } }));
@@ -220,7 +221,7 @@ TEST_P(VisitSave, AVisitOfAnEarlierDayIsSavedAsANewVisitOfToday)
 
 TEST_P(VisitSave, RestoringReadsOnlyThisClinicsVisitAndRefusesADamagedOne)
 {
-    const QString other = t->registerVisit(QStringLiteral("13"), kPatient, clock.now());
+    const QString other = t->registerVisit(QStringLiteral("13"), kOtherClinicsPatient, clock.now());
     const QString damaged = t->registerVisit(kShop, kPatient, clock.now().addSecs(3));
     ASSERT_TRUE(t->exec(QStringLiteral("UPDATE tcm.his_reg_a SET symIds = :s WHERE outpatNum = :n"),
         { { QStringLiteral(":s"), QStringLiteral("0,205,3,1|0,x1,3,0") },

@@ -2,7 +2,9 @@
 // with the knowledge loaded: sign in, find the demo patient by four phone
 // digits, receive, add symptoms by pinyin, apply the first candidate's formula,
 // add a treatment set, save, clear, restore from the visit number and print to
-// PDF. The program's smoke test.
+// PDF. The program's smoke test, run on the embedded database and on the
+// central server with the demo clinic's own database login (which reaches
+// only its own rows and never a stored password).
 
 #include "app/core/app_env.h"
 #include "app/core/knowledge_page.h"
@@ -33,6 +35,7 @@
 #include "rx/ui/pre_mfrm.h"
 #include "rx/ui/rx_attach.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/provisioned_install.h"
 
 #include <QApplication>
 #include <QFile>
@@ -53,8 +56,14 @@ class WholeVisitTest : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit WholeVisitTest(InstallSettings::Backend backend) : backend(backend) { }
+
+private:
+    const InstallSettings::Backend backend;
     TempProgramDir dir;
     InstallSettings settings;
+    std::unique_ptr<PgTestDatabase> pg;
     RecordingSink sink;
     FixedClock clock{QDateTime::currentDateTime()};
     RecordingLauncher launcher;
@@ -82,14 +91,18 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(qEnvironmentVariableIsSet("HENGSU_SOURCE_DIR"), "HENGSU_SOURCE_DIR is not set");
-        settings.programDir = dir.path();
+        InstallSettings requested;
+        requested.programDir = dir.path();
         ProvisionOptions options;
         options.demo = true;
         options.knowledgeDir = qEnvironmentVariable("HENGSU_SOURCE_DIR") + QStringLiteral("/knowledge");
         options.today = clock.today();
-        const ProvisionResult r = provisionInstallation(settings, options);
-        QVERIFY2(r.ok, qPrintable(r.error));
+        ProvisionedInstall r = ProvisionForTest(backend, requested, options);
+        if (!r.skipReason.isEmpty())
+            QSKIP(qPrintable(r.skipReason));
+        QVERIFY2(r.ok(), qPrintable(r.error));
         QVERIFY(r.demo);
+        pg = std::move(r.pg);
         demo = *r.demo;
         settings = r.settings;
         // The installation's offline pages, as init writes them.
@@ -99,6 +112,12 @@ private slots:
                     options.knowledgeDir});
         QVERIFY(site.waitForFinished(120000));
         QVERIFY2(site.exitCode() == 0, site.readAllStandardError().constData());
+        if (backend == InstallSettings::Backend::Postgres) {
+            // A clinic's workstation signs in to the server with its own login.
+            QVERIFY(!demo.dbLogin.isEmpty());
+            settings.login = demo.dbLogin;
+            settings.password = demo.dbPassword;
+        }
         db = std::make_unique<TDMServer>(settings, &sink);
         cipher = std::make_unique<Cipher>(settings.keyText);
         loads = std::make_unique<LoaderKnowledgeLoads>(*db, *cipher);
@@ -265,5 +284,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(WholeVisitTest)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    WholeVisitTest embedded(InstallSettings::Backend::Sqlite);
+    WholeVisitTest central(InstallSettings::Backend::Postgres);
+    const int failed = QTest::qExec(&embedded, argc, argv);
+    return failed + QTest::qExec(&central, argc, argv);
+}
 #include "whole_visit_test.moc"
