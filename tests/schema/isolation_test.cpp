@@ -1,6 +1,7 @@
 // Clinics sharing one central database: signed in with clinic A's own
 // database login, nothing of clinic B can be read, changed or made.
 #include "data/schema/central_access.h"
+#include "data/schema/installation.h"
 #include "data/schema/place_db.h"
 #include "tests/schema/schema_test_support.h"
 
@@ -47,10 +48,13 @@ public:
     int exec(const QString &sql, const QVariantList &values = {})
     {
         QSqlQuery q(QSqlDatabase::database(m_name, false));
-        q.prepare(sql);
+        // Statements without values go unprepared: the server prepares no DDL.
+        bool ok = values.isEmpty() ? q.exec(sql) : q.prepare(sql);
         for (const QVariant &v : values)
             q.addBindValue(v);
-        if (!q.exec()) {
+        if (!values.isEmpty())
+            ok = ok && q.exec();
+        if (!ok) {
             m_error = q.lastError().text();
             return -1;
         }
@@ -225,6 +229,33 @@ TEST_F(Isolation, AVisitNamesAPatientAndADoctorOfItsOwnClinic)
         -1);
     // Not even the owner writes such a visit.
     EXPECT_EQ(admin->exec(visit, { "v4", a, patB, drA }), -1);
+}
+
+TEST_F(Isolation, UpgradeBringsAServerOfTheEarlierVersionToTheAccountFunctionsAndKeys)
+{
+    // The server as the previous version left it, with a visit of a patient
+    // no longer there.
+    for (const char *sql : {
+             "ALTER TABLE tcm.his_reg_a DROP CONSTRAINT fk_his_reg_a_patient, "
+             "DROP CONSTRAINT fk_his_reg_a_doctor",
+             "DROP INDEX tcm.ux_pat_shop_id", "DROP INDEX tcm.ux_user_shop_id",
+             "DROP FUNCTION tcm.hs_login_taken(text)", "DROP FUNCTION tcm.hs_reads_passwords()",
+             "DELETE FROM tcm.hs_schema_version WHERE version = 5" })
+        ASSERT_GE(admin->exec(sql), 0) << sql << str(admin->error());
+    const QString visit = "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId) VALUES (?, ?, ?)";
+    ASSERT_EQ(admin->exec(visit, { "old1", a, 987654 }), 1) << str(admin->error());
+
+    QStringList report;
+    QString error;
+    ASSERT_TRUE(upgradeInstallation(inst->settings(), &report, &error)) << str(error);
+    EXPECT_TRUE(report.contains("tcm: 4 -> 5")) << str(report.join(", "));
+    // The old visit stays; new ones keep to the clinic's own patients.
+    EXPECT_EQ(admin->value("SELECT COUNT(*) FROM tcm.his_reg_a WHERE outpatNum = 'old1'").toInt(), 1);
+    EXPECT_EQ(admin->exec(visit, { "new1", a, 987654 }), -1);
+    // The clinic's login reaches the new functions.
+    Session again(inst->settings(), inst->result().demo->dbLogin, inst->result().demo->dbPassword);
+    EXPECT_EQ(again.value("SELECT tcm.hs_login_taken(?)", { inst->result().demo->userId }).toBool(),
+        true) << str(again.error());
 }
 
 TEST_F(Isolation, PasswordsAreReachedOnlyThroughTheSignInFunctions)
