@@ -3,7 +3,10 @@
 // password change, the staff page and sign-up all work, reach only the
 // clinic's own accounts and never read a stored password; a sign-up login
 // is told it cannot sign in.
+#include "admin/core/clinic_profile.h"
 #include "admin/core/clinic_signup.h"
+#include "admin/core/goods_entry.h"
+#include "admin/core/herb_catalogue.h"
 #include "admin/core/password_change.h"
 #include "admin/core/rights.h"
 #include "admin/core/staff_accounts.h"
@@ -129,6 +132,28 @@ TEST_F(ClinicLogin, TheStaffPageKeepsLoginNamesUniqueAcrossClinics)
     EXPECT_TRUE(staff.isEmpty());
     in.editId = userB;
     EXPECT_FALSE(SaveStaff(*db, QString::number(shopB), QStringLiteral("济世堂"), in).ok);
+}
+
+TEST_F(ClinicLogin, KeepsItsOwnCatalogueAndProfile)
+{
+    const QString shop = QString::number(shopA);
+    int id = 0;
+    const GoodsInput goods { QStringLiteral("黄芪"), QStringLiteral("0.2"), QStringLiteral("片"),
+        QStringLiteral("g"), QStringLiteral("袋"), QStringLiteral("中药"), QStringLiteral("500") };
+    ASSERT_TRUE(SaveGoods(*db, shop, goods, &id).ok) << str(sink.texts().join(u'|'));
+    EXPECT_EQ(id, 1);
+    QList<HerbRow> herbs;
+    ASSERT_TRUE(GetHerb(*db, shop, &herbs));
+    ASSERT_EQ(herbs.size(), 1);
+    EXPECT_TRUE(DisableHerb(*db, shop, herbs.first().Id).ok);
+    ClinicProfile profile;
+    ASSERT_TRUE(GetClinicProfile(*db, shop, &profile));
+    EXPECT_EQ(str(profile.name), "仁和堂");
+    QByteArray picture;
+    EXPECT_EQ(GetLicencePicture(*db, shop, &picture), LicenceRead::None);
+    // Nothing of clinic B's.
+    EXPECT_FALSE(GetClinicProfile(*db, QString::number(shopB), &profile) && !profile.name.isEmpty());
+    EXPECT_TRUE(sink.messages.isEmpty()) << str(sink.texts().join(u'|'));
 }
 
 TEST_F(ClinicLogin, SignsUpANewClinicThroughTheServer)
