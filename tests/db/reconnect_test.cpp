@@ -159,6 +159,28 @@ TEST_F(ServerGoesAway, AStoppedServerIsNoticedOnTheNextCallAndTriedAgainAfter)
     EXPECT_EQ(sink.count(kNetworkError), 2);
 }
 
+TEST_F(ServerGoesAway, AChangeWhoseResultIsReadIsNeverSentAgainAfterALostConnection)
+{
+    // A change with RETURNING looks like a read but must not be repeated: the
+    // server may have carried it out before the connection broke.
+    const int pid = backendPid();
+    ASSERT_NE(pid, 0);
+    std::thread killer([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        server->exec(kDatabase, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+    });
+    QSqlQuery *q = db->GetDBChange(SqlStatement(
+        "INSERT INTO tcm.pat (shopId, name) SELECT 1, 'once' FROM pg_sleep(2) RETURNING PatId"));
+    killer.join();
+    EXPECT_EQ(q, nullptr);
+    EXPECT_EQ(sink.count(kNetworkError), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tcm.pat WHERE name = 'once'"), 0);
+    // The next change goes through on a new connection.
+    q = db->GetDBChange(
+        SqlStatement("INSERT INTO tcm.pat (shopId, name) VALUES (1, 'next') RETURNING PatId"));
+    EXPECT_TRUE(q && q->next());
+}
+
 TEST_F(ServerGoesAway, AServerStoppedDuringASaveLeavesNothingAndTheRetrySavesOnce)
 {
     ASSERT_NE(backendPid(), 0);
