@@ -62,7 +62,7 @@ SignInResult SignIn(TDMServer &db, const Cipher &cipher, const QString &userName
                     const QString &password, SignInValues *values)
 {
     bool failed = false;
-    if (!MaySignIn(db, &failed)) {
+    if (!ServesClinics(db, &failed)) {
         if (failed)
             return SignInResult::NoResult;
         qCWarning(lcLogin) << "the installation's database login may only sign clinics up";

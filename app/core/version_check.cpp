@@ -2,6 +2,7 @@
 
 #include "app/core/launcher.h"
 #include "app/core/question_box.h"
+#include "data/db/account_store.h"
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
 #include "data/log/log_categories.h"
@@ -60,13 +61,18 @@ bool VersionCheck::GetVersion()
     const QString upted = ini.upted();
 
     std::optional<QString> serverVersion;
-    if (date != today) {
+    bool failed = false;
+    if (date != today && ServesClinics(m_db, &failed)) {
         SqlStatement stmt(QStringLiteral("SELECT version FROM tcm.version WHERE flag = :flag"));
         stmt.bind(QStringLiteral(":flag"), 2);
         if (QSqlQuery *q = m_db.GetDB(stmt, true)) {
             serverVersion = q->next() ? q->value(0).toString() : QString();
             q->finish();
         }
+    } else if (date != today && !failed) {
+        // A new clinic's desk before it has a login of its own: it may only
+        // sign up, and checks for versions once it has one.
+        qCInfo(lcUpdate) << "the database login serves sign-ups only; no version check";
     }
 
     const QString caption = QStringLiteral("版本升级提示");

@@ -99,7 +99,7 @@ bool LoginNameTaken(TDMServer &db, const QString &login, bool *failed)
     return taken;
 }
 
-bool MaySignIn(TDMServer &db, bool *failed)
+bool ServesClinics(TDMServer &db, bool *failed)
 {
     *failed = false;
     if (!central(db))

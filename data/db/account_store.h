@@ -42,9 +42,10 @@ int ReplaceStoredPassword(TDMServer &db, const StoredAccount &account, const QSt
 // question could not be asked (message shown).
 bool LoginNameTaken(TDMServer &db, const QString &login, bool *failed);
 
-// Whether the installation's database login may look accounts up at all
-// (a sign-up login may not: it serves a new clinic's first sign-up only).
-// Always true on the embedded database; false also when the query failed.
-bool MaySignIn(TDMServer &db, bool *failed);
+// Whether the installation's database login serves a clinic's desks: false
+// for a sign-up login, which may sign a new clinic up and do nothing else (no
+// sign-in, no version check). Always true on the embedded database; false
+// also when the question failed (*failed; message shown).
+bool ServesClinics(TDMServer &db, bool *failed);
 
 } // namespace hs

@@ -10,7 +10,11 @@
 #include "admin/core/password_change.h"
 #include "admin/core/rights.h"
 #include "admin/core/staff_accounts.h"
+#include "app/core/launcher.h"
 #include "app/core/login_logic.h"
+#include "app/core/question_box.h"
+#include "app/core/version_check.h"
+#include "data/text/clock.h"
 #include "data/schema/central_access.h"
 #include "data/text/password_hash.h"
 #include "tests/admin/admin_fixture.h"
@@ -186,6 +190,21 @@ TEST_F(ClinicLogin, ASignUpLoginMaySignUpButNotSignIn)
     TDMServer desk(signup, &signupSink);
     SignInValues v;
     EXPECT_EQ(SignIn(desk, *fx->cipher, kTelA, kPwd, &v), SignInResult::SignUpOnly);
+    // Nor does its daily version check report a failure it cannot help.
+    struct NoQuestion : QuestionBox
+    {
+        bool ask(const QString &, const QString &) override { return asked = true; }
+        bool asked = false;
+    } question;
+    struct NoLauncher : Launcher
+    {
+        bool openUrl(const QString &) override { return false; }
+        bool startProcess(const QString &) override { return false; }
+    } launcher;
+    const FixedClock clock(QDateTime::currentDateTime().addDays(1)); // not checked today
+    VersionCheck check(desk, clock, question, launcher, signupSink, fx->dir.path());
+    EXPECT_FALSE(check.GetVersion());
+    EXPECT_FALSE(question.asked);
     EXPECT_TRUE(signupSink.messages.isEmpty()) << str(signupSink.texts().join(u'|'));
     const SignUpInput in { QStringLiteral("回春堂"), {}, QStringLiteral("赵医生"),
         QStringLiteral("13900000005"), QStringLiteral("Baizhu-77") };
