@@ -239,13 +239,15 @@ PatientService::SaveResult PatientService::SavePatInfo(PatInput &in, PatVisitSta
             m_sink.showMessage(kSavedNotReadBack);
             return SaveResult::Failed;
         }
+        // The patient stays written even when the visit is not: saving again
+        // adds the visit to this patient instead of a second patient.
+        state.patId = patId;
         QString num;
         if (!insertVisit(patId, GetClinicTimes(m_db, m_shopId, QString::number(patId)), &num)) {
             m_sink.showMessage(kSaveFailed);
             return SaveResult::Failed;
         }
         state.outpatNum = num;
-        state.patId = patId;
         m_sink.showMessage(kSaveOk);
         return SaveResult::Saved;
     }

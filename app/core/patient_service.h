@@ -64,6 +64,8 @@ public:
     bool ReceivePat(int patId, PatVisitState &state);
 
     // The patient save of the patient bar. in.age may be normalised to "0".
+    // A new patient written whose visit could not be: Failed, with state's
+    // patient set (the next save adds the visit).
     SaveResult SavePatInfo(PatInput &in, PatVisitState &state);
 
 private:

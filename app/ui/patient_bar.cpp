@@ -264,8 +264,12 @@ void TPatientBar::SavePatInfo()
     const PatientService::SaveResult result = m_patients->SavePatInfo(in, state);
     if (edtAge->text() != in.age)
         edtAge->setText(in.age);
-    if (result != PatientService::SaveResult::Saved)
+    if (result != PatientService::SaveResult::Saved) {
+        // A new patient written without its visit is this bar's patient now.
+        if (state.patId != m_patId)
+            SetPatId(state.patId);
         return;
+    }
     const bool visitChanged = state.outpatNum != m_outpatNum;
     m_outpatNum = state.outpatNum;
     if (m_patId != state.patId)

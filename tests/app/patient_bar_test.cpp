@@ -275,6 +275,37 @@ private slots:
         QCOMPARE(win->outpatNum, QStringLiteral("240305_00007140709"));
     }
 
+    void aVisitNotWrittenKeepsTheNewPatientForTheNextSave_data() { addBackends(); }
+    void aVisitNotWrittenKeepsTheNewPatientForTheNextSave()
+    {
+        OPEN_OR_SKIP();
+        // Another desk holds every visit number this minute could give.
+        const QDateTime now = fx->clock.now();
+        for (int s = 0; s <= 60; ++s) {
+            QVERIFY(fx->db->ExecSql(
+                SqlStatement("INSERT INTO tcm.his_reg_a (outpatNum, shopId) VALUES (:n, 7)")
+                    .bind(QStringLiteral(":n"),
+                          now.addSecs(s).toString(QStringLiteral("yyMMdd_00007hhmmss"))),
+                true));
+        }
+        paste(win->pnlPatInfo->edtPatName, QStringLiteral("王阿姨"));
+        type(win->pnlPatInfo->edtTel, QStringLiteral("13812344567"));
+        win->pnlPatInfo->SavePatInfo();
+        QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存失败")});
+        QCOMPARE(count(QStringLiteral("pat")), 1);
+        QVERIFY(win->PatId > 0);
+
+        // Once a number is free again, saving adds the visit, not a second patient.
+        QVERIFY(fx->db->ExecSql(SqlStatement("DELETE FROM tcm.his_reg_a WHERE patId IS NULL"), true));
+        fx->sink.clear();
+        win->pnlPatInfo->SavePatInfo();
+        QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
+        QCOMPARE(count(QStringLiteral("pat")), 1);
+        QCOMPARE(fx->rows(QStringLiteral("SELECT patId FROM tcm.his_reg_a")),
+                 QStringList{QString::number(win->PatId)});
+        QVERIFY(!win->outpatNum.isEmpty());
+    }
+
     void receivingTwiceMakesTwoVisits_data() { addBackends(); }
     void receivingTwiceMakesTwoVisits()
     {
