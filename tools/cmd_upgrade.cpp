@@ -30,6 +30,13 @@ int runUpgrade(const QStringList &args)
         out(line);
     if (!ok) {
         err(QStringLiteral("upgrade: ") + error);
+        // A clinic's desk signs in with a login that may change only its rows.
+        if (s.backend == hs::InstallSettings::Backend::Postgres
+            && error.contains(QLatin1String("(42501)")))
+            err(QStringLiteral("upgrade: the login %1 may not change the database; run upgrade "
+                               "with the administrator's installation (the one made by init "
+                               "without --join)")
+                    .arg(s.login));
         return 1;
     }
     return 0;
