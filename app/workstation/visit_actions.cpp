@@ -10,6 +10,7 @@
 #include "consult/record/visit_record.h"
 #include "consult/ui/ai_main_frm.h"
 #include "consult/ui/consult_attach.h"
+#include "consult/ui/syn_frm.h"
 #include "data/db/message_sink.h"
 #include "data/text/clock.h"
 #include "rx/core/herb_rx.h"
@@ -209,6 +210,10 @@ bool VisitActions::GetItems(const QString &outpatNum, const QString &table)
             model.AddSelSymById(chip.classId, chip.id, chip.gender, chip.main, chip.name);
     }
     model.endBatch();
+    // No diagnosis runs after a restore; the results of the consultation that
+    // was open are not this visit's, so they go.
+    if (m_consult.syn)
+        m_consult.syn->ClearResult();
 
     if (!visit.orders.herbal1.isEmpty())
         m_rx.Pre_mfrm1->SetHerbRcd(visit.orders.herbal1);

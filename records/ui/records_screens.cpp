@@ -1,8 +1,10 @@
 #include "records/ui/records_screens.h"
 
 #include "app/ui/main_win_frm.h"
+#include "app/ui/pr_tab_bar.h"
 #include "app/ui/screenshots.h"
 #include "app/ui/tclick_label.h"
+#include "records/core/visit_list.h"
 #include "records/ui/pat_med_frm.h"
 #include "records/ui/pat_mod_fra.h"
 #include "records/ui/records_attach.h"
@@ -77,6 +79,29 @@ bool RecordsScreenshots(TMainWinFrm &mw, const QDir &dir)
         ok = false;
     }
     list->close();
+
+    // A finished visit of today opened again: the consultation and the orders
+    // as they were saved.
+    records->ShowRegList();
+    settle();
+    TPatModFra *done = nullptr;
+    for (TPatModFra *f : list->ArrTPatMod) {
+        if (!f->isHidden() && !f->row().tcmDisease.isEmpty()
+            && CanOpenForTreatment(f->row(), mw.UserId)) {
+            done = f;
+            break;
+        }
+    }
+    if (done) {
+        list->lblZLClick(done);
+        mw.ActivatePrTab(mw.pnlPrBar->pnlPR1);
+        settle(800);
+        ok &= save(&mw, dir, QStringLiteral("records_visit_restored.png"));
+    } else {
+        std::fprintf(stderr, "records: no finished visit of today in the list\n");
+        list->close();
+        ok = false;
+    }
     return ok;
 }
 

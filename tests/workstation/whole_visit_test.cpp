@@ -169,6 +169,24 @@ private slots:
         QVERIFY(QFile::rename(pagePath + QStringLiteral(".gone"), pagePath));
         lit.pnlSCloseClick();
 
+        // Every finished demo visit of this year opens again without a message.
+        QStringList demoVisits;
+        QSqlQuery *q = db->GetDB(SqlStatement(QStringLiteral(
+                                     "SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = %1 "
+                                     "AND symIds <> '' ORDER BY outpatNum")
+                                                  .arg(demo.shopId)),
+                                 true);
+        while (q && q->next())
+            demoVisits << q->value(0).toString();
+        QVERIFY(demoVisits.size() >= 3);
+        sink.clear();
+        for (const QString &number : std::as_const(demoVisits)) {
+            QVERIFY2(Visit(mw)->GetItems(number), qPrintable(number));
+            QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join(QLatin1Char('|'))));
+            QVERIFY(FindConsultation(mw)->ai->GetSymIds().size() > 0);
+        }
+        mw.imgBtnClearClick();
+
         // The demo patient by the last four digits of the phone, received for a new visit.
         const QStringList pat = row(QStringLiteral("SELECT PatId, tel1 FROM tcm.pat WHERE shopId = %1 "
                                                    "ORDER BY PatId LIMIT 1").arg(demo.shopId));
@@ -238,6 +256,11 @@ private slots:
         QVERIFY(saved[2].startsWith(QStringLiteral("1|")));
         QVERIFY(saved[2].contains(QStringLiteral("&4|")));
         QVERIFY(saved[3].toInt() > 0);
+
+        // Opening another visit drops the results of the consultation open now.
+        QVERIFY(!syn->arrSyn[0]->isHidden());
+        QVERIFY(Visit(mw)->GetItems(demoVisits.first()));
+        QVERIFY(syn->arrSyn[0]->isHidden());
 
         // Clear, then restore from the visit number: saving again stores the same record.
         mw.imgBtnClearClick();
