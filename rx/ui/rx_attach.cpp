@@ -91,6 +91,9 @@ RxPanels::RxPanels(TMainWinFrm &mw)
     CFFrm = new TCFFrm(ctx);
     CFFrm->setObjectName(QStringLiteral("CFFrm"));
     CFFrm->Init();
+    // The patent grid keeps the widths the user gave its columns last time.
+    mw.SetSgCol(SetIni(env.dbDir()).colWidths(QStringLiteral("fmuCol")), CFFrm->sgFmu);
+    mw.RegisterColWGrid(QStringLiteral("fmuCol"), CFFrm->sgFmu);
     Ope_MFrm = new TOpe_MFrm(ctx);
     Ope_MFrm->setObjectName(QStringLiteral("Ope_MFrm"));
     Ope_MFrm->Init(SetIni(env.dbDir()).chk() == QStringLiteral("1"));

@@ -7,6 +7,7 @@
 #include "app/ui/pr_tab_bar.h"
 #include "app/ui/tclick_label.h"
 #include "app/ui/tpanel.h"
+#include "data/db/set_ini.h"
 #include "rx/ui/cf_frm.h"
 #include "rx/ui/herb_mod_fra.h"
 #include "rx/ui/ope_mfrm.h"
@@ -109,6 +110,22 @@ private slots:
     {
         mw.reset();
         fx.reset();
+    }
+
+    void patentGridKeepsItsColumnWidths()
+    {
+        // Widths from the settings file apply; closing keeps the ones in use.
+        mw.reset();
+        QVERIFY(SetIni(fx->env.dbDir()).write(QStringLiteral("COLW"), QStringLiteral("fmuCol"),
+                                              QStringLiteral("30,200,90")));
+        mw = std::make_unique<TMainWinFrm>(fx->env);
+        rx = AttachPrescriptions(*mw);
+        QCOMPARE(rx->CFFrm->sgFmu->columnWidth(1), 200);
+        QCOMPARE(rx->CFFrm->sgFmu->columnWidth(3), 76);
+        rx->CFFrm->sgFmu->setColumnWidth(1, 150);
+        mw->close();
+        QVERIFY(SetIni(fx->env.dbDir()).colWidths(QStringLiteral("fmuCol"))
+                    .startsWith(QStringLiteral("30,150,90,76,")));
     }
 
     void formulaAppliedToBothEditorsAndTheOrder()
