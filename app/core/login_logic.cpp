@@ -4,14 +4,11 @@
 #include "data/db/dmserver.h"
 #include "data/log/log_categories.h"
 #include "data/schema/install_key.h"
-#include "data/db/sql_dialect.h"
 #include "data/text/cipher.h"
 #include "data/text/password_hash.h"
 
 #include <QList>
 #include <QLoggingCategory>
-#include <QSqlQuery>
-#include <QVariant>
 
 namespace hs {
 

@@ -44,17 +44,20 @@ bool ReadAccountsByLogin(TDMServer &db, const QString &login, QList<StoredAccoun
 
 bool ReadAccount(TDMServer &db, const QString &shopId, const QString &id, QList<StoredAccount> *found)
 {
-    // Login names are unique across clinics: the account's own name finds it.
-    SqlStatement stmt(central(db)
-            ? QStringLiteral("SELECT %1 FROM tcm.hs_sign_in((SELECT userid FROM tcm.[user] "
-                             "WHERE id = :id AND shopId = :shopId)) WHERE id = :id2")
-                  .arg(kColumns)
-            : QStringLiteral("SELECT %1 FROM tcm.[user] WHERE id = :id AND shopId = :shopId "
-                             "AND id = :id2")
-                  .arg(kColumns));
-    stmt.bind(QStringLiteral(":id"), idValue(id))
-        .bind(QStringLiteral(":shopId"), idValue(shopId))
-        .bind(QStringLiteral(":id2"), idValue(id));
+    SqlStatement stmt;
+    if (central(db)) {
+        // Login names are unique across clinics: the account's own name finds it.
+        stmt = SqlStatement(QStringLiteral("SELECT %1 FROM tcm.hs_sign_in((SELECT userid FROM "
+                                           "tcm.[user] WHERE id = :id AND shopId = :shopId)) "
+                                           "WHERE id = :id2")
+                                .arg(kColumns));
+        stmt.bind(QStringLiteral(":id2"), idValue(id));
+    } else {
+        stmt = SqlStatement(
+            QStringLiteral("SELECT %1 FROM tcm.[user] WHERE id = :id AND shopId = :shopId")
+                .arg(kColumns));
+    }
+    stmt.bind(QStringLiteral(":id"), idValue(id)).bind(QStringLiteral(":shopId"), idValue(shopId));
     return readAccounts(db, stmt, found);
 }
 
