@@ -1,9 +1,9 @@
 #include "tests/admin/admin_fixture.h"
 
 #include "tests/support/provisioned_install.h"
+#include "tests/support/query_rows.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace hs::test {
 
@@ -68,18 +68,7 @@ bool AdminFixture::exec(const QString &sql, const QVariantList &values)
 
 QStringList AdminFixture::rows(const QString &sql, const QVariantList &values)
 {
-    QStringList out;
-    QSqlQuery *q = db->GetDB(bound(sql, values), true);
-    if (!q)
-        return {QStringLiteral("<query failed>")};
-    while (q->next()) {
-        QStringList cells;
-        for (int i = 0; i < q->record().count(); ++i)
-            cells.append(q->value(i).toString());
-        out.append(cells.join(u'|'));
-    }
-    q->finish();
-    return out;
+    return QueryRows(*db, bound(sql, values));
 }
 
 QString AdminFixture::value(const QString &sql, const QVariantList &values)

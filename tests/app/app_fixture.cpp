@@ -1,9 +1,9 @@
 #include "tests/app/app_fixture.h"
 
 #include "tests/support/provisioned_install.h"
+#include "tests/support/query_rows.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace hs::test {
 
@@ -62,18 +62,7 @@ int AppFixture::addUser(int shopId, const QString &shopName, const QString &user
 
 QStringList AppFixture::rows(const QString &sql)
 {
-    QStringList out;
-    QSqlQuery *q = db->GetDB(SqlStatement(sql), true);
-    if (!q)
-        return {QStringLiteral("<query failed>")};
-    while (q->next()) {
-        QStringList values;
-        for (int i = 0; i < q->record().count(); ++i)
-            values.append(q->value(i).toString());
-        out.append(values.join(QLatin1Char('|')));
-    }
-    q->finish();
-    return out;
+    return QueryRows(*db, SqlStatement(sql));
 }
 
 QString backendLabel(InstallSettings::Backend backend)

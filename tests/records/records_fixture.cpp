@@ -2,9 +2,9 @@
 
 #include "data/db/visit_archives.h"
 #include "tests/support/provisioned_install.h"
+#include "tests/support/query_rows.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace hs::test {
 
@@ -104,18 +104,7 @@ int RecordsFixture::addVisit(int year, int shopId, int patId, const QString &out
 
 QStringList RecordsFixture::rows(const QString &sql)
 {
-    QStringList out;
-    QSqlQuery *q = db->GetDB(SqlStatement(sql), true);
-    if (!q)
-        return { QStringLiteral("<query failed>") };
-    while (q->next()) {
-        QStringList values;
-        for (int i = 0; i < q->record().count(); ++i)
-            values.append(q->value(i).toString());
-        out.append(values.join(QLatin1Char('|')));
-    }
-    q->finish();
-    return out;
+    return QueryRows(*db, SqlStatement(sql));
 }
 
 int RecordsFixture::count(const QString &table)
