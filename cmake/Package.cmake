@@ -1,7 +1,7 @@
 # The Debian package a clinic installs: the programs and the knowledge data in
 # /opt/hengsu (the source of each user's own installation, made at the first
 # start), the launcher /usr/bin/hengsu, the menu entry and its icon.
-set(HS_PROGRAM_FOLDER opt/hengsu)
+set(HS_PROGRAM_FOLDER /opt/hengsu)
 install(TARGETS hengsu renova hengsu-admin hengsu-tongue
   RUNTIME DESTINATION ${HS_PROGRAM_FOLDER})
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/knowledge/ DESTINATION ${HS_PROGRAM_FOLDER}/knowledge
@@ -9,7 +9,7 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/knowledge/ DESTINATION ${HS_PROGRAM_FO
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/packaging/hengsu-launcher.sh DESTINATION bin RENAME hengsu)
 # Administrators reach the maintenance tool by name.
 install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
-  file(CREATE_LINK /${HS_PROGRAM_FOLDER}/hengsu-admin
+  file(CREATE_LINK ${HS_PROGRAM_FOLDER}/hengsu-admin
        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/hengsu-admin\" SYMBOLIC)")
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/hengsu.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/hengsu.svg
