@@ -48,7 +48,7 @@ QDate nextBucket(const QDate &start, StatsStep step)
     return start.addDays(1);
 }
 
-QString bucketLabel(const QDate &start, StatsStep step)
+QString bucketLabel(const QDate &start, StatsStep step, bool oneYear)
 {
     switch (step) {
     case StatsStep::Day:
@@ -56,7 +56,7 @@ QString bucketLabel(const QDate &start, StatsStep step)
     case StatsStep::Week:
         return start.toString(QStringLiteral("MM-dd")) + QStringLiteral("起");
     case StatsStep::Month:
-        return start.toString(QStringLiteral("yyyy-MM"));
+        return start.toString(oneYear ? QStringLiteral("M月") : QStringLiteral("yy年M月"));
     }
     return {};
 }
@@ -197,7 +197,7 @@ QList<StatsBucket> StatsBuckets(const StatsQuery &query)
          d = nextBucket(d, query.step)) {
         StatsBucket b;
         b.start = d;
-        b.label = bucketLabel(d, query.step);
+        b.label = bucketLabel(d, query.step, query.from.year() == query.to.year());
         out.append(b);
     }
     return out;

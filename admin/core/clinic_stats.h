@@ -28,7 +28,7 @@ struct StatsQuery
 struct StatsBucket
 {
     QDate start;
-    QString label; // "12-15", "12-14周", "2026-12"
+    QString label; // "12-15", "12-14起", "12月" ("26年12月" over several years)
     int visits = 0; // visit rows written
     int seen = 0; // of them with a consultation recorded (the others are "未诊")
     int newPatients = 0; // patients registered

@@ -317,9 +317,10 @@ void TStatsFrm::SetCharts()
         chart->addSeries(series);
         auto *x = new QBarCategoryAxis;
         x->append(labels);
-        x->setLabelsAngle(labels.size() > 12 ? -60 : 0);
+        x->setLabelsAngle(labels.size() > 8 ? -45 : 0);
         auto *y = new QValueAxis;
         y->setRange(0, top);
+        y->applyNiceNumbers();
         y->setLabelFormat(QStringLiteral("%d"));
         axisLook(x);
         axisLook(y);
@@ -338,10 +339,7 @@ void TStatsFrm::SetCharts()
             if (fen > 0)
                 pie->append(name + QStringLiteral(" ") + FenText(fen), double(fen));
         }
-        for (QPieSlice *slice : pie->slices()) {
-            slice->setLabelVisible(true);
-            slice->setLabelColor(colors::text);
-        }
+        // Names and amounts stand in the legend; labels beside small slices collide.
         chart->addSeries(pie);
     }
     {
@@ -362,6 +360,8 @@ void TStatsFrm::SetCharts()
         x->append(labels);
         auto *y = new QValueAxis;
         y->setRange(0, top);
+        y->applyNiceNumbers();
+        y->setLabelFormat(QStringLiteral("%.0f"));
         axisLook(x);
         axisLook(y);
         chart->addAxis(x, Qt::AlignBottom);
@@ -389,6 +389,7 @@ void TStatsFrm::SetCharts()
         y->append(labels);
         auto *x = new QValueAxis;
         x->setRange(0, top);
+        x->applyNiceNumbers();
         x->setLabelFormat(QStringLiteral("%d"));
         axisLook(x);
         axisLook(y);

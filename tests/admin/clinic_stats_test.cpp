@@ -102,7 +102,7 @@ TEST_P(ClinicStatsTest, MonthsAcrossTheArchiveCountOnlyThisClinic)
     const ClinicStats s = read(QStringLiteral("7"), QDate(2023, 12, 1), QDate(2024, 3, 5),
                                StatsStep::Month);
     ASSERT_EQ(s.buckets.size(), 4);
-    EXPECT_EQ(str(s.buckets[0].label), "2023-12");
+    EXPECT_EQ(str(s.buckets[0].label), "23年12月");
     EXPECT_EQ(s.buckets[0].visits, 1);
     EXPECT_EQ(s.buckets[0].feeFen, 1000);
     EXPECT_EQ(s.buckets[1].visits + s.buckets[2].visits, 0);
