@@ -7,6 +7,7 @@
 #include "app/core/loader_knowledge_loads.h"
 #include "app/ui/desktop_launcher.h"
 #include "app/ui/dialog_question_box.h"
+#include "app/ui/first_start_frm.h"
 #include "app/ui/login_frm.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/msg_box_sink.h"
@@ -27,6 +28,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
+#include <QProcess>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -56,9 +58,33 @@ int main(int argc, char *argv[])
     if (!hs::LogFile::install(programDir, QStringLiteral("hengsu")))
         qCWarning(lcApp) << "cannot write the log in" << programDir + QStringLiteral("/log");
 
+    const QString dbDir = programDir + QStringLiteral("/db");
+    // A program folder without an installation: the first start makes one, here
+    // or, for a program installed by the system, in the user's own folder,
+    // whose copy of the programs runs from then on (and is what renova updates).
+    if (screenshotsAt < 0 && (!QDir(dbDir).exists() || QDir(dbDir).isEmpty())) {
+        const hs::FirstStartPlan plan = hs::PlanFirstStart(programDir, hs::DefaultUserInstallDir());
+        const bool installedElsewhere = plan.copyPrograms
+            && QFile::exists(plan.installDir + QStringLiteral("/db/hengsu.conf"));
+        QString installDir = plan.installDir;
+        if (!installedElsewhere) {
+            hs::TFirstStartFrm first(programDir, sink);
+            if (first.exec() != QDialog::Accepted)
+                return 0;
+            installDir = first.installDir();
+        }
+        if (QDir(installDir) != QDir(programDir)) {
+            const QString program = QDir(installDir).filePath(QStringLiteral("hengsu"));
+            if (!QProcess::startDetached(program, {}, installDir)) {
+                qCWarning(lcApp) << "cannot start" << program;
+                sink.showMessage(QStringLiteral("无法启动 %1").arg(QDir::toNativeSeparators(program)));
+                return 1;
+            }
+            return 0;
+        }
+    }
     // One program on one installation at a time: a second start would save
     // over the first one's visits.
-    const QString dbDir = programDir + QStringLiteral("/db");
     std::unique_ptr<QLockFile> lock;
     if (screenshotsAt < 0 && QDir(dbDir).exists()) {
         lock = hs::LockInstallation(dbDir);

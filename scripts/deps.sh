@@ -2,14 +2,15 @@
 # Installs the Debian packages hengsu needs to build, run and test; only what is missing.
 set -euo pipefail
 
+# libqt6opengl6-dev: Qt Charts' CMake files look for Qt OpenGL, which its package does not pull in.
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql
   libgl-dev libssl-dev libzip-dev zipcmp zipmerge ziptool
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client libpq-dev sqlite3
   fonts-noto-cjk xvfb xauth ccache qt6-translations-l10n poppler-utils
-  unicode-data bzip2
+  unicode-data bzip2 dpkg-dev desktop-file-utils
 )
 
 missing=()

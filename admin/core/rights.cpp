@@ -13,8 +13,8 @@ const QStringList &RightCaptions()
 {
     static const QStringList captions{
         QStringLiteral("诊疗/理疗"), QStringLiteral("药房管理"), QStringLiteral("收费"),
-        QStringLiteral("理疗"),     QString::fromUtf16(kRightPrice), QStringLiteral("日报表"),
-        QString::fromUtf16(kRightStaff), QStringLiteral("年报表")};
+        QStringLiteral("理疗"),     QString::fromUtf16(kRightPrice), QString::fromUtf16(kRightDailyReport),
+        QString::fromUtf16(kRightStaff), QString::fromUtf16(kRightYearReport)};
     return captions;
 }
 

@@ -12,6 +12,8 @@ class TDMServer;
 // "caption:0" per right, in the order of the staff page, joined by ",".
 inline constexpr char16_t kRightPrice[] = u"价格维护";
 inline constexpr char16_t kRightStaff[] = u"员工管理";
+inline constexpr char16_t kRightDailyReport[] = u"日报表";
+inline constexpr char16_t kRightYearReport[] = u"年报表";
 
 // The eight captions, in the order of the staff page's boxes.
 const QStringList &RightCaptions();
@@ -34,6 +36,11 @@ struct UserRights
     QStringList granted;
 
     bool has(const QString &caption) const { return owner || granted.contains(caption); }
+    // The clinic's figures (统计): the owner and those who may see its reports.
+    bool canSeeStatistics() const
+    {
+        return has(QString::fromUtf16(kRightDailyReport)) || has(QString::fromUtf16(kRightYearReport));
+    }
 };
 
 // Reads the account (id, clinic) afresh: false when the row cannot be read

@@ -1,15 +1,21 @@
 #include "admin/ui/admin_attach.h"
 
 #include "admin/core/catalogue_initials.h"
+#include "admin/core/rights.h"
 
 #include "admin/ui/dp_info_frm.h"
 #include "admin/ui/set_param_frm.h"
+#include "admin/ui/stats_frm.h"
+#include "app/core/app_env.h"
 #include "admin/ui/upt_pwd_frm.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/tpanel.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QTimer>
+
+#include <memory>
 
 namespace hs {
 
@@ -47,8 +53,31 @@ TDpInfoFrm *DpInfoFrm(TMainWinFrm &mw)
     return instance<TDpInfoFrm>(mw);
 }
 
+TStatsFrm *StatsFrm(TMainWinFrm &mw)
+{
+    return instance<TStatsFrm>(mw);
+}
+
 void AttachAdministration(TMainWinFrm &mw)
 {
+    // 统计 is offered to the clinic's owner and to those who may see its
+    // reports; the account is read once per signed-in user, as the menu opens.
+    auto rightsOf = std::make_shared<QString>();
+    QObject::connect(mw.pm, &QMenu::aboutToShow, &mw, [&mw, rightsOf] {
+        if (*rightsOf == mw.UserId)
+            return;
+        UserRights rights;
+        const bool read = GetUserRights(*mw.env().db, mw.ShopId, mw.UserId, &rights);
+        mw.N13->setVisible(read && rights.canSeeStatistics());
+        if (read)
+            *rightsOf = mw.UserId;
+    });
+    QObject::connect(mw.N13, &QAction::triggered, &mw, [&mw] {
+        TStatsFrm *frm = StatsFrm(mw);
+        frm->move(mw.mapToGlobal(QPoint((mw.width() - frm->width()) / 2,
+                                        (mw.height() - frm->height()) / 2)));
+        frm->Open();
+    });
     QObject::connect(mw.N11, &QAction::triggered, &mw, [&mw] {
         LearnCatalogueWords(mw.LstAliases);
         LearnCatalogueWords(mw.LstHerbPrice);

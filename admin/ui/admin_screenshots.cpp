@@ -5,6 +5,7 @@
 #include "admin/ui/dp_info_frm.h"
 #include "admin/ui/reg_units_frm.h"
 #include "admin/ui/set_param_frm.h"
+#include "admin/ui/stats_frm.h"
 #include "admin/ui/upt_pwd_frm.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/screenshots.h"
@@ -86,6 +87,20 @@ int RunAdminScreenshots(const AppEnv &env, TMainWinFrm &mw, const QStringList &a
     settle();
     ok &= save(pwd, dir, QStringLiteral("upt_pwd.png"));
     pwd->hide();
+
+    // The clinic's figures of this year (the demo visits), page by page.
+    TStatsFrm *stats = StatsFrm(mw);
+    stats->Open();
+    stats->cbbPeriod->setCurrentIndex(3);
+    stats->pnlQueryClick();
+    const QStringList pages{QStringLiteral("stats_visits.png"), QStringLiteral("stats_income.png"),
+                            QStringLiteral("stats_rank.png")};
+    for (int i = 0; i < pages.size(); ++i) {
+        stats->pgStats->setCurrentIndex(i);
+        settle(300);
+        ok &= save(stats, dir, pages.at(i));
+    }
+    stats->hide();
 
     ShowRegUnits(env, &mw);
     settle();

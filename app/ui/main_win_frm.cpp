@@ -144,6 +144,7 @@ void TMainWinFrm::buildMenu()
         return action;
     };
     nRegList = add(pm, QStringLiteral("就诊记录"), "nRegList");
+    N13 = add(pm, QStringLiteral("统计"), "N13", false);
     pm->addSeparator();
     N11 = add(pm, QStringLiteral("中药/针灸价格设置"), "N11");
     pm->addSeparator();

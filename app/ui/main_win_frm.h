@@ -121,6 +121,7 @@ public:
     // Function menu.
     QMenu *pm = nullptr;
     QAction *nRegList = nullptr;
+    QAction *N13 = nullptr; // 统计: offered to those with the right to see it
     QAction *N11 = nullptr;
     QAction *N2 = nullptr;
     QAction *nUser = nullptr;

@@ -1,6 +1,7 @@
 #include "app/ui/screenshots.h"
 
 #include "app/core/app_env.h"
+#include "app/ui/first_start_frm.h"
 #include "app/ui/login_frm.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/lit_search_box.h"
@@ -152,6 +153,12 @@ int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &a
         QMetaObject::invokeMethod(part, "take", Q_RETURN_ARG(bool, taken), Q_ARG(QString, dir.path()));
         ok &= taken;
     }
+
+    // The first start of a program folder without an installation.
+    TFirstStartFrm first(env.programDir, *env.sink);
+    first.show();
+    settle();
+    ok &= save(&first, dir, QStringLiteral("first_start.png"));
     return ok ? 0 : 1;
 }
 
