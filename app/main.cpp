@@ -22,6 +22,7 @@
 #include "data/log/log_categories.h"
 #include "data/log/log_file.h"
 #include "updater/startup_recovery.h"
+#include "updater/update_messages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,12 +90,21 @@ int main(int argc, char *argv[])
     if (screenshotsAt < 0 && QDir(dbDir).exists()) {
         lock = hs::LockInstallation(dbDir);
         if (!lock) {
-            sink.showMessage(hs::AlreadyRunningText());
+            // renova holds the lock too while it replaces the files.
+            sink.showMessage(hs::updateInProgress(programDir) ? hs::renova::updateBusy()
+                                                              : hs::AlreadyRunningText());
             return 0;
         }
     }
     // An update cut short is finished or undone before any database is opened.
     const hs::StartupRecovery recovery = hs::recoverInterruptedUpdate(programDir);
+    if (recovery.restart) {
+        // The folder holds another program than this one now: that one runs.
+        lock.reset();
+        hs::restartInstalledProgram(programDir, args.mid(1));
+        sink.showMessage(hs::renova::startFailed(), hs::MessageSink::Kind::Standard);
+        return 1;
+    }
     if (!recovery.message.isEmpty())
         sink.showMessage(recovery.message, hs::MessageSink::Kind::Standard);
     if (!recovery.canStart)

@@ -68,7 +68,8 @@ int runInit(const QStringList &args)
         { QStringLiteral("site"), QStringLiteral("Base address of the knowledge web site."),
             QStringLiteral("URL") },
         { QStringLiteral("update-public-key"),
-            QStringLiteral("Public key that update archives must be signed with."),
+            QStringLiteral("Public key file from keygen (renova-update.pub) that update "
+                           "archives must be signed with."),
             QStringLiteral("FILE") },
         { QStringLiteral("knowledge"),
             QStringLiteral("Knowledge data folder (default: beside the program, else "
@@ -158,10 +159,11 @@ int runInit(const QStringList &args)
                     .arg(f.fileName()));
             return 1;
         }
-        const auto key = hs::ed25519::publicKeyFromText(text);
+        const auto key = hs::ed25519::publicKeyFromPem(text);
         if (!key) {
-            err(QStringLiteral("init: %1 is not an Ed25519 public key (PEM or base64 of 32 "
-                               "bytes). Nothing was written.")
+            err(QStringLiteral("init: %1 is not the Ed25519 public key file keygen writes "
+                               "(renova-update.pub, one PEM block \"PUBLIC KEY\"). Nothing was "
+                               "written.")
                     .arg(f.fileName()));
             return 1;
         }
@@ -247,9 +249,11 @@ int runInit(const QStringList &args)
         out(QStringLiteral("  用户名: %1").arg(r.demo->userId));
         out(QStringLiteral("  密码:   %1").arg(r.demo->password));
         if (!r.demo->dbLogin.isEmpty()) {
-            out(QStringLiteral("  Database login of this clinic's workstations: %1").arg(r.demo->dbLogin));
+            out(QStringLiteral("  Database login of this clinic's workstations: %1")
+                    .arg(r.demo->dbLogin));
             out(QStringLiteral("  Its password: %1").arg(r.demo->dbPassword));
-            out(QStringLiteral("  (a workstation joins with init --join --user %1 --password-file FILE)")
+            out(QStringLiteral(
+                "  (a workstation joins with init --join --user %1 --password-file FILE)")
                     .arg(r.demo->dbLogin));
         }
         out(QStringLiteral("The passwords are shown only this once."));

@@ -6,11 +6,14 @@
 #include "updater/archive_stager.h"
 #include "updater/durable_file.h"
 #include "updater/ed25519.h"
+#include "updater/installer.h"
+#include "updater/update_layout.h"
 #include "updater/update_manifest.h"
 #include "updater/version_order.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +23,53 @@ namespace {
 
 using hs::admin::err;
 using hs::admin::out;
+
+// What the installations will run and open: the program must be an ELF
+// executable and loc.db a whole SQLite database. Both are unpacked beside the
+// archive (the same unpacking the updater does) and checked there.
+bool checkContents(const QString &archive, const QMap<QByteArray, qint64> &sizes, QString *error)
+{
+    const QString program = hs::UpdateLayout::programName();
+    const QString database = hs::UpdateLayout::databaseEntry();
+    const QString measured = QStringLiteral("%1 is %2 bytes, %3 is %4 bytes")
+                                 .arg(program)
+                                 .arg(sizes.value(program.toUtf8()))
+                                 .arg(database)
+                                 .arg(sizes.value(database.toUtf8()));
+    QTemporaryDir scratch(
+        QFileInfo(archive).absolutePath() + QStringLiteral("/.sign-update-XXXXXX"));
+    if (!scratch.isValid()) {
+        *error = QStringLiteral("cannot unpack beside the archive: %1").arg(scratch.errorString());
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(archive).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot read the archive");
+        return false;
+    }
+    QString why;
+    const bool unpacked = hs::ArchiveStager::extract(fd, scratch.path(), sizes, &why);
+    ::close(fd);
+    if (!unpacked) {
+        *error = QStringLiteral("%1 (%2)").arg(why, measured);
+        return false;
+    }
+    QFile exe(scratch.filePath(program));
+    if (!exe.open(QIODevice::ReadOnly)
+        || exe.read(4)
+            != QByteArray("\x7f"
+                          "ELF",
+                4)) {
+        *error
+            = QStringLiteral("%1 is not an executable program (ELF) (%2)").arg(program, measured);
+        return false;
+    }
+    if (!hs::Installer::checkDatabase(scratch.filePath(database), &why)) {
+        *error = QStringLiteral("%1 (%2)").arg(why, measured);
+        return false;
+    }
+    return true;
+}
 
 int runSignUpdate(const QStringList &args)
 {
@@ -35,8 +85,8 @@ int runSignUpdate(const QStringList &args)
         QStringLiteral("V") });
     p.addOption({ QStringLiteral("key"), QStringLiteral("Private key from keygen."),
         QStringLiteral("PRIVATE") });
-    if (const auto done = hs::admin::parseArguments(p, QStringLiteral("sign-update"), args,
-                                                   hs::admin::Positional::Own))
+    if (const auto done = hs::admin::parseArguments(
+            p, QStringLiteral("sign-update"), args, hs::admin::Positional::Own))
         return *done;
     if (p.positionalArguments().size() != 1 || !p.isSet(QStringLiteral("version"))
         || !p.isSet(QStringLiteral("key"))) {
@@ -46,15 +96,22 @@ int runSignUpdate(const QStringList &args)
     }
     const QString archive = QFileInfo(p.positionalArguments().first()).absoluteFilePath();
     const QString version = p.value(QStringLiteral("version")).trimmed();
-    if (!hs::isVersionText(version)) {
-        err(QStringLiteral("sign-update: version '%1' is not a dotted number such as 2.3.1")
-                .arg(version));
+    if (!hs::isReleaseVersion(version)) {
+        err(QStringLiteral("sign-update: version '%1' is not a dotted number such as 2.3.1 "
+                           "(at most %2 parts, each at most %3)")
+                .arg(version)
+                .arg(hs::kMaxReleaseParts)
+                .arg(hs::kMaxReleasePart));
         return 2;
     }
     QString error;
     QMap<QByteArray, qint64> sizes;
     if (!hs::ArchiveStager::inspect(archive, &sizes, &error)) {
         err(QStringLiteral("sign-update: %1: %2").arg(archive, error));
+        return 1;
+    }
+    if (!checkContents(archive, sizes, &error)) {
+        err(QStringLiteral("sign-update: %1: %2; nothing was signed").arg(archive, error));
         return 1;
     }
     QFile keyFile(p.value(QStringLiteral("key")));
@@ -104,8 +161,8 @@ int runSignUpdate(const QStringList &args)
         return 1;
     }
     // Published files are world-readable.
-    const auto published = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-        | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto published = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::ReadOther;
     if (!QFile::setPermissions(manifestPath, published)
         || !QFile::setPermissions(signaturePath, published))
         err(QStringLiteral("sign-update: warning: cannot make %1 and its signature readable for "
@@ -116,6 +173,8 @@ int runSignUpdate(const QStringList &args)
             .arg(size)
             .arg(QString::fromLatin1(*digest))
             .arg(manifest.unpackedSize()));
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+        out(QStringLiteral("  %1: %2 bytes").arg(QString::fromUtf8(it.key())).arg(it.value()));
     out(QStringLiteral("wrote %1 and %2").arg(manifestPath, signaturePath));
     return 0;
 }

@@ -191,6 +191,49 @@ bool readEntry(zip_t *za, const Entry &entry,
     return true;
 }
 
+// Holds back the first bytes of an entry until its header can be judged, so
+// a file that is not what it claims to be is refused before the rest is written.
+class HeaderGate
+{
+public:
+    HeaderGate(qsizetype headerSize, std::function<bool(const QByteArray &)> check)
+        : m_size(headerSize)
+        , m_check(std::move(check))
+        , m_passed(headerSize == 0)
+    {
+    }
+
+    // Passes data on to `write` once the header has been judged good.
+    bool feed(const char *data, qint64 size, const std::function<bool(const char *, qint64)> &write)
+    {
+        if (m_passed)
+            return write(data, size);
+        m_held.append(data, size);
+        if (m_held.size() < m_size)
+            return true;
+        if (!m_check(m_held.left(m_size)))
+            return false;
+        m_passed = true;
+        return write(m_held.constData(), m_held.size());
+    }
+    // The entry ended: a header shorter than needed is judged as it is.
+    bool close(const std::function<bool(const char *, qint64)> &write)
+    {
+        if (m_passed)
+            return true;
+        if (!m_check(m_held))
+            return false;
+        m_passed = true;
+        return write(m_held.constData(), m_held.size());
+    }
+
+private:
+    qsizetype m_size;
+    std::function<bool(const QByteArray &)> m_check;
+    QByteArray m_held;
+    bool m_passed;
+};
+
 bool unpackEntry(zip_t *za, const Entry &entry, const QString &target, mode_t mode, QString *error)
 {
     const QByteArray path = QFile::encodeName(target);
@@ -198,11 +241,19 @@ bool unpackEntry(zip_t *za, const Entry &entry, const QString &target, mode_t mo
         = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (out < 0)
         return fail(error, QStringLiteral("cannot create %1").arg(target));
-    const auto write = [&](const char *data, qint64 size) {
+    const auto writeOut = [&](const char *data, qint64 size) {
         return durable::writeAll(out, data, size)
             || fail(error, QStringLiteral("cannot write %1").arg(target));
     };
-    bool ok = readEntry(za, entry, write, error);
+    // The database's header is judged before a byte of it reaches the disk.
+    const bool isDatabase = entry.name == UpdateLayout::databaseEntry().toUtf8();
+    HeaderGate gate(isDatabase ? ArchiveStager::kSqliteHeaderSize : 0, [&](const QByteArray &head) {
+        QString why;
+        return ArchiveStager::checkSqliteHeader(head, qint64(entry.size), &why) || fail(error, why);
+    });
+    const auto write
+        = [&](const char *data, qint64 size) { return gate.feed(data, size, writeOut); };
+    bool ok = readEntry(za, entry, write, error) && gate.close(writeOut);
     if (ok && (::fchmod(out, mode) != 0 || ::fsync(out) != 0))
         ok = fail(error, QStringLiteral("cannot write %1").arg(target));
     ::close(out);
@@ -212,6 +263,23 @@ bool unpackEntry(zip_t *za, const Entry &entry, const QString &target, mode_t mo
 }
 
 } // namespace
+
+bool ArchiveStager::checkSqliteHeader(const QByteArray &head, qint64 fileSize, QString *error)
+{
+    if (head.size() < kSqliteHeaderSize || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return fail(error, QStringLiteral("loc.db is missing or not an SQLite file"));
+    // Page size: big-endian at offset 16, 1 standing for 65536; a power of two.
+    const quint32 raw = quint32(quint8(head[16])) << 8 | quint8(head[17]);
+    const qint64 pageSize = raw == 1 ? 65536 : raw;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return fail(error, QStringLiteral("loc.db has no valid SQLite page size"));
+    if (fileSize <= 0 || fileSize % pageSize != 0)
+        return fail(error,
+            QStringLiteral("loc.db of %1 bytes is not a whole number of %2-byte pages")
+                .arg(fileSize)
+                .arg(pageSize));
+    return true;
+}
 
 bool ArchiveStager::isExpectedEntry(const QByteArray &name)
 {

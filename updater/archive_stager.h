@@ -16,6 +16,11 @@ class ArchiveStager
 public:
     static bool isExpectedEntry(const QByteArray &name);
 
+    // The first bytes of an SQLite database: its magic text and a page size
+    // that divides the file's size. Judged before the rest is written.
+    static constexpr qsizetype kSqliteHeaderSize = 100;
+    static bool checkSqliteHeader(const QByteArray &head, qint64 fileSize, QString *error);
+
     // Checks an archive file and unpacks every entry without writing it; gives
     // the size of each file entry (for the manifest the publisher signs).
     static bool inspect(

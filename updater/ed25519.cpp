@@ -124,6 +124,16 @@ std::optional<QByteArray> publicKeyFromText(const QByteArray &text)
     return decoded.decoded;
 }
 
+std::optional<QByteArray> publicKeyFromPem(const QByteArray &text)
+{
+    static const QByteArray begin = QByteArrayLiteral("-----BEGIN PUBLIC KEY-----");
+    static const QByteArray end = QByteArrayLiteral("-----END PUBLIC KEY-----");
+    const QByteArray t = text.trimmed();
+    if (!t.startsWith(begin) || !t.endsWith(end) || t.count("-----BEGIN") != 1)
+        return std::nullopt;
+    return publicKeyFromText(t);
+}
+
 std::optional<QByteArray> sign(
     const QByteArray &privatePem, const QByteArray &message, QString *error)
 {

@@ -20,6 +20,10 @@ std::optional<KeyPair> generate(QString *error = nullptr);
 
 // The 32 raw bytes of a public key given as PEM or as base64 of the raw bytes.
 std::optional<QByteArray> publicKeyFromText(const QByteArray &text);
+// The 32 raw bytes of the public key file keygen writes (one PEM block
+// "PUBLIC KEY" of an Ed25519 key, nothing else). Base64 of 32 bytes is not
+// taken: it cannot be told apart from the private seed.
+std::optional<QByteArray> publicKeyFromPem(const QByteArray &text);
 
 // Raw 64-byte signature of message with a PEM private key.
 std::optional<QByteArray> sign(

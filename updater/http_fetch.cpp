@@ -1,5 +1,6 @@
 #include "updater/http_fetch.h"
 
+#include "updater/update_log.h"
 #include "updater/update_messages.h"
 
 #include <QIODevice>
@@ -20,12 +21,41 @@ int TransferLimits::deadlineMs(qint64 bytes) const
     return int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
 }
 
+qint64 TransferLimits::windowBytes() const
+{
+    return std::max<qint64>(minWindowBytesPerSecond, 0) * std::max(windowMs, 0) / 1000;
+}
+
+QString HttpFetch::networkErrorText(int code) const
+{
+    switch (QNetworkReply::NetworkError(code)) {
+    case QNetworkReply::OperationCanceledError: // the idle time ran out (we abort with a text)
+    case QNetworkReply::TimeoutError:
+        return renova::serverSilent((m_limits.idleTimeoutMs + 999) / 1000);
+    case QNetworkReply::RemoteHostClosedError:
+        return renova::serverClosed();
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+        return renova::serverRefused();
+    case QNetworkReply::HostNotFoundError:
+        return renova::serverNotFound();
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::InsecureRedirectError:
+        return renova::secureConnectionFailed();
+    default:
+        return renova::networkError(code);
+    }
+}
+
 HttpFetch::HttpFetch(QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_network(network)
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &HttpFetch::onDeadline);
+    connect(&m_window, &QTimer::timeout, this, &HttpFetch::onWindowTick);
 }
 
 HttpFetch::~HttpFetch()
@@ -62,10 +92,32 @@ void HttpFetch::start(
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpFetch::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpFetch::onFinished);
     m_deadline.start(limits.deadlineMs(maxBytes));
+    m_limits = limits;
+    m_windowSamples = { 0 };
+    if (limits.windowMs > 0 && limits.windowBytes() > 0)
+        m_window.start(std::max(limits.windowMs / 4, 1));
+}
+
+void HttpFetch::onWindowTick()
+{
+    if (!m_error.isEmpty() || !m_reply)
+        return;
+    m_windowSamples.append(m_received);
+    // Four ticks make a window: compare with the count one window ago.
+    if (m_windowSamples.size() <= 4)
+        return;
+    const qint64 windowStart = m_windowSamples.takeFirst();
+    const qint64 got = m_received - windowStart;
+    // Near the end less is left than a window asks for: then all of it.
+    const qint64 left = (m_declared >= 0 ? std::min(m_declared, m_max) : m_max) - windowStart;
+    if (got < std::min(m_limits.windowBytes(), left)) {
+        failNow(renova::transferTooSlow(got, (m_limits.windowMs + 999) / 1000));
+    }
 }
 
 void HttpFetch::onDeadline()
 {
+    m_window.stop();
     failNow(renova::downloadTimedOut((m_deadline.interval() + 999) / 1000));
 }
 
@@ -76,6 +128,7 @@ void HttpFetch::abort()
 
 void HttpFetch::failNow(const QString &error)
 {
+    m_window.stop();
     if (m_error.isEmpty())
         m_error = error;
     // Aborted from the event loop, not from inside the reply's own signal,
@@ -98,9 +151,7 @@ void HttpFetch::onMetaData()
     }
     if (m_declared > m_max) {
         m_exceeded = true;
-        failNow(QStringLiteral("the server sends %1 bytes, at most %2 expected")
-                    .arg(m_declared)
-                    .arg(m_max));
+        failNow(renova::tooLarge(m_max));
         return;
     }
     if (!m_started && m_status == 200) {
@@ -116,11 +167,12 @@ void HttpFetch::onReadyRead()
         return;
     if (m_received + chunk.size() > m_max) {
         m_exceeded = true;
-        failNow(QStringLiteral("the server sends more than %1 bytes").arg(m_max));
+        failNow(renova::tooLarge(m_max));
         return;
     }
     if (m_out->write(chunk) != chunk.size()) {
-        failNow(QStringLiteral("cannot write the download: %1").arg(m_out->errorString()));
+        qCWarning(lcRenova) << "cannot write the download:" << m_out->errorString();
+        failNow(renova::cannotSave());
         return;
     }
     m_received += chunk.size();
@@ -133,19 +185,22 @@ void HttpFetch::onFinished()
     if (!reply)
         return;
     m_deadline.stop();
+    m_window.stop();
     if (m_error.isEmpty() && reply->error() == QNetworkReply::NoError && reply->bytesAvailable())
         onReadyRead();
     m_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString error = m_error;
     if (error.isEmpty() && reply->error() != QNetworkReply::NoError) {
-        error = m_status >= 400 ? QStringLiteral("HTTP %1").arg(m_status) : reply->errorString();
+        // Qt's own (English) text goes to the log; the user reads the system's.
+        qCWarning(lcRenova) << "transfer of" << reply->url().toDisplayString()
+                            << "failed:" << reply->errorString();
+        error = m_status >= 400 ? QStringLiteral("HTTP %1").arg(m_status)
+                                : networkErrorText(reply->error());
     }
     if (error.isEmpty() && m_status != 200)
         error = QStringLiteral("HTTP %1").arg(m_status);
     if (error.isEmpty() && m_declared >= 0 && m_received != m_declared)
-        error = QStringLiteral("the transfer ended after %1 of %2 bytes")
-                    .arg(m_received)
-                    .arg(m_declared);
+        error = renova::transferCut(m_received, m_declared);
     reply->disconnect(this);
     reply->deleteLater();
     m_reply = nullptr;

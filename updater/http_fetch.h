@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,14 +16,19 @@ namespace hs {
 // How long a transfer may take. A server that stops sending is given up after
 // the idle time; one that keeps a trickle going, after the deadline for its
 // size: the grace for setting up plus the size at the slowest rate a release
-// still comes through with.
+// still comes through with. Besides, every window of windowMs must bring at
+// least minWindowBytesPerSecond on average (or the rest of the body), so a
+// trickle is given up within a window, not only at the deadline.
 struct TransferLimits
 {
     int idleTimeoutMs = 30000;
     qint64 minBytesPerSecond = 8 * 1024;
     int graceMs = 120000;
+    int windowMs = 60000;
+    qint64 minWindowBytesPerSecond = 1024;
 
     int deadlineMs(qint64 bytes) const;
+    qint64 windowBytes() const;
 };
 
 // One HTTP(S) GET into a device, never taking more than maxBytes: a longer
@@ -59,6 +65,8 @@ private:
     void onFinished();
     void failNow(const QString &error);
     void onDeadline();
+    void onWindowTick();
+    QString networkErrorText(int code) const;
 
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
@@ -70,6 +78,9 @@ private:
     bool m_started = false;
     bool m_exceeded = false;
     QTimer m_deadline;
+    QTimer m_window; // a quarter of the window
+    QList<qint64> m_windowSamples; // bytes received at each of the last ticks
+    TransferLimits m_limits;
     QString m_error;
 };
 

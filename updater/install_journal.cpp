@@ -14,6 +14,8 @@ QByteArray InstallJournal::toJson() const
     o.insert(QStringLiteral("build"), QString::fromLatin1(build));
     o.insert(QStringLiteral("hadProgram"), hadProgram);
     o.insert(QStringLiteral("hadDatabase"), hadDatabase);
+    if (keptInStaging)
+        o.insert(QStringLiteral("kept"), QStringLiteral("staging"));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -36,6 +38,7 @@ std::optional<InstallJournal> InstallJournal::parse(const QByteArray &json)
     j.build = o.value(QStringLiteral("build")).toString().toLatin1();
     j.hadProgram = hadProgram.toBool();
     j.hadDatabase = hadDatabase.toBool();
+    j.keptInStaging = o.value(QStringLiteral("kept")).toString() == QLatin1String("staging");
     return j;
 }
 

@@ -13,7 +13,7 @@ namespace hs {
 struct InstallJournal
 {
     enum class Step {
-        Swapping, // files are being replaced: undo from the kept .old names
+        Swapping, // files are being replaced: undo from the kept names
         Committed, // every new file is in place: finish (stamp, clean up)
     };
 
@@ -22,6 +22,9 @@ struct InstallJournal
     QByteArray build; // SHA-256 of the archive installed
     bool hadProgram = false; // the folder held a program before the swap
     bool hadDatabase = false; // ... and a local database
+    // Where the old files were kept: in the staging folder, or (journals of
+    // earlier updaters) as hengsu.old and db/loc.db.old beside them.
+    bool keptInStaging = true;
 
     QByteArray toJson() const;
     static std::optional<InstallJournal> parse(const QByteArray &json);

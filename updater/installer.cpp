@@ -5,9 +5,11 @@
 #include "updater/durable_file.h"
 #include "updater/install_lock.h"
 #include "updater/installed_release.h"
+#include "updater/release_check.h"
 #include "updater/update_log.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -100,9 +102,28 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
         setDetail(detail, QStringLiteral("another run is replacing the files"));
         return Result::Failed;
     }
+    // The main program may not start on files being replaced, nor may they be
+    // replaced under a main program that started after the updater looked.
+    if (!prepareDbDir()) {
+        setDetail(detail, QStringLiteral("cannot create the db folder owner-only"));
+        return Result::Failed;
+    }
+    QLockFile programLock(m_layout.programLock());
+    if (!programLock.tryLock(0)) {
+        setDetail(detail, QStringLiteral("the main program holds %1").arg(m_layout.programLock()));
+        return Result::MainProgramRuns;
+    }
     const Recovery recovered = recoverLocked(detail);
     if (recovered == Recovery::Failed || recovered == Recovery::StampFailed)
         return Result::Failed;
+    // A pending install finished just now may have raised the floor past
+    // the release the caller checked.
+    const ReleaseCheck floor
+        = ReleaseCheck::againstFloor(manifest, InstalledRelease::read(m_layout.dbDir()));
+    if (!floor.accepted()) {
+        setDetail(detail, floor.detail);
+        return Result::BelowFloor;
+    }
 
     // The exact bytes that were measured are the bytes that get unpacked.
     const int fd = ::open(
@@ -152,6 +173,7 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
         return abandon(detail, QStringLiteral("cannot create the db folder owner-only"));
 
     InstallJournal journal;
+    journal.keptInStaging = true;
     journal.version = manifest.version;
     journal.build = manifest.sha256;
     journal.hadProgram = durable::exists(m_layout.program());
@@ -162,16 +184,19 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
     }
 
     // Each file is replaced by one rename over it, so its name never goes
-    // missing; the old file stays reachable under its .old name until the
-    // journal says "committed".
+    // missing; the old file stays reachable under its kept name (in the
+    // staging folder) until the journal says "committed".
+    const auto kept = keptNames(journal);
+    const QString &programKept = kept.first;
+    const QString &databaseKept = kept.second;
     const auto swapped = [&] {
         if (!reach(InstallPoint::SwapBegun))
             return false;
-        if (journal.hadProgram && !durable::keepAlso(m_layout.program(), m_layout.programKept()))
+        if (journal.hadProgram && !durable::keepAlso(m_layout.program(), programKept))
             return false;
         if (!reach(InstallPoint::ProgramKept))
             return false;
-        if (journal.hadDatabase && !durable::keepAlso(m_layout.database(), m_layout.databaseKept()))
+        if (journal.hadDatabase && !durable::keepAlso(m_layout.database(), databaseKept))
             return false;
         if (!reach(InstallPoint::DatabaseKept))
             return false;
@@ -204,6 +229,13 @@ Installer::Result Installer::install(const UpdateManifest &manifest, QString *de
     return Result::Installed;
 }
 
+std::pair<QString, QString> Installer::keptNames(const InstallJournal &journal) const
+{
+    if (journal.keptInStaging)
+        return { m_layout.programKept(), m_layout.databaseKept() };
+    return { m_layout.legacyProgramKept(), m_layout.legacyDatabaseKept() };
+}
+
 bool Installer::rollBack(const InstallJournal &journal)
 {
     struct Pair
@@ -212,9 +244,10 @@ bool Installer::rollBack(const InstallJournal &journal)
         QString kept;
         bool had;
     };
+    const auto [programKept, databaseKept] = keptNames(journal);
     const Pair pairs[] = {
-        { m_layout.program(), m_layout.programKept(), journal.hadProgram },
-        { m_layout.database(), m_layout.databaseKept(), journal.hadDatabase },
+        { m_layout.program(), programKept, journal.hadProgram },
+        { m_layout.database(), databaseKept, journal.hadDatabase },
     };
     bool ok = true;
     for (const Pair &p : pairs) {
@@ -265,8 +298,9 @@ bool Installer::finish(const InstallJournal &journal, QString *detail)
         return false;
     }
     reach(InstallPoint::Stamped);
-    durable::removeSynced(m_layout.programKept());
-    durable::removeSynced(m_layout.databaseKept());
+    const auto [programKept, databaseKept] = keptNames(journal);
+    durable::removeSynced(programKept);
+    durable::removeSynced(databaseKept);
     reach(InstallPoint::KeptFilesRemoved);
     durable::removeTree(m_layout.unpacked());
     durable::removeSynced(m_layout.journal());
@@ -275,22 +309,28 @@ bool Installer::finish(const InstallJournal &journal, QString *detail)
     return true;
 }
 
-Installer::Recovery Installer::recover(QString *detail)
+Installer::Recovery Installer::recover(QString *detail, Leftovers leftovers)
 {
     const InstallLock lock(m_layout.programDir, m_lockWaitMs);
     if (!lock.held()) {
         setDetail(detail, QStringLiteral("another run is replacing the files"));
         return Recovery::Busy;
     }
-    return recoverLocked(detail);
+    const Recovery recovery = recoverLocked(detail);
+    if (leftovers == Leftovers::DropAfterJournal
+        && (recovery == Recovery::RolledBack || recovery == Recovery::Completed))
+        discardDownloads();
+    return recovery;
 }
 
 Installer::Recovery Installer::recoverLocked(QString *detail)
 {
     QFile file(m_layout.journal());
     if (!durable::exists(m_layout.journal())) {
-        // Nothing was in flight: kept names are leftovers of a completed
-        // install, unless the live file is missing.
+        // Nothing was in flight. Only the updater's own staging folder is
+        // looked at: hengsu.old or db/loc.db.old beside the live files are
+        // the clinic's own when no journal names them. Kept names in staging
+        // are leftovers of a completed install, unless the live file is missing.
         durable::removeTree(m_layout.unpacked());
         const std::pair<QString, QString> pairs[] = {
             { m_layout.program(), m_layout.programKept() },
@@ -312,10 +352,12 @@ Installer::Recovery Installer::recoverLocked(QString *detail)
         journal = InstallJournal::parse(file.read(64 * 1024));
     file.close();
     if (!journal) {
-        // Unreadable journal: undo with what the kept names tell.
+        // Unreadable journal: undo with what the kept names in staging tell
+        // (never files beside the live ones, which may be the clinic's own).
         InstallJournal guess;
         guess.hadProgram = true;
         guess.hadDatabase = true;
+        guess.keptInStaging = true;
         journal = guess;
     }
     if (journal->step == InstallJournal::Step::Committed) {

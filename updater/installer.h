@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace hs {
 
@@ -19,13 +20,13 @@ enum class InstallPoint {
     Unpacked, // entries written to the staging folder
     Staged, // new program and database checked
     SwapBegun, // journal "swapping" on disk
-    ProgramKept, // hengsu also named hengsu.old
-    DatabaseKept, // db/loc.db also named db/loc.db.old
+    ProgramKept, // hengsu also named .renova-staging/hengsu.kept
+    DatabaseKept, // db/loc.db also named .renova-staging/loc.db.kept
     ProgramPlaced, // new hengsu renamed over the old one
     DatabasePlaced, // new db/loc.db renamed over the old one
     Committed, // journal "committed" on disk
     Stamped, // Version section of db/set.ini written
-    KeptFilesRemoved, // .old names gone
+    KeptFilesRemoved, // kept names gone
     Finished, // staging and journal gone
 };
 inline constexpr int kInstallPointCount = int(InstallPoint::Finished) + 1;
@@ -46,6 +47,8 @@ public:
         InstalledUnstamped, // in place, but db/set.ini could not be written
         Refused, // the archive failed a check; nothing installed was touched
         NoSpace, // too little free space to unpack; nothing installed was touched
+        MainProgramRuns, // the main program holds its lock; nothing was touched
+        BelowFloor, // a pending install, now finished, raised the floor past it
         Failed, // a step failed on this machine; the old files are in place
     };
     enum class Recovery {
@@ -75,9 +78,16 @@ public:
     // signature and version the caller has checked).
     Result install(const UpdateManifest &manifest, QString *detail = nullptr);
 
+    // What recover() clears besides the journaled files.
+    enum class Leftovers {
+        Keep, // the updater: a download waiting for "更新" stays
+        DropAfterJournal, // the main program: an interrupted install's download goes too
+    };
+
     // Run at start and before each install: completes a committed install,
     // undoes one that was swapping, clears what an earlier run left behind.
-    Recovery recover(QString *detail = nullptr);
+    // Only the files the journal names are moved or removed.
+    Recovery recover(QString *detail = nullptr, Leftovers leftovers = Leftovers::Keep);
 
     // Free space that writing `bytes` into the folder asks for (with the reserve),
     // and whether its filesystem has it.
@@ -95,6 +105,7 @@ private:
     Result refuse(QString *detail, const QString &why); // the archive is at fault
     Result abandon(QString *detail, const QString &why); // the machine is
     Recovery recoverLocked(QString *detail);
+    std::pair<QString, QString> keptNames(const InstallJournal &journal) const;
     [[nodiscard]] bool saveJournal(const InstallJournal &journal);
     [[nodiscard]] bool prepareDbDir();
     [[nodiscard]] bool rollBack(const InstallJournal &journal);

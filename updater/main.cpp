@@ -1,36 +1,23 @@
 #include "data/db/install_settings.h"
-#include "data/db/message_sink.h"
 #include "data/text/clock.h"
+#include "updater/dialog_message_sink.h"
 #include "updater/form1.h"
 #include "updater/process_finder.h"
 #include "updater/process_launcher.h"
+#include "updater/update_messages.h"
 #include "updater/updater.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPixmap>
-#include <QPointer>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-// The platform's standard message dialog, over the updater window.
-class DialogMessageSink final : public hs::MessageSink
-{
-public:
-    void setWindow(QWidget *window) { m_window = window; }
-    void showMessage(const QString &text, Kind) override
-    {
-        QMessageBox::information(m_window, QStringLiteral("衡素AI经方系统更新助手"), text);
-    }
-
-private:
-    QPointer<QWidget> m_window;
-};
 
 // Hidden option for documentation: the window in the middle of a download.
 int saveScreenshot(hs::TForm1 &form, const QString &path)
@@ -64,11 +51,16 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("renova"));
+    // Qt's own texts (dialog buttons, context menus) in Chinese, from Debian's translations.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
     const QStringList args = QCoreApplication::arguments();
 
     const QString programDir = QCoreApplication::applicationDirPath();
     const hs::InstallSettings settings = hs::InstallSettings::load(programDir);
-    DialogMessageSink messages;
+    hs::DialogMessageSink messages;
     hs::ProcProcessFinder finder;
     hs::DetachedProcessLauncher launcher;
     hs::SystemClock clock;
@@ -81,6 +73,12 @@ int main(int argc, char *argv[])
     if (shot > 0 && shot + 1 < args.size())
         return saveScreenshot(form, args.at(shot + 1));
 
+    // One updater per installation: a second would pull the first one's
+    // download away under it.
+    if (!updater.claimInstallation()) {
+        messages.showMessage(hs::renova::updaterRunning(), hs::MessageSink::Kind::Standard);
+        return 0;
+    }
     // A run cut short (power loss, killed) is finished or undone first, so the
     // folder holds one whole version before anything else happens.
     updater.recoverAtStart();

@@ -60,8 +60,14 @@ ReleaseCheck ReleaseCheck::run(const QByteArray &manifestBytes, const QByteArray
         return refuse(Verdict::OtherVersion,
             QStringLiteral("release %1, accepted %2").arg(manifest->version, accepted));
     }
+    return againstFloor(*manifest, installed);
+}
+
+ReleaseCheck ReleaseCheck::againstFloor(
+    const UpdateManifest &manifest, const InstalledRelease &installed)
+{
     if (!installed.isEmpty()) {
-        const auto order = compareVersions(manifest->version, installed.version);
+        const auto order = compareVersions(manifest.version, installed.version);
         if (!order) {
             return refuse(Verdict::OlderVersion,
                 QStringLiteral("installed version '%1' is not a version").arg(installed.version));
@@ -69,13 +75,13 @@ ReleaseCheck ReleaseCheck::run(const QByteArray &manifestBytes, const QByteArray
         if (*order < 0) {
             return refuse(Verdict::OlderVersion,
                 QStringLiteral("release %1, installed %2")
-                    .arg(manifest->version, installed.version));
+                    .arg(manifest.version, installed.version));
         }
         // The same version only as the same build: a repair of what is installed.
-        if (*order == 0 && (installed.build.isEmpty() || installed.build != manifest->sha256)) {
+        if (*order == 0 && (installed.build.isEmpty() || installed.build != manifest.sha256)) {
             return refuse(Verdict::SameVersion,
                 QStringLiteral("release %1 build %2, installed build %3")
-                    .arg(manifest->version, QString::fromLatin1(manifest->sha256.left(12)),
+                    .arg(manifest.version, QString::fromLatin1(manifest.sha256.left(12)),
                         installed.build.isEmpty() ? QStringLiteral("unknown")
                                                   : QString::fromLatin1(installed.build.left(12))));
         }

@@ -40,6 +40,10 @@ struct ReleaseCheck
     static ReleaseCheck run(const QByteArray &manifestBytes, const QByteArray &signatureFile,
         const QString &publicKey, const QString &acceptedVersion,
         const InstalledRelease &installed);
+
+    // The floor alone: a release newer than the installed one, or its very build.
+    static ReleaseCheck againstFloor(
+        const UpdateManifest &manifest, const InstalledRelease &installed);
 };
 
 } // namespace hs

@@ -17,8 +17,16 @@ struct UpdateLayout
     QString program() const { return programDir + QLatin1Char('/') + programName(); }
     QString dbDir() const { return programDir + QStringLiteral("/db"); }
     QString database() const { return programDir + QLatin1Char('/') + databaseEntry(); }
-    QString programKept() const { return program() + QStringLiteral(".old"); }
-    QString databaseKept() const { return database() + QStringLiteral(".old"); }
+    // db/hengsu.lock: held by the running main program, and by the updater
+    // while it replaces the files, so neither starts on the other's files.
+    QString programLock() const { return dbDir() + QStringLiteral("/hengsu.lock"); }
+    // The old files stay reachable under these names (in the staging folder)
+    // while the new ones are put in place.
+    QString programKept() const { return staging() + QStringLiteral("/hengsu.kept"); }
+    QString databaseKept() const { return staging() + QStringLiteral("/loc.db.kept"); }
+    // ... and beside the live files in installs journaled by earlier updaters.
+    QString legacyProgramKept() const { return program() + QStringLiteral(".old"); }
+    QString legacyDatabaseKept() const { return database() + QStringLiteral(".old"); }
 
     QString staging() const { return programDir + QStringLiteral("/.renova-staging"); }
     QString archive() const { return staging() + QStringLiteral("/renova.zip"); }

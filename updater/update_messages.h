@@ -73,5 +73,49 @@ inline QString recoveryFailed()
 {
     return QStringLiteral("上次更新未完成且无法恢复，请与服务商联系");
 }
+inline QString updaterRunning()
+{
+    return QStringLiteral("更新助手已在运行，请切换到已打开的窗口");
+}
+inline QString serverSilent(qint64 seconds)
+{
+    return QStringLiteral("更新服务器 %1 秒内没有响应").arg(seconds);
+}
+inline QString transferTooSlow(qint64 bytes, qint64 seconds)
+{
+    return QStringLiteral("下载速度过慢（%1 秒内只收到 %2 字节）").arg(seconds).arg(bytes);
+}
+inline QString transferCut(qint64 received, qint64 total)
+{
+    return QStringLiteral("传输中断（只收到 %1 / %2 字节）").arg(received).arg(total);
+}
+inline QString serverRefused()
+{
+    return QStringLiteral("无法连接更新服务器");
+}
+inline QString serverClosed()
+{
+    return QStringLiteral("更新服务器中断了连接");
+}
+inline QString serverNotFound()
+{
+    return QStringLiteral("找不到更新服务器");
+}
+inline QString secureConnectionFailed()
+{
+    return QStringLiteral("与更新服务器的安全连接失败");
+}
+inline QString networkError(int code)
+{
+    return QStringLiteral("网络错误（代码 %1）").arg(code);
+}
+inline QString tooLarge(qint64 max)
+{
+    return QStringLiteral("服务器发送的数据超过 %1 字节").arg(max);
+}
+inline QString cannotSave()
+{
+    return QStringLiteral("无法写入下载的文件");
+}
 
 } // namespace hs::renova

@@ -11,6 +11,7 @@
 #include "updater/update_log.h"
 #include "updater/update_messages.h"
 
+#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QUrl>
 
@@ -65,13 +66,41 @@ bool Updater::mainProgramRuns() const
     return m_services.finder.FindProcess(m_layout.program());
 }
 
-void Updater::recoverAtStart()
+bool Updater::claimInstallation()
+{
+    if (m_instanceLock)
+        return true;
+    if (!durable::makePrivateDir(m_layout.dbDir())) {
+        qCWarning(lcRenova) << "cannot create" << m_layout.dbDir();
+        return false;
+    }
+    auto lock = std::make_unique<QLockFile>(m_layout.dbDir() + QStringLiteral("/renova.lock"));
+    if (!lock->tryLock(0)) {
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        lock->getLockInfo(&pid, &host, &app);
+        qCWarning(lcRenova) << "another updater runs on this installation: process" << pid;
+        return false;
+    }
+    m_instanceLock = std::move(lock);
+    return true;
+}
+
+bool Updater::recoverAtStart()
 {
     QString detail;
-    switch (m_installer.recover(&detail)) {
+    const Installer::Recovery recovery = m_installer.recover(&detail);
+    bool settled = false;
+    switch (recovery) {
     case Installer::Recovery::Clean:
     case Installer::Recovery::RolledBack:
+        settled = true;
+        break;
     case Installer::Recovery::Completed:
+        // The files were already whole; now the record is written too.
+        qCInfo(lcRenova) << detail;
+        m_services.messages.showMessage(renova::updateDone(), MessageSink::Kind::Standard);
         break;
     case Installer::Recovery::StampFailed:
         qCWarning(lcRenova) << detail;
@@ -84,6 +113,7 @@ void Updater::recoverAtStart()
         break;
     }
     m_installer.discardDownloads();
+    return settled;
 }
 
 ReleaseCheck Updater::check(const QByteArray &manifest, const QByteArray &signature) const
@@ -112,7 +142,10 @@ void Updater::startDownload()
         m_services.messages.showMessage(renova::noPublicKey(), MessageSink::Kind::Standard);
         return;
     }
-    recoverAtStart();
+    // A pending install is finished (or said to be pending) first: nothing
+    // is fetched until the floor it sets is recorded.
+    if (!recoverAtStart())
+        return;
     if (!durable::makePrivateDir(m_layout.staging())) {
         m_services.messages.showMessage(
             renova::downloadFailed(QStringLiteral("cannot create %1").arg(m_layout.staging())),
@@ -256,6 +289,29 @@ void Updater::installStep()
         emit installEnded(false);
         return;
     }
+    // A pending install is finished first, so that the check below sees the
+    // floor it sets.
+    QString pending;
+    switch (m_installer.recover(&pending)) {
+    case Installer::Recovery::Clean:
+    case Installer::Recovery::RolledBack:
+    case Installer::Recovery::Completed:
+        break;
+    case Installer::Recovery::StampFailed:
+        m_detail = pending;
+        qCWarning(lcRenova) << "stamp still pending:" << pending;
+        m_installer.discardDownloads();
+        m_services.messages.showMessage(renova::stampFailed(), MessageSink::Kind::Standard);
+        emit installEnded(false);
+        return;
+    case Installer::Recovery::Busy:
+    case Installer::Recovery::Failed:
+        m_detail = pending;
+        qCWarning(lcRenova) << "cannot settle the folder:" << pending;
+        m_services.messages.showMessage(renova::recoveryFailed(), MessageSink::Kind::Standard);
+        emit installEnded(false);
+        return;
+    }
     // The files on disk are checked again: time has passed since the download.
     const ReleaseCheck verdict
         = check(readSmallFile(m_layout.manifest(), UpdateManifest::kMaxManifestSize),
@@ -268,7 +324,8 @@ void Updater::installStep()
         return;
     }
     const Installer::Result result = m_installer.install(*verdict.manifest, &m_detail);
-    m_installer.discardDownloads();
+    if (result != Installer::Result::MainProgramRuns)
+        m_installer.discardDownloads(); // kept only for the retry with "更新"
     switch (result) {
     case Installer::Result::Installed:
         m_services.messages.showMessage(renova::updateDone(), MessageSink::Kind::Standard);
@@ -282,6 +339,21 @@ void Updater::installStep()
         startMainProgram();
         emit installEnded(true);
         return;
+    case Installer::Result::MainProgramRuns:
+        // Started after the check above: the install waits for it to end.
+        qCWarning(lcRenova) << "install deferred:" << m_detail;
+        m_services.messages.showMessage(renova::closeMainProgram(), MessageSink::Kind::Standard);
+        emit retryOffered();
+        return;
+    case Installer::Result::BelowFloor: {
+        qCWarning(lcRenova) << "release refused:" << m_detail;
+        const QString why = ReleaseCheck::againstFloor(
+            *verdict.manifest, InstalledRelease::read(m_layout.dbDir()))
+                                .message();
+        m_services.messages.showMessage(
+            why.isEmpty() ? renova::verifyFailed() : why, MessageSink::Kind::Standard);
+        break;
+    }
     case Installer::Result::Refused:
         qCWarning(lcRenova) << "release refused:" << m_detail;
         m_services.messages.showMessage(renova::verifyFailed(), MessageSink::Kind::Standard);

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QLockFile;
 class QNetworkAccessManager;
 
 namespace hs {
@@ -56,8 +57,15 @@ public:
     // Why the last download or install step did not complete (for support).
     QString lastDetail() const { return m_detail; }
 
-    // At program start: finish or undo an install cut short, drop old downloads.
-    void recoverAtStart();
+    // One updater per installation: false while another renova holds
+    // db/renova.lock (the caller then says so and ends).
+    bool claimInstallation();
+
+    // At program start and before a download: finish or undo an install cut
+    // short, drop old downloads. True when the folder is settled and a new
+    // release may be fetched (not when a pending install was just completed,
+    // which is said, nor when its stamp still cannot be written).
+    bool recoverAtStart();
     // "获取新版本"
     void startDownload();
     // The install step (timer after a download, or "更新").
@@ -97,6 +105,7 @@ private:
     QFile m_archive;
     UpdateManifest m_manifest;
     QString m_detail;
+    std::unique_ptr<QLockFile> m_instanceLock;
 };
 
 } // namespace hs

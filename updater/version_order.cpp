@@ -47,4 +47,16 @@ bool isVersionText(const QString &text)
     return components(text).has_value();
 }
 
+bool isReleaseVersion(const QString &text)
+{
+    const auto parts = components(text);
+    if (!parts || parts->size() > kMaxReleaseParts)
+        return false;
+    for (const qulonglong part : *parts) {
+        if (part > kMaxReleasePart)
+            return false;
+    }
+    return true;
+}
+
 } // namespace hs

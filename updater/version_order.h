@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -13,5 +14,12 @@ namespace hs {
 std::optional<int> compareVersions(const QString &a, const QString &b);
 
 bool isVersionText(const QString &text);
+
+// What a publisher may sign: at most kMaxReleaseParts parts of at most
+// kMaxReleasePart each. A slip such as 999999999 would otherwise become a
+// floor no later release can pass.
+inline constexpr int kMaxReleaseParts = 4;
+inline constexpr qulonglong kMaxReleasePart = 9999;
+bool isReleaseVersion(const QString &text);
 
 } // namespace hs

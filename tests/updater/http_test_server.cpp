@@ -53,6 +53,8 @@ void HttpTestServer::onConnection()
 void HttpTestServer::answer(QTcpSocket *socket, const QString &path)
 {
     const Route route = m_routes.value(path, Route { 404, "not found" });
+    if (route.silent)
+        return; // the socket stays open until the client gives up
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status)
         + (route.status == 200 ? " OK" : " Error") + "\r\nConnection: close\r\n";
     const qint64 length = route.contentLength == -2 ? route.body.size() : route.contentLength;

@@ -24,6 +24,7 @@ public:
         qint64 sendOnly = -1; // close after this many body bytes
         int chunk = 0; // trickle: bytes per step
         int intervalMs = 20; // ... one step every intervalMs
+        bool silent = false; // takes the request and never answers
     };
 
     explicit HttpTestServer(QObject *parent = nullptr);

@@ -4,12 +4,16 @@
 #include "tests/support/recording_sink.h"
 #include "tests/updater/http_test_server.h"
 #include "tests/updater/update_testkit.h"
+#include "updater/dialog_message_sink.h"
 #include "updater/form1.h"
 #include "updater/update_messages.h"
 #include "updater/updater.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -77,6 +81,32 @@ private slots:
         QVERIFY(rig.form->btnUpt->isHidden());
         QVERIFY(!rig.form->tmr1->isActive());
         QCOMPARE(rig.form->tmr1->interval(), 100);
+    }
+
+    void messageBoxButtonIsChinese()
+    {
+        Rig rig;
+        DialogMessageSink messages;
+        messages.setWindow(rig.form.get());
+        QStringList buttons;
+        QString title;
+        QTimer::singleShot(0, rig.form.get(), [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            title = box->windowTitle();
+            for (QAbstractButton *b : box->buttons())
+                buttons << b->text();
+            QAbstractButton *ok = box->buttons().value(0);
+            QVERIFY(ok);
+            // A click where the button is, as a mouse would.
+            const QPoint at = ok->mapTo(box, ok->rect().center());
+            QWidget *under = box->childAt(at);
+            QCOMPARE(under, static_cast<QWidget *>(ok));
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(box, at));
+        });
+        messages.showMessage(renova::updateDone(), MessageSink::Kind::Standard);
+        QCOMPARE(title, QStringLiteral("衡素AI经方系统更新助手"));
+        QCOMPARE(buttons, QStringList { QStringLiteral("确定") });
     }
 
     void helpPrintsUsageAndOpensNoWindow()

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +59,14 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// A release as the publisher builds it: a real executable and the database.
+test::Release elfRelease()
+{
+    test::Release r;
+    r.program = readFile(QStringLiteral("/bin/true"));
+    return r;
+}
+
 class Publisher : public ::testing::Test
 {
 protected:
@@ -98,11 +107,20 @@ TEST_F(Publisher, KeygenKeepsThePrivateKeyOwnerOnlyAndNeverOverwrites)
 TEST_F(Publisher, SignedReleaseIsAcceptedWithThePrintedKeyAndThePemFile)
 {
     const QString zip = dir.filePath(QStringLiteral("renova.zip"));
-    ASSERT_TRUE(writeFile(zip, test::Release().zip()));
+    const test::Release release = elfRelease();
+    ASSERT_FALSE(release.program.isEmpty());
+    ASSERT_TRUE(writeFile(zip, release.zip()));
 
     const AdminRun r = admin({ QStringLiteral("sign-update"), zip, QStringLiteral("--version"),
         QStringLiteral("2.3.1"), QStringLiteral("--key"), privateKey() });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    // The sizes it measured, for the publisher to compare with what was built.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("db/loc.db: %1 bytes").arg(release.database.size())))
+        << r.out.toStdString();
+    // Nothing of the check is left beside the archive.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("keys"), QStringLiteral("renova.json"),
+            QStringLiteral("renova.json.sig"), QStringLiteral("renova.zip") }));
 
     const QByteArray manifest = readFile(dir.filePath(QStringLiteral("renova.json")));
     const QByteArray signature = readFile(dir.filePath(QStringLiteral("renova.json.sig")));
@@ -114,7 +132,6 @@ TEST_F(Publisher, SignedReleaseIsAcceptedWithThePrintedKeyAndThePemFile)
         EXPECT_EQ(c.manifest->version, QStringLiteral("2.3.1"));
         EXPECT_EQ(c.manifest->size, QFileInfo(zip).size());
         // The sizes the entries really unpack to, for the updater to hold them to.
-        const test::Release release;
         EXPECT_EQ(c.manifest->entries,
             (QMap<QByteArray, qint64> {
                 { "hengsu", release.program.size() }, { "db/loc.db", release.database.size() } }));
@@ -124,7 +141,7 @@ TEST_F(Publisher, SignedReleaseIsAcceptedWithThePrintedKeyAndThePemFile)
 TEST_F(Publisher, SignUpdateRefusesAKeyOthersCanRead)
 {
     const QString zip = dir.filePath(QStringLiteral("renova.zip"));
-    ASSERT_TRUE(writeFile(zip, test::Release().zip()));
+    ASSERT_TRUE(writeFile(zip, elfRelease().zip()));
     ASSERT_TRUE(QFile::setPermissions(
         privateKey(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
 
@@ -178,6 +195,52 @@ TEST_F(Publisher, PrivateKeyNeverReachesAnInstallation)
     }
     for (const QString &file : filesBelow(program)) {
         EXPECT_FALSE(file.endsWith(QStringLiteral(".key"))) << file.toStdString();
+    }
+}
+
+// The body of a PEM file, decoded.
+QByteArray pemBody(const QByteArray &pem)
+{
+    QByteArray b64;
+    for (const QByteArray &line : pem.split('\n')) {
+        if (!line.startsWith("-----"))
+            b64 += line.trimmed();
+    }
+    return QByteArray::fromBase64(b64);
+}
+
+TEST_F(Publisher, InitTakesOnlyThePublicKeyFileKeygenWrote)
+{
+    const QByteArray pub = readFile(keys + QStringLiteral("/renova-update.pub"));
+    // PKCS#8 of an Ed25519 key: the 32-byte seed closes the DER.
+    const QByteArray seed = pemBody(readFile(privateKey())).right(32);
+    ASSERT_EQ(seed.size(), 32);
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        bool taken;
+    } cases[] = {
+        { "public_pem", pub, true },
+        { "public_pem_crlf", QByteArray(pub).replace("\n", "\r\n"), true },
+        { "private_seed_base64", seed.toBase64(), false },
+        { "public_raw_base64", QByteArray::fromBase64(publicKey.toLatin1()).toBase64(), false },
+        { "public_pem_and_more", pub + "\n" + pub, false },
+        { "text_before_pem", "publicKey=\n" + pub, false },
+        { "private_pem", readFile(privateKey()), false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir scratch;
+        const QString program = scratch.filePath(QStringLiteral("prog"));
+        const QString file = scratch.filePath(QStringLiteral("key"));
+        ASSERT_TRUE(writeFile(file, c.text));
+        const AdminRun r = init(program, file);
+        EXPECT_EQ(r.code, c.taken ? 0 : 1) << r.err.toStdString();
+        EXPECT_EQ(QFile::exists(program + QStringLiteral("/db/hengsu.conf")), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(InstallSettings::load(program).updatePublicKey, publicKey);
+        }
     }
 }
 
@@ -240,6 +303,7 @@ struct BadSigning
     std::function<QByteArray()> zip;
     const char *version;
     int code;
+    const char *says = ""; // part of the refusal
 };
 
 class SignUpdateRefuses : public Publisher, public ::testing::WithParamInterface<BadSigning>
@@ -255,6 +319,7 @@ TEST_P(SignUpdateRefuses, AndWritesNoManifest)
         QString::fromUtf8(c.version), QStringLiteral("--key"), privateKey() });
     EXPECT_EQ(r.code, c.code) << r.err.toStdString();
     EXPECT_FALSE(r.err.isEmpty());
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("renova.json"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("renova.json.sig"))));
 }
@@ -268,6 +333,28 @@ INSTANTIATE_TEST_SUITE_P(Table, SignUpdateRefuses,
             },
             "2.1", 1 },
         BadSigning { "not_a_zip", [] { return QByteArray("plain text"); }, "2.1", 1 },
+        BadSigning { "version_part_too_large", [] { return elfRelease().zip(); }, "999999999", 2,
+            "at most 9999" },
+        BadSigning { "version_too_many_parts", [] { return elfRelease().zip(); }, "1.2.3.4.5", 2,
+            "at most 4 parts" },
+        BadSigning { "program_not_an_executable", [] { return test::Release().zip(); }, "2.1", 1,
+            "not an executable program (ELF) (hengsu is 19 bytes" },
+        BadSigning { "database_not_sqlite",
+            [] {
+                test::Release release = elfRelease();
+                release.database = QByteArray(4096, 'x');
+                return release.zip();
+            },
+            "2.1", 1, "not an SQLite file" },
+        BadSigning { "database_damaged",
+            [] {
+                test::Release release = elfRelease();
+                // Keep the header, wreck the pages behind it.
+                for (qsizetype i = 100; i < release.database.size(); ++i)
+                    release.database[i] = char(0xA5);
+                return release.zip();
+            },
+            "2.1", 1, "db/loc.db is" },
         BadSigning { "entry_unpacks_to_more_than_declared",
             [] {
                 auto release = test::Release();

@@ -5,12 +5,17 @@
 #include "tests/support/temp_program_dir.h"
 #include "tests/updater/http_test_server.h"
 #include "tests/updater/update_testkit.h"
+#include "updater/installer.h"
+#include "updater/update_manifest.h"
 #include "updater/update_messages.h"
 #include "updater/updater.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -192,10 +197,136 @@ INSTANTIATE_TEST_SUITE_P(Table, Download,
             true, false,
             // A deadline of a second, so that the test does not wait for minutes.
             { 30000, 1 << 20, 1000 } },
+        DownloadCase { "server_never_answers",
+            [](Served &s) {
+                Route silent;
+                silent.silent = true;
+                s.server.route(kManifest, silent);
+            },
+            "2.1", "2.0",
+            // The system's own words, not the network library's.
+            [] { return renova::downloadFailed(renova::serverSilent(1)); }, false, false,
+            { 500, 8 * 1024, 120000 } },
+        DownloadCase { "trickle_below_the_window_rate",
+            [](Served &s) {
+                // 20 bytes a second: the total deadline is far, the window is not.
+                Route slow { 200, s.release.zip };
+                slow.chunk = 1;
+                slow.intervalMs = 50;
+                s.server.route(kArchive, slow);
+            },
+            "2.1", "2.0",
+            [] {
+                const QString slow = renova::transferTooSlow(0, 0);
+                return renova::downloadFailed(slow.left(slow.indexOf(u'（'))) + QLatin1Char('*');
+            },
+            true, false, { 30000, 8 * 1024, 600000, 400, 1024 } },
         DownloadCase { "no_room_for_the_release", {}, "2.1", "2.0",
             [] { return renova::noDiskSpace(0).left(6) + QLatin1Char('*'); }, false, false, {},
             std::numeric_limits<qint64>::max() / 4 }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// An install whose files are in but whose stamp could not be written: a
+// later updater finishes the stamp before anything else, and fetches nothing.
+TEST(DownloadGuard, PendingStampIsFinishedWithoutADownload)
+{
+    test::ensureCoreApplication();
+    QTemporaryDir root;
+    const test::ProgramFolder folder(root.path());
+    const UpdateLayout layout = folder.layout();
+    const test::Release release;
+    test::stage(layout, test::signRelease(release.zip(), release.version));
+    const QString ini = folder.setIniPath();
+    const QByteArray iniBefore = [&] {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    FixedClock clock(QDateTime(QDate(2025, 6, 1), QTime(8, 0)));
+    {
+        Installer first(layout, clock);
+        first.setCheckpoint([&](InstallPoint p) {
+            if (p == InstallPoint::Committed) {
+                EXPECT_TRUE(QFile::remove(ini) && QDir().mkdir(ini));
+            }
+            return true;
+        });
+        const auto manifest
+            = UpdateManifest::parse(test::signRelease(release.zip(), release.version).manifest);
+        ASSERT_TRUE(manifest);
+        ASSERT_EQ(first.install(*manifest), Installer::Result::InstalledUnstamped);
+    }
+    test::HttpTestServer server;
+    ASSERT_TRUE(server.listen());
+    const test::SignedRelease published = test::signRelease(release.zip(), release.version);
+    server.serve(kManifest, published.manifest);
+    server.serve(kSignature, published.signature);
+    server.serve(kArchive, published.zip);
+    test::RecordingSink sink;
+    test::FakeFinder finder;
+    test::RecordingLauncher launcher;
+    Updater second(
+        { folder.dir, server.base(), test::trustedPublicKey() }, { sink, finder, launcher, clock });
+
+    // set.ini still cannot be written: said so, nothing fetched, nothing called broken.
+    second.startDownload();
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(sink.texts(), QStringList { renova::stampFailed() });
+    EXPECT_FALSE(second.isDownloading());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(folder.run(), QStringLiteral("new"));
+
+    // Once it can: the stamp is written, and that is the update done.
+    ASSERT_TRUE(QDir().rmdir(ini));
+    QFile restored(ini);
+    ASSERT_TRUE(
+        restored.open(QIODevice::WriteOnly) && restored.write(iniBefore) == iniBefore.size());
+    restored.close();
+    sink.clear();
+    second.startDownload();
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(sink.texts(), QStringList { renova::updateDone() });
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(folder.setIni(QStringLiteral("upted")), QStringLiteral("1"));
+    EXPECT_EQ(folder.setIni(QStringLiteral("installed")), QStringLiteral("2.1"));
+    EXPECT_FALSE(QFile::exists(layout.staging()));
+    EXPECT_EQ(folder.run(), QStringLiteral("new"));
+}
+
+TEST(DownloadGuard, OneUpdaterPerInstallation)
+{
+    test::ensureCoreApplication();
+    QTemporaryDir root;
+    const test::ProgramFolder folder(root.path());
+    test::RecordingSink sink;
+    test::FakeFinder finder;
+    test::RecordingLauncher launcher;
+    SystemClock clock;
+    const auto updaterOf = [&](const QString &dir) {
+        return std::make_unique<Updater>(
+            UpdaterConfig { dir, QStringLiteral("http://127.0.0.1:9/"), test::trustedPublicKey() },
+            Updater::Services { sink, finder, launcher, clock });
+    };
+    auto first = updaterOf(folder.dir);
+    ASSERT_TRUE(first->claimInstallation());
+    EXPECT_FALSE(updaterOf(folder.dir)->claimInstallation());
+    // Another installation has its own updater.
+    QTemporaryDir elsewhere;
+    const test::ProgramFolder other(elsewhere.path());
+    EXPECT_TRUE(updaterOf(other.dir)->claimInstallation());
+    first.reset();
+    EXPECT_TRUE(updaterOf(folder.dir)->claimInstallation());
+
+    // A lock left by an updater that was killed is taken over.
+    qint64 gone = 4194303;
+    while (QFile::exists(QStringLiteral("/proc/%1").arg(gone)))
+        --gone;
+    QFile stale(folder.dir + QStringLiteral("/db/renova.lock"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(
+        QByteArray::number(gone) + "\nrenova\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    EXPECT_TRUE(updaterOf(folder.dir)->claimInstallation());
+}
 
 TEST(DownloadGuard, RunningMainProgramFetchesNothing)
 {

@@ -11,6 +11,7 @@
 #include "updater/install_lock.h"
 #include "updater/installer.h"
 #include "updater/startup_recovery.h"
+#include "updater/update_manifest.h"
 #include "updater/update_messages.h"
 #include "updater/updater.h"
 
@@ -19,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -152,8 +154,9 @@ TEST_F(StagedInstall, RunningMainProgramDefersTheInstallUntilItEnds)
 TEST_F(StagedInstall, RecordedVersionsAreCheckedAgainAtInstall)
 {
     // The main program accepted another version after this one was downloaded.
-    ASSERT_TRUE(SetIni(folder->layout().dbDir())
-                    .write(QStringLiteral("Version"), QStringLiteral("version"), QStringLiteral("2.2")));
+    ASSERT_TRUE(
+        SetIni(folder->layout().dbDir())
+            .write(QStringLiteral("Version"), QStringLiteral("version"), QStringLiteral("2.2")));
     const auto before = everything();
     const test::Release release;
     folder->stage(test::signRelease(release.zip(), release.version));
@@ -228,6 +231,176 @@ TEST_F(StagedInstall, MainProgramThatCannotStartIsReported)
 
     EXPECT_EQ(sink.texts(), (QStringList { renova::updateDone(), renova::startFailed() }));
     EXPECT_EQ(folder->run(), QStringLiteral("new"));
+}
+
+// Installs `release` with db/set.ini unwritable at the commit: the files are
+// in, the stamp (and with it the floor) stays pending in the journal.
+void installWithStampPending(test::ProgramFolder &folder, Updater &updater, const QByteArray &zip)
+{
+    folder.stage(test::signRelease(zip, QStringLiteral("2.1")));
+    const QString ini = folder.setIniPath();
+    updater.installer().setCheckpoint([ini](InstallPoint p) {
+        if (p == InstallPoint::Committed) {
+            EXPECT_TRUE(QFile::remove(ini) && QDir().mkdir(ini));
+        }
+        return true;
+    });
+    updater.installStep();
+    updater.installer().setCheckpoint({});
+    ASSERT_TRUE(durable::exists(folder.layout().journal()));
+    ASSERT_TRUE(QDir().rmdir(ini)
+        && writeAll(ini, "[Version]\nupted=0\ndate=20240101\nversion=2.1\ninstalled=2.0\n"));
+}
+
+enum class InstallBy { UpdaterStep, InstallerDirectly };
+
+class PendingStamp : public StagedInstall, public ::testing::WithParamInterface<InstallBy>
+{
+};
+
+// Another signed build of the version whose stamp is pending: once the stamp
+// is written, the floor is that version, and only its very build passes.
+TEST_P(PendingStamp, IsFinishedBeforeTheFloorIsChecked)
+{
+    const test::Release release;
+    const QByteArray installed = release.zip();
+    installWithStampPending(*folder, *updater, installed);
+    ASSERT_EQ(folder->run(), QStringLiteral("new"));
+    test::Release other;
+    other.program = test::programScript(QStringLiteral("other"));
+    const test::SignedRelease otherBuild = test::signRelease(other.zip(), QStringLiteral("2.1"));
+    folder->stage(otherBuild);
+    sink.clear();
+
+    if (GetParam() == InstallBy::UpdaterStep) {
+        updater->installStep();
+        EXPECT_EQ(sink.texts(), QStringList { renova::sameVersion() });
+    } else {
+        // The caller checked against the old floor (2.0); the install itself
+        // finds the pending stamp and checks again.
+        QString detail;
+        const auto manifest = UpdateManifest::parse(otherBuild.manifest);
+        ASSERT_TRUE(manifest);
+        EXPECT_EQ(updater->installer().install(*manifest, &detail), Installer::Result::BelowFloor)
+            << detail.toStdString();
+    }
+    EXPECT_EQ(folder->run(), QStringLiteral("new"));
+    EXPECT_EQ(folder->setIni(QStringLiteral("installed")), QStringLiteral("2.1"));
+    EXPECT_EQ(folder->setIni(QStringLiteral("build")).toLatin1(),
+        QCryptographicHash::hash(installed, QCryptographicHash::Sha256).toHex());
+    EXPECT_FALSE(durable::exists(folder->layout().journal()));
+    EXPECT_EQ(launcher.starts.size(), 1); // only the first install's restart
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Both, PendingStamp, ::testing::Values(InstallBy::UpdaterStep, InstallBy::InstallerDirectly));
+
+TEST_F(StagedInstall, UpdaterHoldsTheMainProgramsLockWhileSwapping)
+{
+    const test::Release release;
+    folder->stage(test::signRelease(release.zip(), release.version));
+    bool probed = false;
+    updater->installer().setCheckpoint([&](InstallPoint p) {
+        if (p != InstallPoint::SwapBegun && p != InstallPoint::Committed)
+            return true;
+        // What a hengsu started now finds: its lock taken, an install running.
+        QLockFile hengsu(folder->layout().programLock());
+        EXPECT_FALSE(hengsu.tryLock(0));
+        EXPECT_TRUE(updateInProgress(folder->dir));
+        probed = true;
+        return true;
+    });
+
+    updater->installStep();
+
+    EXPECT_TRUE(probed);
+    EXPECT_EQ(sink.texts(), QStringList { renova::updateDone() });
+    // Released before the new program is started.
+    EXPECT_FALSE(QFile::exists(folder->layout().programLock()));
+    QLockFile hengsu(folder->layout().programLock());
+    EXPECT_TRUE(hengsu.tryLock(0));
+    EXPECT_FALSE(updateInProgress(folder->dir));
+}
+
+TEST_F(StagedInstall, MainProgramStartedAfterTheCheckDefersTheInstall)
+{
+    const test::Release release;
+    folder->stage(test::signRelease(release.zip(), release.version));
+    // The process table showed no hengsu, but one has just taken its lock.
+    auto hengsu = std::make_unique<QLockFile>(folder->layout().programLock());
+    ASSERT_TRUE(hengsu->tryLock(0));
+    const auto before = everything();
+    bool offered = false;
+    QObject::connect(updater.get(), &Updater::retryOffered, updater.get(), [&] { offered = true; });
+
+    updater->installStep();
+
+    EXPECT_EQ(sink.texts(), QStringList { renova::closeMainProgram() });
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(everything(), before); // the download is kept for "更新"
+    EXPECT_EQ(folder->run(), QStringLiteral("old"));
+
+    hengsu.reset();
+    updater->installStep();
+    EXPECT_EQ(sink.texts().last(), renova::updateDone());
+    EXPECT_EQ(folder->run(), QStringLiteral("new"));
+}
+
+TEST_F(StagedInstall, ClinicsOwnOldFilesAreNeverTouched)
+{
+    const QString ownProgram = folder->layout().program() + QStringLiteral(".old");
+    const QString ownDatabase = folder->layout().database() + QStringLiteral(".old");
+    ASSERT_TRUE(writeAll(ownProgram, "the clinic's own copy"));
+    ASSERT_TRUE(writeAll(ownDatabase, "the clinic's own backup"));
+
+    // A start with no update in flight, of either program.
+    EXPECT_TRUE(recoverInterruptedUpdate(folder->dir, clock, 1000).message.isEmpty());
+    EXPECT_TRUE(updater->recoverAtStart());
+    EXPECT_EQ(readAll(ownProgram), "the clinic's own copy");
+    EXPECT_EQ(readAll(ownDatabase), "the clinic's own backup");
+
+    // An install and a failed one.
+    const test::Release release;
+    folder->stage(test::signRelease(release.zip(), release.version));
+    updater->installer().setCheckpoint(
+        [](InstallPoint p) { return p != InstallPoint::DatabasePlaced; });
+    updater->installStep();
+    EXPECT_EQ(sink.texts().last(), renova::installFailed());
+    EXPECT_EQ(folder->run(), QStringLiteral("old"));
+    updater->installer().setCheckpoint({});
+    folder->stage(test::signRelease(release.zip(), release.version));
+    updater->installStep();
+    EXPECT_EQ(sink.texts().last(), renova::updateDone());
+    EXPECT_EQ(folder->run(), QStringLiteral("new"));
+    EXPECT_EQ(readAll(ownProgram), "the clinic's own copy");
+    EXPECT_EQ(readAll(ownDatabase), "the clinic's own backup");
+}
+
+// A journal written by an earlier updater kept the old files as hengsu.old
+// and db/loc.db.old; the install it names is still undone with them.
+TEST_F(StagedInstall, EarlierUpdatersJournalIsUndoneWithItsKeptNames)
+{
+    const UpdateLayout l = folder->layout();
+    ASSERT_TRUE(durable::makePrivateDir(l.staging()));
+    ASSERT_TRUE(durable::keepAlso(l.program(), l.legacyProgramKept()));
+    ASSERT_TRUE(durable::keepAlso(l.database(), l.legacyDatabaseKept()));
+    const QByteArray oldDatabase = readAll(l.database());
+    ASSERT_TRUE(writeAll(l.journal(),
+        R"({"step":"swapping","version":"2.1","build":"","hadProgram":true,"hadDatabase":true})"));
+    // The new program was in place when it stopped.
+    ASSERT_TRUE(
+        writeAll(l.program() + QStringLiteral(".new"), test::programScript(QStringLiteral("new"))));
+    ASSERT_TRUE(QFile::setPermissions(l.program() + QStringLiteral(".new"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(durable::renameSynced(l.program() + QStringLiteral(".new"), l.program()));
+
+    EXPECT_TRUE(recoverInterruptedUpdate(folder->dir, clock, 1000).message.isEmpty());
+
+    EXPECT_EQ(folder->run(), QStringLiteral("old"));
+    EXPECT_EQ(readAll(l.database()), oldDatabase);
+    EXPECT_FALSE(durable::exists(l.legacyProgramKept()));
+    EXPECT_FALSE(durable::exists(l.legacyDatabaseKept()));
+    EXPECT_FALSE(durable::exists(l.staging()));
 }
 
 // ---- archives that must be refused ---------------------------------------
@@ -435,6 +608,9 @@ TEST_P(KilledInstall, LeavesAStartableProgramAndTheNextStartOneWholeVersion)
     const test::ProgramFolder folder(root.path());
     const UpdateLayout layout = folder.layout();
     const QByteArray oldDatabase = readAll(layout.database());
+    // The clinic's own copies beside the live files, which no install names.
+    ASSERT_TRUE(writeAll(layout.legacyProgramKept(), "the clinic's own copy"));
+    ASSERT_TRUE(writeAll(layout.legacyDatabaseKept(), "the clinic's own backup"));
     const test::Release release;
     folder.stage(test::signRelease(release.zip(), release.version));
 
@@ -447,6 +623,9 @@ TEST_P(KilledInstall, LeavesAStartableProgramAndTheNextStartOneWholeVersion)
     // Whatever point it was killed at, the program file is there and runs.
     EXPECT_FALSE(folder.run().isEmpty());
 
+    const bool journaled
+        = killAt >= int(InstallPoint::SwapBegun) && killAt <= int(InstallPoint::KeptFilesRemoved);
+    EXPECT_EQ(durable::exists(layout.journal()), journaled);
     SystemClock clock;
     if (next == NextStart::Renova) {
         Installer(layout, clock).recover();
@@ -468,6 +647,16 @@ TEST_P(KilledInstall, LeavesAStartableProgramAndTheNextStartOneWholeVersion)
     EXPECT_FALSE(durable::exists(layout.unpacked()));
     EXPECT_FALSE(durable::exists(layout.programKept()));
     EXPECT_FALSE(durable::exists(layout.databaseKept()));
+    EXPECT_EQ(readAll(layout.legacyProgramKept()), "the clinic's own copy");
+    EXPECT_EQ(readAll(layout.legacyDatabaseKept()), "the clinic's own backup");
+    // The main program that recovers an install drops its download too; a
+    // download no install had begun with stays for the updater's "更新".
+    if (next == NextStart::Hengsu) {
+        EXPECT_EQ(durable::exists(layout.archive()), !journaled);
+    }
+    // A killed updater's lock is no obstacle to the main program.
+    QLockFile hengsu(layout.programLock());
+    EXPECT_TRUE(hengsu.tryLock(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPoint, KilledInstall,
@@ -504,6 +693,49 @@ TEST(ArchiveBomb, IsRefusedHavingWrittenNoMoreThanItsStatedSize)
     EXPECT_EQ(test::treeDigest(root.path()), before);
 }
 
+// A signed release whose db/loc.db is large and not a database at all (its
+// size honestly stated): refused on its first bytes. The helper may write no
+// file past 64 KiB, so writing the rest first would kill it (SIGXFSZ).
+TEST(ArchiveBomb, DatabaseHeaderIsJudgedBeforeTheRestIsWritten)
+{
+    test::ensureCoreApplication();
+    constexpr qint64 limit = 64 * 1024;
+    const struct
+    {
+        const char *name;
+        QByteArray database;
+    } cases[] = {
+        { "zeros", QByteArray(16 << 20, '\0') },
+        { "odd_page_size",
+            [] {
+                // A real header whose page size does not divide the file.
+                QByteArray db = test::Release().database;
+                db.append(QByteArray((16 << 20) + 100, '\0'));
+                return db;
+            }() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const test::ProgramFolder folder(root.path());
+        auto entries = goodEntries();
+        entries[2].data = c.database;
+        const QByteArray zip = test::makeZip(entries);
+        const auto before = test::treeDigest(root.path());
+        folder.stage(test::signRelease(zip, QStringLiteral("2.1")));
+
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        const int code = runHelper(folder.dir,
+            { { QStringLiteral("RENOVA_FSIZE_LIMIT"), QString::number(limit) } }, &status);
+
+        EXPECT_EQ(status, QProcess::NormalExit);
+        EXPECT_EQ(code, int(Installer::Result::Refused));
+        SystemClock clock;
+        Installer(folder.layout(), clock).discardDownloads();
+        EXPECT_EQ(test::treeDigest(root.path()), before);
+    }
+}
+
 TEST(StartupRecovery, GivesUpWhileAnotherRunHoldsTheFolder)
 {
     test::ensureCoreApplication();
@@ -517,6 +749,41 @@ TEST(StartupRecovery, GivesUpWhileAnotherRunHoldsTheFolder)
 
     EXPECT_FALSE(r.canStart);
     EXPECT_EQ(r.message, renova::updateBusy());
+}
+
+// A hengsu started while an install runs waits for it; if the install put a
+// new program in place meanwhile, the start goes on as that one, never as the
+// old image on the new files.
+TEST(StartupRecovery, StartThatWaitedForAnInstallGoesOnAsTheInstalledProgram)
+{
+    test::ensureCoreApplication();
+    for (const bool replaced : { true, false }) {
+        SCOPED_TRACE(replaced ? "replaced" : "unchanged");
+        QTemporaryDir root;
+        const test::ProgramFolder folder(root.path());
+        const QString program = folder.layout().program();
+        ASSERT_TRUE(
+            QFile::remove(program) && QFile::copy(QStringLiteral(HS_START_HELPER), program));
+        auto installing = std::make_unique<InstallLock>(folder.dir, 0);
+        ASSERT_TRUE(installing->held());
+
+        QProcess hengsu;
+        hengsu.start(program, { folder.dir });
+        ASSERT_TRUE(hengsu.waitForStarted());
+        if (replaced) {
+            const QString next = program + QStringLiteral(".new");
+            ASSERT_TRUE(writeAll(next, test::programScript(QStringLiteral("new"))));
+            ASSERT_TRUE(QFile::setPermissions(
+                next, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            ASSERT_TRUE(durable::renameSynced(next, program));
+        }
+        installing.reset();
+
+        ASSERT_TRUE(hengsu.waitForFinished(20000));
+        EXPECT_EQ(hengsu.exitCode(), 0) << hengsu.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(hengsu.readAllStandardOutput()).trimmed(),
+            replaced ? QStringLiteral("new") : QStringLiteral("started"));
+    }
 }
 
 // ---- finding the main program ---------------------------------------------
