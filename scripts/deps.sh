@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client libpq-dev sqlite3
   fonts-noto-cjk xvfb xauth ccache qt6-translations-l10n poppler-utils
-  unicode-data bzip2
+  unicode-data bzip2 libopencc-dev
 )
 
 missing=()

@@ -6,6 +6,8 @@
 #include "engine/diagnosis_codes.h"
 #include "engine/diagnosis_run.h"
 #include "engine/disease_table.h"
+#include "engine/text_diagnosis.h"
+#include "engine/text_recogniser.h"
 
 #include <gtest/gtest.h>
 
@@ -639,6 +641,36 @@ TEST_F(KnowledgeLint, SymptomEntriesAndOptionsReferToKnownIds)
             faults.append(QStringLiteral("%1: symid %2 is no symptom")
                               .arg(acu.where(r), acu.cell(r, QStringLiteral("symid"))));
     }
+    EXPECT_NO_FAULTS(faults);
+}
+
+// A TCM diagnosis name read from a text is what a chosen diagnosis is: it adds
+// no symptom code. Where the same name is also a symptom or disease item ("咳嗽",
+// "感冒"), it adds that item's code, never the diagnosis id read as a symptom id.
+TEST_F(KnowledgeLint, NoDiagnosisNameIsCodedAsASymptom)
+{
+    const hs::TAlieaseList aliases = LoadAliasList();
+    const hs::TextRecogniser recogniser(aliases);
+    QStringList faults;
+    int checked = 0;
+    for (const hs::TAliease &a : aliases) {
+        if (a.types != "8")
+            continue;
+        ++checked;
+        const hs::Recognition r = recogniser.recognise(a.name);
+        QSet<QString> allowed;
+        for (const hs::TAliease &b : aliases) {
+            if (b.types == "1" && b.name == a.name)
+                allowed.insert(Pad5(QString::fromStdString(b.id)));
+        }
+        for (const std::string &code : hs::diagnosis::CodesOfTerms(r.terms)) {
+            if (!allowed.contains(QString::fromStdString(code)))
+                faults.append(QStringLiteral("loc.aliases.tsv: diagnosis %1 (id %2) is coded as symptom %3")
+                                  .arg(QString::fromStdString(a.name), QString::fromStdString(a.id),
+                                       QString::fromStdString(code)));
+        }
+    }
+    EXPECT_GT(checked, 100);
     EXPECT_NO_FAULTS(faults);
 }
 

@@ -75,7 +75,8 @@ const hs::TAlieaseList &SmallList()
         Entry("9", "脉浮", true, "6"),  Entry("10", "脉紧", true, "6"), Entry("11", "脉浮紧", true, "6", "9,10"),
         Entry("12", "咳嗽", true),      Entry("13", "咳痰", true),      Entry("14", "痰黄", true),
         Entry("15", "咳痰黄稠", true),  Entry("16", "便溏", true),      Entry("16", "大便溏薄", false),
-        Entry("17", "汗出", true)};
+        Entry("17", "汗出", true),      Entry("18", "渴不欲饮", true),  Entry("19", "舌淡红", true, "5"),
+        Entry("20", "脉无力", true, "6"), Entry("21", "高热", true),     Entry("22", "屈伸不利", true)};
     return list;
 }
 
@@ -108,7 +109,70 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"初起无发热，后发热", "发热", "", "初起|后"},
         // Unknown words are reported in text order.
         Case{"胃脘胀闷两周，头痛", "头痛", "", "胃脘胀闷两周"},
-        Case{"", "", "", ""}));
+        Case{"", "", "", ""},
+        // A term holding a negation is not cut by a shorter name before it, and its 不
+        // denies nothing: 口渴不欲饮 is 渴不欲饮, not 口渴; 屈伸不利 is the term.
+        Case{"口渴不欲饮，关节屈伸不利，头痛", "渴不欲饮|屈伸不利|头痛", "", "口|关节"},
+        // A negation reaches the next name over filler words and a row of names,
+        // and no further than other words.
+        Case{"无汗无发热", "无汗", "发热", ""},
+        Case{"不怎么咳嗽", "", "咳嗽", "怎么"},
+        Case{"不规律头痛", "头痛", "", "规律"},
+        // Denial after the name.
+        Case{"发热不明显，咳嗽（-），头痛", "头痛", "发热|咳嗽", ""},
+        Case{"咳嗽(-) 咳痰（－）", "", "咳嗽|咳痰", ""},
+        // Tongue and pulse read by their parts.
+        Case{"舌淡红苔薄白，脉左浮右紧", "舌淡红|苔薄白|脉浮|脉紧", "", ""},
+        Case{"舌质淡红，苔薄白，脉浮紧", "舌淡红|苔薄白|脉浮紧", "", ""},
+        Case{"六脉浮紧，双尺重按无力", "脉浮紧|脉无力", "", ""},
+        // Temperatures: from 37.3 ℃ fever, from 39 ℃ high fever, below nothing.
+        Case{"体温38.5℃，头痛", "发热|头痛", "", ""},
+        Case{"高烧39.2度", "高热", "", "高烧"},
+        Case{"体温 36.8℃，T:38.1", "发热", "", ""},
+        Case{"３８．６℃", "发热", "", ""},
+        // Traditional characters read through the conversion table.
+        Case{"頭痛，發熱，惡寒無汗", "头痛|发热|恶寒|无汗", "", ""}));
+
+TEST(TextRecogniser, FoundTermsShowTheWordsTheyCameFrom)
+{
+    const hs::TextRecogniser rec(SmallList());
+    const std::string text = "患者頭痛三天，體溫38.5℃，舌淡紅";
+    const hs::Recognition r = rec.recognise(text);
+    std::vector<std::string> found;
+    for (const auto &t : r.terms)
+        found.push_back(text.substr(t.begin, t.end - t.begin));
+    EXPECT_EQ(Join(found), "頭痛|體溫38.5℃|舌淡紅");
+    ASSERT_EQ(r.unplaced.size(), 2u);
+    EXPECT_EQ(r.unplaced[0].text, "患者");
+    EXPECT_EQ(r.unplaced[1].text, "三天");
+}
+
+// A name that is a symptom and a TCM diagnosis reads as the symptom; a diagnosis
+// alone is kept as a diagnosis and adds no code, whatever its id.
+TEST(TextRecogniser, DiagnosisNamesAddNoSymptomCode)
+{
+    hs::TAlieaseList list = SmallList();
+    hs::TAliease dx;
+    dx.types = "8";
+    dx.stdTag = "1";
+    dx.classId = "0";
+    dx.id = "36"; // an id that is also a symptom id of the vocabulary
+    dx.name = "淋证";
+    list.push_back(dx);
+    dx.id = "12";
+    dx.name = "咳嗽"; // also the symptom 12
+    list.push_back(dx);
+    dx.id = "1";
+    dx.name = "头痛"; // diagnosis 1, symptom 4
+    list.push_back(dx);
+    const hs::TextRecogniser rec(list);
+    const hs::Recognition r = rec.recognise("淋证，头痛，咳嗽");
+    ASSERT_EQ(r.terms.size(), 3u);
+    EXPECT_EQ(r.terms[0].entry->types, "8");
+    EXPECT_EQ(r.terms[1].entry->types, "1");
+    EXPECT_EQ(r.terms[2].entry->types, "1");
+    EXPECT_EQ(Join(hs::diagnosis::CodesOfTerms(r.terms)), "00004|00012");
+}
 
 TEST(TextRecogniser, RanksAFreeTextThroughTheEngine)
 {
