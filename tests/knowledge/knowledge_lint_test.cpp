@@ -658,10 +658,15 @@ TEST_F(KnowledgeLint, NoDiagnosisNameIsCodedAsASymptom)
             continue;
         ++checked;
         const hs::Recognition r = recogniser.recognise(a.name);
+        // The codes of a symptom entry of the same name, compound signs by their parts.
         QSet<QString> allowed;
         for (const hs::TAliease &b : aliases) {
-            if (b.types == "1" && b.name == a.name)
-                allowed.insert(Pad5(QString::fromStdString(b.id)));
+            if (b.types != "1" || b.name != a.name)
+                continue;
+            hs::RecognisedTerm same;
+            same.entry = &b;
+            for (const std::string &code : hs::diagnosis::CodesOfTerms({same}))
+                allowed.insert(QString::fromStdString(code));
         }
         for (const std::string &code : hs::diagnosis::CodesOfTerms(r.terms)) {
             if (!allowed.contains(QString::fromStdString(code)))
