@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -676,6 +677,57 @@ TEST_F(KnowledgeLint, NoDiagnosisNameIsCodedAsASymptom)
         }
     }
     EXPECT_GT(checked, 100);
+    EXPECT_NO_FAULTS(faults);
+}
+
+// Every row of the wordings table names entries of the vocabulary and reads as
+// what it names: the wording is a symptom name that stands for its targets' codes.
+TEST_F(KnowledgeLint, WordingsNameVocabularyEntries)
+{
+    QFile file(KnowledgeDir() + QStringLiteral("/diagnostics/wordings.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << "diagnostics/wordings.tsv is missing";
+    const hs::TAlieaseList aliases = LoadAliasList();
+    QHash<QString, const hs::TAliease *> byName;
+    for (const hs::TAliease &a : aliases) {
+        if (a.types == "1" && !byName.contains(QString::fromStdString(a.name)))
+            byName.insert(QString::fromStdString(a.name), &a);
+    }
+    auto codesOf = [](const hs::TAliease *e) {
+        hs::RecognisedTerm t;
+        t.entry = e;
+        QSet<QString> codes;
+        for (const std::string &c : hs::diagnosis::CodesOfTerms({t}))
+            codes.insert(QString::fromStdString(c));
+        return codes;
+    };
+    QStringList faults;
+    int rows = 0;
+    int line = 0;
+    while (!file.atEnd()) {
+        ++line;
+        const QString text = QString::fromUtf8(file.readLine()).trimmed();
+        if (text.isEmpty() || text.startsWith(u'#') || text.startsWith(QStringLiteral("wording\t")))
+            continue;
+        const QString where = QStringLiteral("diagnostics/wordings.tsv:%1").arg(line);
+        const QStringList cells = text.split(u'\t');
+        if (cells.size() < 2) {
+            faults << where + QStringLiteral(": needs a wording and its target");
+            continue;
+        }
+        ++rows;
+        QSet<QString> want;
+        for (const QString &target : cells[1].split(u'+')) {
+            if (!byName.contains(target))
+                faults << where + QStringLiteral(": target %1 is no symptom name").arg(target);
+            else
+                want += codesOf(byName.value(target));
+        }
+        if (!byName.contains(cells[0]))
+            faults << where + QStringLiteral(": %1 is not in loc.aliases.tsv (build the knowledge)").arg(cells[0]);
+        else if (codesOf(byName.value(cells[0])) != want)
+            faults << where + QStringLiteral(": %1 does not stand for %2").arg(cells[0], cells[1]);
+    }
+    EXPECT_GT(rows, 1000);
     EXPECT_NO_FAULTS(faults);
 }
 
