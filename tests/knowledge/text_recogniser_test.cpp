@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace hs::knowledge_test;
 
 namespace {
@@ -187,6 +189,33 @@ TEST(TextRecogniser, RanksAFreeTextThroughTheEngine)
     for (size_t k = 0; k < result.outcome.shown.size() && k < 3; ++k)
         found = found || result.outcome.shown[k].Name == "风寒束表证";
     EXPECT_TRUE(found);
+}
+
+// Syndromes of children (department 2), women (3) and men (15) say so in their
+// rules: others never get them, whatever the symptoms.
+TEST(TextRecogniser, ChildrensAndWomensSyndromesStayWithTheirPatients)
+{
+    const hs::DiseaseTable table = LoadSyndromeTable();
+    const hs::TAlieaseList aliases = LoadAliasList();
+    const hs::TextRecogniser rec(aliases);
+    auto departments = [&](const char *text, bool male, int age) {
+        const auto result = hs::diagnosis::DiagnoseText(table, rec, text, male, age, 10);
+        std::set<std::string> deps;
+        for (const hs::TIll &ill : result.outcome.shown) {
+            for (const hs::TDisease &d : table.DiseaseStuc()) {
+                if (d.Id == ill.Id)
+                    deps.insert(d.Dep1);
+            }
+        }
+        return deps;
+    };
+    const char *cough = "发热，微恶风，咽喉肿痛，咳嗽痰黄，脉浮数";
+    EXPECT_EQ(departments(cough, true, 25).count("2"), 0u);
+    EXPECT_EQ(departments(cough, false, 70).count("2"), 0u);
+    EXPECT_EQ(departments(cough, true, 4).count("2"), 1u);
+    const char *period = "经行腹痛，经色紫暗有块，小腹冷痛，得温痛减，舌紫暗，脉沉紧";
+    EXPECT_EQ(departments(period, true, 30).count("3"), 0u);
+    EXPECT_EQ(departments(period, false, 30).count("3"), 1u);
 }
 
 } // namespace
