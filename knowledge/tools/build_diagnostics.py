@@ -417,6 +417,7 @@ class Syn:
         self.adj = []
         self.reference = ''
         self.limit = ''
+        self.merged = ''  # the syndrome this one was merged into
         self.no = 0
 
 
@@ -485,6 +486,8 @@ def load_syndromes():
                 cur.adj.append(rest)
             elif k[0] == '文':
                 cur.reference = rest
+            elif k[0] == '并':
+                cur.merged = rest
             elif k[0] == '限':
                 # A syndrome of children, of women or of men: the run's demographic
                 # codes of everyone else take it out of the ranking.
@@ -496,6 +499,24 @@ def load_syndromes():
                     cur.limit = rest
             else:
                 err('%s: unknown key %s' % (where, key))
+
+
+def resolve_merges():
+    """A syndrome merged into another ("并: name") keeps its id for the visits that
+    name it: its row stays closed (never scored, not searched) and carries the other's
+    name, rules, treatment, formulas and adjustments, so such a visit still opens them."""
+    byname = {x.name: x for x in SYNS}
+    for x in SYNS:
+        if not x.merged:
+            continue
+        t = byname.get(x.merged)
+        if t is None or t.merged:
+            err('%s: 并 names %s, which is no open syndrome' % (x.where, x.merged))
+            continue
+        for f in ('dep1', 'dep2', 'disease', 'card', 'groups', 'neg', 'diff', 'mod', 'tre', 'pre',
+                  'ref_pre', 'acu', 'adj', 'reference', 'limit'):
+            setattr(x, f, getattr(t, f))
+        x.target = t
 
 
 GC = '123456789abcdef'
@@ -872,6 +893,14 @@ def alias_rows():
                      'gender': gender_of(syms),
                      'childTag': '0', 'stdTag': '0', 'exTag': '0', 'strLen': len(word)})
     for s in SYNS:
+        if s.merged:
+            # The old id's alias to the syndrome it was merged into: classid -1 keeps it
+            # out of the search lists, so the syndrome is offered once.
+            rows.append({'type': 2, 'id': s.id, 'name2': s.target.name,
+                         'pinyin': pinyin(s.target.name), 'ids': str(s.target.id), 'classid': -1,
+                         'mutex': '', 'gender': 3, 'childTag': '0', 'stdTag': '0', 'exTag': '0',
+                         'strLen': len(s.target.name)})
+            continue
         rows.append({'type': 2, 'id': s.id, 'name2': s.name, 'pinyin': pinyin(s.name), 'ids': '',
                      'classid': 0, 'mutex': '', 'gender': 3, 'childTag': '0', 'stdTag': '1',
                      'exTag': '0', 'strLen': len(s.name)})
@@ -937,6 +966,7 @@ def main():
     load_sym_acu()
     load_diagnoses()
     load_syndromes()
+    resolve_merges()
     load_options()
 
     syn_rows, synpre_rows, adj_rows, acu_rows, grp_rows = [], [], [], [], []
@@ -948,11 +978,21 @@ def main():
         if not s.card:
             err('%s: no cardinal symptoms' % s.name)
         acu_pts = [p for p in (point(n) for n in s.acu) if p]
-        row = {'ID': s.id, 'Name': s.name, 'Dep1': s.dep1, 'Dep2': s.dep2, 'HintContent': '',
-               'NegativeSymIdStr': '', 'ModPreIdStr': '', 'Tre': s.tre, 'Pre': pre_json(s),
-               'AcuId': s.id if acu_pts else 0, 'reference': s.reference, 'IsOpen': 1}
+        row = {'ID': s.id, 'Name': s.target.name if s.merged else s.name, 'Dep1': s.dep1,
+               'Dep2': s.dep2, 'HintContent': '', 'NegativeSymIdStr': '', 'ModPreIdStr': '',
+               'Tre': s.tre, 'Pre': pre_json(s), 'AcuId': s.id if acu_pts else 0,
+               'reference': s.reference, 'IsOpen': 0 if s.merged else 1}
         row.update(r)
         syn_rows.append(row)
+        if s.merged:
+            # Formulas, adjustments and points stay reachable under the old id.
+            for name in (s.pre + s.ref_pre)[:6]:
+                fid = resolve('6', name)
+                if fid:
+                    synpre_rows.append({'synid': s.id, 'preid': fid,
+                                        'prename': std_name('6', fid) or name})
+            adj_rows += adjust_rows(s)
+            continue
         rec = dict(r)
         rec.update({'ID': s.id, 'OR': r['[OR]'], 'Dep1': s.dep1, 'Dep2': s.dep2, 'Name': s.name})
         records.append(rec)

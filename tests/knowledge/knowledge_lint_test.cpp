@@ -731,4 +731,38 @@ TEST_F(KnowledgeLint, WordingsNameVocabularyEntries)
     EXPECT_NO_FAULTS(faults);
 }
 
+// Stored visits name syndromes by id: every id ever given stays in the syndrome
+// table. A syndrome merged into another keeps a closed row that names the other,
+// with its formulas, so such a visit still opens its formulas.
+TEST_F(KnowledgeLint, SyndromeIdsOfStoredVisitsStay)
+{
+    const TsvTable lock = ReadTsv(QStringLiteral("diagnostics/ids.lock.tsv"));
+    const TsvTable synPre = ReadTsv(QStringLiteral("ai_tcm.syn_pre.tsv"));
+    QHash<QString, int> rows;
+    for (int r = 0; r < s_syn->rows.size(); ++r)
+        rows.insert(s_syn->cell(r, QStringLiteral("ID")), r);
+    QSet<QString> withFormulas;
+    for (int r = 0; r < synPre.rows.size(); ++r)
+        withFormulas.insert(synPre.cell(r, QStringLiteral("synid")));
+    QStringList faults;
+    int merged = 0;
+    for (int r = 0; r < lock.rows.size(); ++r) {
+        if (lock.rows[r].value(0) != u"syn")
+            continue;
+        const QString id = lock.rows[r].value(2);
+        if (!rows.contains(id)) {
+            faults << lock.where(r) + QStringLiteral(": syndrome %1 (%2) is gone from ai_tcm.syn.tsv")
+                                          .arg(id, lock.rows[r].value(1));
+            continue;
+        }
+        if (s_syn->cell(rows.value(id), QStringLiteral("IsOpen")) == u"0") {
+            ++merged;
+            if (!withFormulas.contains(id))
+                faults << lock.where(r) + QStringLiteral(": merged syndrome %1 has no formulas").arg(id);
+        }
+    }
+    EXPECT_GE(merged, 2);
+    EXPECT_NO_FAULTS(faults);
+}
+
 } // namespace
