@@ -58,10 +58,10 @@ constexpr std::array<std::string_view, 20> kPulseOpeners = {
     "六脉", "寸口", "双尺", "两尺", "左尺", "右尺", "双关", "两关", "左关", "右关", "双寸",
     "两寸", "左寸", "右寸", "尺脉", "关脉", "寸脉", "尺部", "关部", "寸部"};
 // Words of a pulse description that name where and how it was felt, not a quality.
-constexpr std::array<std::string_view, 30> kPulseFillers = {
+constexpr std::array<std::string_view, 33> kPulseFillers = {
     "重按", "轻取", "沉取", "中取", "按之", "举之", "三部", "左手", "右手", "左", "右", "双",
     "两", "六", "寸", "关", "尺", "部", "均", "皆", "俱", "稍", "略", "偏", "而", "且", "兼",
-    "带", "象", "见"};
+    "带", "象", "见", "来", "搏", "呈"};
 // Words of a tongue description that name a part or a degree, not a sign.
 constexpr std::array<std::string_view, 16> kTongueFillers = {
     "质", "体", "色", "边", "面", "中", "根", "上", "略", "稍", "偏", "微", "而", "且", "兼", "呈"};
@@ -140,6 +140,39 @@ std::size_t readTemperature(std::string_view s, std::size_t at, double *degrees)
     return i + unit - at;
 }
 
+// "2日一行", "三天一次" after 大便: the days between two stools, or 0.
+std::size_t readStoolInterval(std::string_view s, std::size_t at, int *days)
+{
+    static constexpr std::array<std::pair<std::string_view, int>, 9> numerals = {{
+        {"二", 2}, {"两", 2}, {"三", 3}, {"四", 4}, {"五", 5}, {"六", 6}, {"七", 7}, {"八", 8},
+        {"数", 3}}};
+    std::size_t i = at;
+    int n = 0;
+    if (i < s.size() && s[i] >= '1' && s[i] <= '9' && (i + 1 >= s.size() || s[i + 1] < '0' || s[i + 1] > '9')) {
+        n = s[i] - '0';
+        i += 1;
+    } else {
+        for (const auto &[word, value] : numerals) {
+            if (s.substr(i, word.size()) == word) {
+                n = value;
+                i += word.size();
+                break;
+            }
+        }
+    }
+    if (n == 0)
+        return 0;
+    for (std::string_view unit : {std::string_view("日一行"), std::string_view("天一行"),
+                                  std::string_view("日一次"), std::string_view("天一次"),
+                                  std::string_view("日一解"), std::string_view("天一解")}) {
+        if (s.substr(i, unit.size()) == unit) {
+            *days = n;
+            return i + unit.size() - at;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 TextRecogniser::TextRecogniser(const TAlieaseList &aliases)
@@ -167,6 +200,8 @@ TextRecogniser::TextRecogniser(const TAlieaseList &aliases)
     const TAliease *high = lookup("高热");
     m_fever = fever && fever->types == "1" ? fever : nullptr;
     m_highFever = high && high->types == "1" ? high : nullptr;
+    const TAliease *seldom = lookup("大便数日一行");
+    m_seldomStool = seldom && seldom->types == "1" ? seldom : nullptr;
 }
 
 const TAliease *TextRecogniser::lookup(std::string_view text) const
@@ -273,6 +308,17 @@ Recognition TextRecogniser::recognise(std::string_view original) const
             flushGap();
             if (e)
                 addTo(out.terms, e, i, i + t);
+            i += t;
+            continue;
+        }
+        // "大便2日一行": stools two or more days apart.
+        int days = 0;
+        const std::size_t clauseFrom = i >= 12 ? i - 12 : 0;
+        if (const std::size_t t = readStoolInterval(s, i, &days);
+            t && s.substr(clauseFrom, i - clauseFrom).find("便") != std::string_view::npos) {
+            flushGap();
+            if (days >= 2 && m_seldomStool)
+                addTo(out.terms, m_seldomStool, i, i + t);
             i += t;
             continue;
         }

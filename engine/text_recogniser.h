@@ -46,7 +46,8 @@ struct Recognition
 //   bare quality is read with that prefix ("舌淡红苔薄白", "脉左弦右滑",
 //   "六脉滑实", "双尺重按无力"), position words (左 右 寸 关 尺 重按 …) read
 //   as nothing;
-// - a body temperature ("38.5℃", "体温39度") reads as 发热, from 39 ℃ as 高热.
+// - a body temperature ("38.5℃", "体温39度") reads as 发热, from 39 ℃ as 高热;
+//   stools two or more days apart ("大便2日一行", "大便三天一次") as 大便数日一行.
 // A name that is both a symptom and a TCM diagnosis reads as the symptom.
 // Denied names are listed apart and never taken as present.
 class TextRecogniser
@@ -69,6 +70,7 @@ private:
     std::size_t m_longest = 0;
     const TAliease *m_fever = nullptr;     // 发热
     const TAliease *m_highFever = nullptr; // 高热
+    const TAliease *m_seldomStool = nullptr; // 大便数日一行
 
     const TAliease *lookup(std::string_view text) const;
     // The longest name that `text` starts with, with an optional prefix in front

@@ -78,7 +78,8 @@ const hs::TAlieaseList &SmallList()
         Entry("12", "咳嗽", true),      Entry("13", "咳痰", true),      Entry("14", "痰黄", true),
         Entry("15", "咳痰黄稠", true),  Entry("16", "便溏", true),      Entry("16", "大便溏薄", false),
         Entry("17", "汗出", true),      Entry("18", "渴不欲饮", true),  Entry("19", "舌淡红", true, "5"),
-        Entry("20", "脉无力", true, "6"), Entry("21", "高热", true),     Entry("22", "屈伸不利", true)};
+        Entry("20", "脉无力", true, "6"), Entry("21", "高热", true),     Entry("22", "屈伸不利", true),
+        Entry("23", "大便数日一行", true)};
     return list;
 }
 
@@ -127,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"舌淡红苔薄白，脉左浮右紧", "舌淡红|苔薄白|脉浮|脉紧", "", ""},
         Case{"舌质淡红，苔薄白，脉浮紧", "舌淡红|苔薄白|脉浮紧", "", ""},
         Case{"六脉浮紧，双尺重按无力", "脉浮紧|脉无力", "", ""},
+        Case{"脉来浮紧", "脉浮紧", "", ""},
+        // Stools two or more days apart; one a day is nothing to note.
+        Case{"大便2日一行，大便三天一次", "大便数日一行", "", "大便|大便"},
+        Case{"大便1日一行", "", "", "大便"},
         // Temperatures: from 37.3 ℃ fever, from 39 ℃ high fever, below nothing.
         Case{"体温38.5℃，头痛", "发热|头痛", "", ""},
         Case{"高烧39.2度", "高热", "", "高烧"},
