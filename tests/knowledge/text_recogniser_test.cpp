@@ -191,9 +191,12 @@ TEST(TextRecogniser, RanksAFreeTextThroughTheEngine)
         table, rec, "恶寒重，发热轻，无汗，头痛身痛，鼻塞流清涕，舌苔薄白，脉浮紧", true, 30);
     ASSERT_TRUE(result.outcome.ran);
     bool found = false;
-    for (size_t k = 0; k < result.outcome.shown.size() && k < 3; ++k)
-        found = found || result.outcome.shown[k].Name == "风寒束表证";
-    EXPECT_TRUE(found);
+    std::string ranked;
+    for (size_t k = 0; k < result.outcome.shown.size(); ++k) {
+        found = found || (k < 3 && result.outcome.shown[k].Name == "风寒束表证");
+        ranked += result.outcome.shown[k].Name + " " + std::to_string(result.outcome.shown[k].SymWeight) + " / ";
+    }
+    EXPECT_TRUE(found) << ranked;
 }
 
 // Syndromes of children (department 2), women (3) and men (15) say so in their
