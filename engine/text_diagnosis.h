@@ -10,7 +10,9 @@ namespace hs::diagnosis {
 // A complaint written as free text, recognised and scored the way a consultation
 // scores its chips: disease names first, then symptoms, tongue and pulse, each
 // entry standing for its ids when it has them (compound tongue and pulse signs),
-// else for its own id. Denied names (Recognition::negated) add no code.
+// else for its own id. Denied names (Recognition::negated) add no code, and
+// neither do TCM diagnosis names (alias type "8"), which a consultation keeps as
+// diagnosis chips.
 struct TextDiagnosis
 {
     Recognition recognition;

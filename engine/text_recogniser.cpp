@@ -1,7 +1,10 @@
 #include "engine/text_recogniser.h"
 
+#include "engine/simplified_text.h"
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace hs {
 
@@ -21,39 +24,61 @@ std::size_t charLen(std::string_view s, std::size_t i)
     return std::min(n, s.size() - i);
 }
 
-// Characters that end a clause: a negation reaches no further.
-bool isClauseEnd(std::string_view ch)
+template <std::size_t N>
+bool isOneOf(std::string_view ch, const std::array<std::string_view, N> &set)
 {
-    static constexpr std::array<std::string_view, 18> ends = {
-        "，", "。", "；", "：", "！", "？", "（", "）", ",", ".", ";", ":", "!", "?", "(", ")",
-        "\n", "\r"};
-    return std::find(ends.begin(), ends.end(), ch) != ends.end();
+    return std::find(set.begin(), set.end(), ch) != set.end();
 }
 
+// Characters that end a clause: a negation reaches no further.
+constexpr std::array<std::string_view, 18> kClauseEnds = {
+    "，", "。", "；", "：", "！", "？", "（", "）", ",", ".", ";", ":", "!", "?", "(", ")",
+    "\n", "\r"};
+// Clause ends after which a tongue description still goes on ("舌淡，边有齿痕").
+constexpr std::array<std::string_view, 2> kCommas = {"，", ","};
 // Characters that separate names inside a clause; a negation reaches over them
 // ("无恶寒、发热" negates both).
-bool isListSeparator(std::string_view ch)
-{
-    static constexpr std::array<std::string_view, 7> seps = {
-        "、", "　", " ", "\t", "“", "”", "/"};
-    return std::find(seps.begin(), seps.end(), ch) != seps.end();
-}
+constexpr std::array<std::string_view, 7> kListSeparators = {"、", "　", " ", "\t", "“", "”", "/"};
 
-// Words that negate the names after them up to the end of the clause.
+// Words that deny the names after them.
 constexpr std::array<std::string_view, 9> kNegations = {
     "否认", "没有", "未见", "未闻", "不", "无", "未", "没", "非"};
+// Words between a negation and its name that keep it ("无明显恶寒", "不太想吃").
+constexpr std::array<std::string_view, 16> kNegationFillers = {
+    "明显", "任何", "其他", "特别", "什么", "怎么", "太", "甚", "很", "大", "再", "曾", "及",
+    "和", "与", "或"};
+// Words after a name that deny it ("发热不明显", "咳嗽（-）").
+constexpr std::array<std::string_view, 8> kNegatingTails = {
+    "不明显", "不显", "不甚", "（-）", "(-)", "（−）", "阴性", "（阴性）"};
+// Characters that hold a negation inside a fixed term ("屈伸不利", "食欲全无").
+constexpr std::array<std::string_view, 6> kNegationChars = {"不", "无", "未", "没", "否", "非"};
 
-// Words after which a negation no longer holds ("无汗但恶寒").
-constexpr std::array<std::string_view, 8> kScopeBreaks = {"但", "却", "而", "伴", "兼", "仍", "出现", "诱因"};
+// Words that open a pulse description without the word 脉 ("双尺重按无力").
+constexpr std::array<std::string_view, 20> kPulseOpeners = {
+    "六脉", "寸口", "双尺", "两尺", "左尺", "右尺", "双关", "两关", "左关", "右关", "双寸",
+    "两寸", "左寸", "右寸", "尺脉", "关脉", "寸脉", "尺部", "关部", "寸部"};
+// Words of a pulse description that name where and how it was felt, not a quality.
+constexpr std::array<std::string_view, 33> kPulseFillers = {
+    "重按", "轻取", "沉取", "中取", "按之", "举之", "三部", "左手", "右手", "左", "右", "双",
+    "两", "六", "寸", "关", "尺", "部", "均", "皆", "俱", "稍", "略", "偏", "而", "且", "兼",
+    "带", "象", "见", "来", "搏", "呈"};
+// Words of a tongue description that name a part or a degree, not a sign.
+constexpr std::array<std::string_view, 16> kTongueFillers = {
+    "质", "体", "色", "边", "面", "中", "根", "上", "略", "稍", "偏", "微", "而", "且", "兼", "呈"};
 
-std::size_t startsWithAny(std::string_view text, std::size_t at,
-                          const auto &words)
+std::size_t startsWithAny(std::string_view text, std::size_t at, const auto &words)
 {
     for (std::string_view w : words) {
         if (text.substr(at, w.size()) == w)
             return w.size();
     }
     return 0;
+}
+
+bool holdsNegation(std::string_view name)
+{
+    return std::any_of(kNegationChars.begin(), kNegationChars.end(),
+                       [name](std::string_view n) { return name.find(n) != std::string_view::npos; });
 }
 
 // Two rows of one item: a name and its synonym, or the same row twice.
@@ -64,7 +89,88 @@ bool sameItem(const TAliease *a, const TAliease *b)
 
 bool recognisable(const TAliease &a)
 {
-    return (a.types == "1" || a.types == "8") && !a.name.empty();
+    return (a.types == "1" || a.types == "8") && !a.name.empty() && a.classId != "-1";
+}
+
+// A body temperature at `at`: "38.5℃", "39度", "体温 39.2", "T38.6°C". Returns the
+// length read and the degrees, or 0.
+std::size_t readTemperature(std::string_view s, std::size_t at, double *degrees)
+{
+    std::size_t i = at;
+    bool named = false;
+    for (std::string_view w : {std::string_view("体温"), std::string_view("T"), std::string_view("t")}) {
+        if (s.substr(i, w.size()) == w) {
+            i += w.size();
+            named = true;
+            break;
+        }
+    }
+    if (named) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == ':'))
+            ++i;
+        if (s.substr(i, 3) == "：")
+            i += 3;
+        if (s.substr(i, 3) == "达")
+            i += 3;
+    }
+    const std::size_t numBegin = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    if (i - numBegin != 2)
+        return 0;
+    if (i + 1 < s.size() && s[i] == '.' && s[i + 1] >= '0' && s[i + 1] <= '9') {
+        i += 2;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+    }
+    const double v = std::strtod(std::string(s.substr(numBegin, i - numBegin)).c_str(), nullptr);
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    std::size_t unit = 0;
+    for (std::string_view u : {std::string_view("℃"), std::string_view("°C"), std::string_view("°c"),
+                               std::string_view("度"), std::string_view("°")}) {
+        if (s.substr(i, u.size()) == u) {
+            unit = u.size();
+            break;
+        }
+    }
+    if ((!named && unit == 0) || v < 35.0 || v > 43.0)
+        return 0;
+    *degrees = v;
+    return i + unit - at;
+}
+
+// "2日一行", "三天一次" after 大便: the days between two stools, or 0.
+std::size_t readStoolInterval(std::string_view s, std::size_t at, int *days)
+{
+    static constexpr std::array<std::pair<std::string_view, int>, 9> numerals = {{
+        {"二", 2}, {"两", 2}, {"三", 3}, {"四", 4}, {"五", 5}, {"六", 6}, {"七", 7}, {"八", 8},
+        {"数", 3}}};
+    std::size_t i = at;
+    int n = 0;
+    if (i < s.size() && s[i] >= '1' && s[i] <= '9' && (i + 1 >= s.size() || s[i + 1] < '0' || s[i + 1] > '9')) {
+        n = s[i] - '0';
+        i += 1;
+    } else {
+        for (const auto &[word, value] : numerals) {
+            if (s.substr(i, word.size()) == word) {
+                n = value;
+                i += word.size();
+                break;
+            }
+        }
+    }
+    if (n == 0)
+        return 0;
+    for (std::string_view unit : {std::string_view("日一行"), std::string_view("天一行"),
+                                  std::string_view("日一次"), std::string_view("天一次"),
+                                  std::string_view("日一解"), std::string_view("天一解")}) {
+        if (s.substr(i, unit.size()) == unit) {
+            *days = n;
+            return i + unit.size() - at;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -77,15 +183,25 @@ TextRecogniser::TextRecogniser(const TAlieaseList &aliases)
         m_names.push_back({a.name, &a});
         m_longest = std::max(m_longest, a.name.size());
     }
-    // The standard entry of a name wins over a synonym row of the same name.
+    // A symptom or disease item wins over a TCM diagnosis of the same name ("咳嗽",
+    // "头痛"): the text states a finding. Within a type the standard entry wins over
+    // a synonym row of the same name.
     std::stable_sort(m_names.begin(), m_names.end(), [](const Name &x, const Name &y) {
         if (x.text != y.text)
             return x.text < y.text;
+        if (x.entry->types != y.entry->types)
+            return x.entry->types == "1";
         return x.entry->stdTag == "1" && y.entry->stdTag != "1";
     });
     m_names.erase(std::unique(m_names.begin(), m_names.end(),
                               [](const Name &x, const Name &y) { return x.text == y.text; }),
                   m_names.end());
+    const TAliease *fever = lookup("发热");
+    const TAliease *high = lookup("高热");
+    m_fever = fever && fever->types == "1" ? fever : nullptr;
+    m_highFever = high && high->types == "1" ? high : nullptr;
+    const TAliease *seldom = lookup("大便数日一行");
+    m_seldomStool = seldom && seldom->types == "1" ? seldom : nullptr;
 }
 
 const TAliease *TextRecogniser::lookup(std::string_view text) const
@@ -97,68 +213,205 @@ const TAliease *TextRecogniser::lookup(std::string_view text) const
     return nullptr;
 }
 
-Recognition TextRecogniser::recognise(std::string_view text) const
+bool TextRecogniser::anyStartsWith(std::string_view prefix) const
 {
+    const auto it = std::lower_bound(m_names.begin(), m_names.end(), prefix,
+                                     [](const Name &n, std::string_view t) { return n.text < t; });
+    return it != m_names.end() && std::string_view(it->text).substr(0, prefix.size()) == prefix;
+}
+
+const TAliease *TextRecogniser::longestAt(std::string_view prefix, std::string_view text,
+                                          std::size_t *len) const
+{
+    std::string key(prefix);
+    const TAliease *best = nullptr;
+    *len = 0;
+    std::size_t k = 0;
+    while (k < text.size() && prefix.size() + k < m_longest) {
+        k += charLen(text, k);
+        key.resize(prefix.size());
+        key.append(text.substr(0, k));
+        if (!anyStartsWith(key))
+            break;
+        if (const TAliease *e = lookup(key)) {
+            best = e;
+            *len = k;
+        }
+    }
+    return best;
+}
+
+Recognition TextRecogniser::recognise(std::string_view original) const
+{
+    const SimplifiedText st = Simplify(original);
+    const std::string_view s = st.text;
     Recognition out;
     std::size_t i = 0;
     std::size_t gapBegin = 0;
-    std::string gap;
-    bool negated = false; // inside the scope of a negation word
+    std::size_t gapEnd = 0;
+    bool inGap = false;
+    bool negated = false; // a negation word reaches the next name
+    enum class Context { None, Tongue, Coat, Pulse };
+    Context ctx = Context::None;
     auto flushGap = [&]() {
-        if (!gap.empty())
-            out.unplaced.push_back({gap, gapBegin});
-        gap.clear();
+        if (inGap) {
+            const std::size_t b = st.origin[gapBegin];
+            out.unplaced.push_back({std::string(original.substr(b, st.origin[gapEnd] - b)), b});
+        }
+        inGap = false;
     };
-    auto addTo = [](std::vector<RecognisedTerm> &list, const TAliease *e, std::size_t b,
-                    std::size_t en) {
+    auto addGap = [&](std::size_t b, std::size_t e) {
+        if (!inGap)
+            gapBegin = b;
+        inGap = true;
+        gapEnd = e;
+    };
+    auto addTo = [&](std::vector<RecognisedTerm> &list, const TAliease *e, std::size_t b,
+                     std::size_t en) {
         const bool seen = std::any_of(list.begin(), list.end(),
                                       [e](const RecognisedTerm &t) { return sameItem(t.entry, e); });
         if (!seen)
-            list.push_back({e, b, en});
+            list.push_back({e, st.origin[b], st.origin[en]});
     };
-    while (i < text.size()) {
-        const std::size_t n = charLen(text, i);
-        const std::string_view ch = text.substr(i, n);
-        if (isClauseEnd(ch) || isListSeparator(ch)) {
+    auto prefixOf = [](Context c) -> std::string_view {
+        switch (c) {
+        case Context::Tongue:
+            return "舌";
+        case Context::Coat:
+            return "苔";
+        case Context::Pulse:
+            return "脉";
+        case Context::None:
+            break;
+        }
+        return {};
+    };
+    while (i < s.size()) {
+        const std::size_t n = charLen(s, i);
+        const std::string_view ch = s.substr(i, n);
+        if (isOneOf(ch, kClauseEnds)) {
             flushGap();
-            if (isClauseEnd(ch))
-                negated = false;
+            negated = false;
+            if (!(isOneOf(ch, kCommas) && (ctx == Context::Tongue || ctx == Context::Coat)))
+                ctx = Context::None;
             i += n;
             continue;
         }
-        // Longest name starting here; a name that holds its own negation ("不渴",
-        // "无汗", "口不渴") is recognised as the term it is.
-        const TAliease *hit = nullptr;
-        std::size_t hitEnd = i;
-        std::size_t end = i;
-        while (end < text.size() && end - i < m_longest) {
-            end += charLen(text, end);
-            if (const TAliease *e = lookup(text.substr(i, end - i))) {
-                hit = e;
-                hitEnd = end;
-            }
-        }
-        if (hit) {
+        if (isOneOf(ch, kListSeparators)) {
             flushGap();
-            addTo(negated ? out.negated : out.terms, hit, i, hitEnd);
-            i = hitEnd;
+            i += n;
             continue;
         }
-        if (const std::size_t w = startsWithAny(text, i, kNegations)) {
+        double degrees = 0;
+        if (const std::size_t t = readTemperature(s, i, &degrees)) {
+            const TAliease *e = degrees >= 39.0 ? m_highFever : degrees >= 37.3 ? m_fever : nullptr;
+            flushGap();
+            if (e)
+                addTo(out.terms, e, i, i + t);
+            i += t;
+            continue;
+        }
+        // "大便2日一行": stools two or more days apart.
+        int days = 0;
+        const std::size_t clauseFrom = i >= 12 ? i - 12 : 0;
+        if (const std::size_t t = readStoolInterval(s, i, &days);
+            t && s.substr(clauseFrom, i - clauseFrom).find("便") != std::string_view::npos) {
+            flushGap();
+            if (days >= 2 && m_seldomStool)
+                addTo(out.terms, m_seldomStool, i, i + t);
+            i += t;
+            continue;
+        }
+        // The longest name here, read as written or, inside a tongue or pulse
+        // description, with the description's prefix.
+        const std::string_view rest = s.substr(i);
+        std::size_t len = 0;
+        const TAliease *hit = longestAt({}, rest, &len);
+        if (ctx != Context::None) {
+            std::size_t plen = 0;
+            const TAliease *p = longestAt(prefixOf(ctx), rest, &plen);
+            if (!p && ctx == Context::Tongue)
+                p = longestAt("苔", rest, &plen);
+            if (p && plen > len) {
+                hit = p;
+                len = plen;
+            }
+        }
+        // A shorter name never cuts a fixed term that holds a negation and starts
+        // inside it ("情志不畅" after "情志", "食欲全无").
+        if (hit) {
+            for (std::size_t j = i + charLen(s, i); j < i + len; j += charLen(s, j)) {
+                std::size_t flen = 0;
+                const TAliease *f = longestAt({}, s.substr(j), &flen);
+                if (f && holdsNegation(f->name) && j + flen > i + len) {
+                    len = 0;
+                    hit = longestAt({}, s.substr(i, j - i), &len);
+                    break;
+                }
+            }
+        }
+        std::size_t filler = 0;
+        if (ctx == Context::Pulse)
+            filler = startsWithAny(s, i, kPulseFillers);
+        else if (ctx == Context::Tongue || ctx == Context::Coat)
+            filler = startsWithAny(s, i, kTongueFillers);
+        if (hit && len >= filler) {
+            flushGap();
+            std::size_t end = i + len;
+            bool denied = negated;
+            std::size_t k = end;
+            while (k < s.size() && s[k] == ' ')
+                ++k;
+            if (const std::size_t tail = startsWithAny(s, k, kNegatingTails)) {
+                denied = true;
+                end = k + tail;
+            }
+            addTo(denied ? out.negated : out.terms, hit, i, end);
+            if (hit->types == "1" && hit->classId == "5")
+                ctx = hit->name.find("苔") != std::string::npos ? Context::Coat : Context::Tongue;
+            else if (hit->types == "1" && hit->classId == "6")
+                ctx = Context::Pulse;
+            else
+                ctx = Context::None;
+            i = end;
+            continue;
+        }
+        if (filler) {
+            i += filler;
+            continue;
+        }
+        if (const std::size_t w = startsWithAny(s, i, kPulseOpeners)) {
+            flushGap();
+            ctx = Context::Pulse;
+            i += w;
+            continue;
+        }
+        if (ch == "舌" || ch == "苔" || ch == "脉") {
+            flushGap();
+            ctx = ch == "舌" ? Context::Tongue : ch == "苔" ? Context::Coat : Context::Pulse;
+            i += n;
+            continue;
+        }
+        if (const std::size_t w = startsWithAny(s, i, kNegations)) {
             flushGap();
             negated = true;
             i += w;
             continue;
         }
-        if (negated && startsWithAny(text, i, kScopeBreaks))
-            negated = false;
-        if (gap.empty())
-            gapBegin = i;
-        gap.append(ch);
+        if (negated) {
+            if (const std::size_t w = startsWithAny(s, i, kNegationFillers)) {
+                addGap(i, i + w);
+                i += w;
+                continue;
+            }
+            negated = false; // other words between the negation and a name end its reach
+        }
+        ctx = Context::None;
+        addGap(i, i + n);
         i += n;
     }
     flushGap();
-    // A name both negated and affirmed ("无发热……现发热") counts as present.
+    // A name both denied and affirmed ("无发热……现发热") counts as present.
     std::erase_if(out.negated, [&](const RecognisedTerm &t) {
         return std::any_of(out.terms.begin(), out.terms.end(),
                            [&](const RecognisedTerm &p) { return sameItem(p.entry, t.entry); });

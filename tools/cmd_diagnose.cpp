@@ -13,10 +13,12 @@
 #include "engine/diagnosis_codes.h"
 #include "engine/diagnosis_run.h"
 #include "engine/text_diagnosis.h"
+#include "engine/simplified_text.h"
 #include "engine/text_recogniser.h"
 #include "engine/loaders/knowledge_loader.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -56,14 +58,49 @@ const hs::TAliease *findSymptom(const hs::TAlieaseList &aliases, const QString &
 
 int printRanking(const hs::diagnosis::DiagnosisOutcome &outcome);
 
-// The standard name of a recognised entry's id, for the listing.
-QString standardName(const hs::TAlieaseList &aliases, const hs::TAliease *e)
+// Text of a record as it may be echoed on a terminal: control characters (an
+// escape sequence in a pasted record, a stray carriage return) are shown as
+// \xNN / \uNNNN instead of acting on the terminal.
+QString escapeControls(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029
+            || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        if (!control)
+            out += c;
+        else if (u < 0x100)
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+// The standard name of an entry's id, for the listing.
+QString standardName(const hs::TAlieaseList &aliases, const std::string &types, const std::string &id,
+                     const std::string &fallback)
 {
     for (const hs::TAliease &a : aliases) {
-        if (a.types == e->types && a.id == e->id && a.stdTag == "1")
+        if (a.types == types && a.id == id && a.stdTag == "1")
             return qs(a.name);
     }
-    return qs(e->name);
+    return qs(fallback);
+}
+
+// What a recognised entry stands for: its standard name, or for a wording that
+// stands for several entries ("头身疼痛") their names joined by "+".
+QString meaningOf(const hs::TAlieaseList &aliases, const hs::TAliease *e)
+{
+    if (e->types == "1" && e->stdTag != "1" && !e->ids.empty() && e->ids != "0") {
+        QStringList parts;
+        for (const QString &id : qs(e->ids).split(QLatin1Char(',')))
+            parts << standardName(aliases, "1", id.toStdString(), id.toStdString());
+        return parts.join(QLatin1Char('+'));
+    }
+    return standardName(aliases, e->types, e->id, e->name);
 }
 
 int diagnoseText(const hs::DiseaseTable &table, const hs::TAlieaseList &aliases,
@@ -72,23 +109,37 @@ int diagnoseText(const hs::DiseaseTable &table, const hs::TAlieaseList &aliases,
     const hs::TextRecogniser recogniser(aliases);
     const hs::diagnosis::TextDiagnosis d = hs::diagnosis::DiagnoseText(
         table, recogniser, text.toStdString(), hs::diagnosis::IsMale(sex.toStdString()), age, top);
-    auto names = [&](const std::vector<hs::RecognisedTerm> &terms) {
+    const std::string utf8 = text.toStdString();
+    // Each found term with the words it was read from: "written（meaning）".
+    auto names = [&](const std::vector<hs::RecognisedTerm> &terms, bool diagnoses) {
         QStringList l;
         for (const hs::RecognisedTerm &t : terms) {
-            const QString written = qs(std::string(text.toStdString(), t.begin, t.end - t.begin));
-            const QString name = standardName(aliases, t.entry);
+            if ((t.entry->types == "8") != diagnoses)
+                continue;
+            const QString written = escapeControls(qs(utf8.substr(t.begin, t.end - t.begin)));
+            const QString name = meaningOf(aliases, t.entry);
             l << (written == name ? name : QStringLiteral("%1（%2）").arg(written, name));
         }
+        return l;
+    };
+    auto joined = [](const QStringList &l) {
         return l.isEmpty() ? QStringLiteral("无") : l.join(QStringLiteral("，"));
     };
     QStringList unplaced;
     for (const hs::UnplacedText &u : d.recognition.unplaced)
-        unplaced << qs(u.text);
-    out(QStringLiteral("识别：%1").arg(names(d.recognition.terms)));
+        unplaced << escapeControls(qs(u.text));
+    if (!hs::TraditionalConversionAvailable())
+        err(QStringLiteral("warning: 繁体字转换表（OpenCC t2s.json）无法打开，繁体字不能识别"));
+    out(QStringLiteral("识别：%1").arg(joined(names(d.recognition.terms, false))));
+    // A TCM diagnosis named in the text is kept as the consultation's diagnosis;
+    // it adds no symptom code.
+    const QStringList diagnoses = names(d.recognition.terms, true);
+    if (!diagnoses.isEmpty())
+        out(QStringLiteral("中医诊断：%1").arg(joined(diagnoses)));
     if (!d.recognition.negated.empty())
-        out(QStringLiteral("否定：%1").arg(names(d.recognition.negated)));
-    out(QStringLiteral("未识别：%1").arg(
-        unplaced.isEmpty() ? QStringLiteral("无") : unplaced.join(QStringLiteral("，"))));
+        out(QStringLiteral("否定：%1").arg(joined(names(d.recognition.negated, false)
+                                                 + names(d.recognition.negated, true))));
+    out(QStringLiteral("未识别：%1").arg(joined(unplaced)));
     if (!d.outcome.ran) {
         err(QStringLiteral("diagnose: 至少需要两个症状编码或一个主症"));
         return 1;
@@ -105,7 +156,8 @@ int runDiagnose(const QStringList &args)
         "separated by \"，\" or \",\") and prints the best candidates with their score, "
         "matched symptoms, treatment and formulas. With --text the symptoms are read from a "
         "complaint written as free text: it prints what it recognised, what the text denies "
-        "and what it could not place, then ranks."));
+        "and what it could not place, then ranks; --text-file reads a longer record from a "
+        "file (\"-\" for standard input), in UTF-8."));
     p.addHelpOption();
     p.addOption(hs::admin::programDirOption());
     p.addOption({ QStringLiteral("sex"), QStringLiteral("Patient's sex: 男 or 女."),
@@ -119,6 +171,10 @@ int runDiagnose(const QStringList &args)
     p.addOption({ QStringLiteral("text"),
         QStringLiteral("A complaint in free text, e.g. 胃脘胀痛两周，嗳气频作，舌苔薄白，脉弦."),
         QStringLiteral("TEXT") });
+    p.addOption({ QStringLiteral("text-file"),
+        QStringLiteral("A complaint or case record in free text read from FILE (UTF-8); - reads "
+                       "standard input."),
+        QStringLiteral("FILE") });
     p.addPositionalArgument(QStringLiteral("symptoms"), QStringLiteral("症状1，症状2，…"));
     if (const auto done = hs::admin::parseArguments(p, QStringLiteral("diagnose"), args,
                                                    hs::admin::Positional::Own))
@@ -128,13 +184,33 @@ int runDiagnose(const QStringList &args)
     const int age = p.value(QStringLiteral("age")).toInt(&ageOk);
     bool topOk = false;
     const int top = p.value(QStringLiteral("top")).toInt(&topOk);
-    const bool byText = p.isSet(QStringLiteral("text"));
-    if ((sex != QStringLiteral("男") && sex != QStringLiteral("女")) || !ageOk || age < 0 || !topOk
+    const bool byFile = p.isSet(QStringLiteral("text-file"));
+    const bool byText = p.isSet(QStringLiteral("text")) || byFile;
+    if ((p.isSet(QStringLiteral("text")) && byFile) || (sex != QStringLiteral("男") && sex != QStringLiteral("女")) || !ageOk || age < 0 || !topOk
         || top < 1 || p.positionalArguments().size() != (byText ? 0 : 1)
         || (byText && p.isSet(QStringLiteral("main")))) {
         err(QStringLiteral("diagnose: needs --sex 男|女, --age N (N >= 0), --top K (K >= 1) "
-                           "and either one symptom list or --text (without --main); see --help"));
+                           "and either one symptom list, --text or --text-file (without --main); see --help"));
         return 2;
+    }
+
+    QString text = p.value(QStringLiteral("text"));
+    if (byFile) {
+        const QString path = p.value(QStringLiteral("text-file"));
+        QFile f;
+        const bool opened = path == QStringLiteral("-")
+            ? f.open(stdin, QIODevice::ReadOnly)
+            : (f.setFileName(path), f.open(QIODevice::ReadOnly));
+        if (!opened) {
+            err(QStringLiteral("diagnose: cannot read %1: %2").arg(escapeControls(path), f.errorString()));
+            return 1;
+        }
+        const QByteArray bytes = f.readAll();
+        text = QString::fromUtf8(bytes);
+        if (text.toUtf8() != bytes) {
+            err(QStringLiteral("diagnose: %1 is not UTF-8 text").arg(escapeControls(path)));
+            return 1;
+        }
     }
 
     hs::InstallSettings settings;
@@ -166,7 +242,7 @@ int runDiagnose(const QStringList &args)
         err(QStringLiteral("warning: ") + qs(d.message));
 
     if (byText)
-        return diagnoseText(table, aliases, p.value(QStringLiteral("text")), sex, age, top);
+        return diagnoseText(table, aliases, text, sex, age, top);
 
     // Disease chips come first in a run's codes, then symptoms, tongue and pulse.
     std::vector<const hs::TAliease *> diseases;

@@ -13,18 +13,35 @@ ComplaintReading ComplaintReader::Read(const TAlieaseList &aliases, const QStrin
         m_recogniser = std::make_unique<TextRecogniser>(aliases);
         m_list = &aliases;
         m_size = aliases.size();
-        m_standardNames.clear();
+        m_standard.clear();
         for (const TAliease &a : aliases) {
             const QString key = QString::fromStdString(a.types + "|" + a.id);
-            if (a.stdTag == "1" && !a.name.empty() && !m_standardNames.contains(key))
-                m_standardNames.insert(key, QString::fromStdString(a.name));
+            if (a.stdTag == "1" && !a.name.empty() && !m_standard.contains(key))
+                m_standard.insert(key, &a);
         }
     }
     const std::string utf8 = text.toStdString();
     const Recognition r = m_recogniser->recognise(utf8);
-    ComplaintReading out;
+    // A wording that stands for several entries ("头身疼痛": 头痛 and 身痛) is a
+    // synonym row whose ids differ from its standard entry's: one chip per entry.
+    std::vector<std::pair<const TAliease *, const RecognisedTerm *>> found;
     for (const RecognisedTerm &term : r.terms) {
         const TAliease &a = *term.entry;
+        const TAliease *standard
+            = m_standard.value(QString::fromStdString(a.types + "|" + a.id), nullptr);
+        if (a.types == "1" && a.stdTag != "1" && standard && !a.ids.empty() && a.ids != "0"
+            && a.ids != standard->ids) {
+            for (const QString &id : QString::fromStdString(a.ids).split(QLatin1Char(','))) {
+                if (const TAliease *part = m_standard.value(QStringLiteral("1|") + id, nullptr))
+                    found.emplace_back(part, &term);
+            }
+            continue;
+        }
+        found.emplace_back(&a, &term);
+    }
+    ComplaintReading out;
+    for (const auto &[entry, term] : found) {
+        const TAliease &a = *entry;
         SelSym chip;
         chip.id = QString::fromStdString(a.id);
         if (a.types == "8") {
@@ -40,14 +57,15 @@ ComplaintReading ComplaintReader::Read(const TAlieaseList &aliases, const QStrin
             chip.gender = QString::fromStdString(a.gender);
         }
         // The chip carries the standard name of its id, the found words otherwise.
-        chip.name = m_standardNames.value(QString::fromStdString(a.types + "|" + a.id),
-            QString::fromStdString(a.name));
+        const TAliease *standard
+            = m_standard.value(QString::fromStdString(a.types + "|" + a.id), nullptr);
+        chip.name = QString::fromStdString(standard ? standard->name : a.name);
         bool twice = false;
         for (const ComplaintReading::Item &seen : out.items)
             twice = twice || seen.chip.sameItem(chip);
         if (twice)
             continue;
-        out.items.append({chip, QString::fromStdString(utf8.substr(term.begin, term.end - term.begin))});
+        out.items.append({chip, QString::fromStdString(utf8.substr(term->begin, term->end - term->begin))});
     }
     for (const UnplacedText &u : r.unplaced)
         out.unplaced << QString::fromStdString(u.text);

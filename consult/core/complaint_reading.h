@@ -44,7 +44,7 @@ private:
     std::unique_ptr<TextRecogniser> m_recogniser;
     const TAlieaseList *m_list = nullptr;
     size_t m_size = 0;
-    QHash<QString, QString> m_standardNames; // "type|id" -> the standard name
+    QHash<QString, const TAliease *> m_standard; // "type|id" -> the standard entry
 };
 
 } // namespace hs::consult

@@ -184,6 +184,7 @@ def load_symptoms():
                 BYNAME[n] = target
                 target.syns.append(n)
     derive_variants()
+    load_wordings()
     for s in SYMS:
         if s.id is None:
             s.id = IDS.get('sym', s.name, start=1)
@@ -216,6 +217,48 @@ def load_symptoms():
             pb = parts(b)
             if any(y in declared.get(x, ()) for x in pa for y in pb):
                 a.mutex.add(b.id)
+
+
+WORDINGS = []  # (wording, [Sym, ...]) for wordings that stand for several entries
+
+
+def gender_of(syms):
+    """A wording of several entries is limited to a sex when one of them is."""
+    limited = {x.gender for x in syms} - {'3'}
+    return limited.pop() if len(limited) == 1 else '3'
+
+
+def load_wordings():
+    """wordings.tsv: everyday and case-record wordings, each naming the vocabulary
+    entry it means ("流鼻涕 -> 流清涕"), or several joined by "+" ("头身疼痛 ->
+    头痛+身痛"). A wording of one entry becomes a synonym of it; a wording of several
+    becomes a synonym row of the first that stands for the codes of all."""
+    path = os.path.join(SRC, 'wordings.tsv')
+    if not os.path.exists(path):
+        return
+    seen = set()
+    for no, line in src_lines('wordings.tsv'):
+        cells = line.split('\t')
+        if cells[0] == 'wording':
+            continue
+        if len(cells) < 2 or not cells[0].strip() or not cells[1].strip():
+            err('wordings.tsv:%d: needs a wording and its target' % no)
+            continue
+        word, target = cells[0].strip(), cells[1].strip()
+        if word in BYNAME or word in seen:
+            err('wordings.tsv:%d: %s is already a name' % (no, word))
+            continue
+        names = target.split('+')
+        syms = [BYNAME.get(n) for n in names]
+        if any(x is None for x in syms):
+            err('wordings.tsv:%d: target %s is no symptom name' % (no, target))
+            continue
+        seen.add(word)
+        if len(syms) == 1:
+            BYNAME[word] = syms[0]
+            syms[0].syns.append(word)
+        else:
+            WORDINGS.append((word, syms))
 
 
 # Body parts whose pain is also written with 疼 (头疼, 腰疼).
@@ -373,6 +416,8 @@ class Syn:
         self.acu = []
         self.adj = []
         self.reference = ''
+        self.limit = ''
+        self.merged = ''  # the syndrome this one was merged into
         self.no = 0
 
 
@@ -441,11 +486,46 @@ def load_syndromes():
                 cur.adj.append(rest)
             elif k[0] == '文':
                 cur.reference = rest
+            elif k[0] == '并':
+                cur.merged = rest
+            elif k[0] == '限':
+                # A syndrome of children, of women or of men: the run's demographic
+                # codes of everyone else take it out of the ranking.
+                others = LIMITS.get(rest)
+                if others is None:
+                    err('%s: unknown limit %s (儿童, 女性 or 男性)' % (where, rest))
+                else:
+                    cur.neg.append((99, list(others)))
+                    cur.limit = rest
             else:
                 err('%s: unknown key %s' % (where, key))
 
 
+def resolve_merges():
+    """A syndrome merged into another ("并: name") keeps its id for the visits that
+    name it: its row stays closed (never scored, not searched) and carries the other's
+    name, rules, treatment, formulas and adjustments, so such a visit still opens them."""
+    byname = {x.name: x for x in SYNS}
+    for x in SYNS:
+        if not x.merged:
+            continue
+        t = byname.get(x.merged)
+        if t is None or t.merged:
+            err('%s: 并 names %s, which is no open syndrome' % (x.where, x.merged))
+            continue
+        for f in ('dep1', 'dep2', 'disease', 'card', 'groups', 'neg', 'diff', 'mod', 'tre', 'pre',
+                  'ref_pre', 'acu', 'adj', 'reference', 'limit'):
+            setattr(x, f, getattr(t, f))
+        x.target = t
+
+
 GC = '123456789abcdef'
+# "限" of a syndrome: the demographic codes that exclude it.
+LIMITS = {
+    '儿童': ['青壮年期（14至44岁）', '中年期（45至58岁）', '老年期（60岁以上）'],
+    '女性': ['男性'],
+    '男性': ['女性'],
+}
 
 
 def expand_names(names):
@@ -800,7 +880,27 @@ def alias_rows():
                          'classid': s.classid, 'mutex': ','.join(str(i) for i in sorted(s.mutex)),
                          'gender': s.gender, 'childTag': '1' if s.child else '0',
                          'stdTag': '1' if k == 0 else '0', 'exTag': '0', 'strLen': len(n)})
+    for word, syms in WORDINGS:
+        codes = []
+        for x in syms:
+            for c in (x.comps or [x.name]):
+                i = str(BYNAME[c].id)
+                if i not in codes:
+                    codes.append(i)
+        first = syms[0]
+        rows.append({'type': 1, 'id': first.id, 'name2': word, 'pinyin': pinyin(word),
+                     'ids': ','.join(codes), 'classid': first.classid, 'mutex': '',
+                     'gender': gender_of(syms),
+                     'childTag': '0', 'stdTag': '0', 'exTag': '0', 'strLen': len(word)})
     for s in SYNS:
+        if s.merged:
+            # The old id's alias to the syndrome it was merged into: classid -1 keeps it
+            # out of the search lists, so the syndrome is offered once.
+            rows.append({'type': 2, 'id': s.id, 'name2': s.target.name,
+                         'pinyin': pinyin(s.target.name), 'ids': str(s.target.id), 'classid': -1,
+                         'mutex': '', 'gender': 3, 'childTag': '0', 'stdTag': '0', 'exTag': '0',
+                         'strLen': len(s.target.name)})
+            continue
         rows.append({'type': 2, 'id': s.id, 'name2': s.name, 'pinyin': pinyin(s.name), 'ids': '',
                      'classid': 0, 'mutex': '', 'gender': 3, 'childTag': '0', 'stdTag': '1',
                      'exTag': '0', 'strLen': len(s.name)})
@@ -866,6 +966,7 @@ def main():
     load_sym_acu()
     load_diagnoses()
     load_syndromes()
+    resolve_merges()
     load_options()
 
     syn_rows, synpre_rows, adj_rows, acu_rows, grp_rows = [], [], [], [], []
@@ -877,11 +978,21 @@ def main():
         if not s.card:
             err('%s: no cardinal symptoms' % s.name)
         acu_pts = [p for p in (point(n) for n in s.acu) if p]
-        row = {'ID': s.id, 'Name': s.name, 'Dep1': s.dep1, 'Dep2': s.dep2, 'HintContent': '',
-               'NegativeSymIdStr': '', 'ModPreIdStr': '', 'Tre': s.tre, 'Pre': pre_json(s),
-               'AcuId': s.id if acu_pts else 0, 'reference': s.reference, 'IsOpen': 1}
+        row = {'ID': s.id, 'Name': s.target.name if s.merged else s.name, 'Dep1': s.dep1,
+               'Dep2': s.dep2, 'HintContent': '', 'NegativeSymIdStr': '', 'ModPreIdStr': '',
+               'Tre': s.tre, 'Pre': pre_json(s), 'AcuId': s.id if acu_pts else 0,
+               'reference': s.reference, 'IsOpen': 0 if s.merged else 1}
         row.update(r)
         syn_rows.append(row)
+        if s.merged:
+            # Formulas, adjustments and points stay reachable under the old id.
+            for name in (s.pre + s.ref_pre)[:6]:
+                fid = resolve('6', name)
+                if fid:
+                    synpre_rows.append({'synid': s.id, 'preid': fid,
+                                        'prename': std_name('6', fid) or name})
+            adj_rows += adjust_rows(s)
+            continue
         rec = dict(r)
         rec.update({'ID': s.id, 'OR': r['[OR]'], 'Dep1': s.dep1, 'Dep2': s.dep2, 'Name': s.name})
         records.append(rec)

@@ -297,7 +297,10 @@ TEST(TongueLook, ReadsBodyCoatingAndMarks)
 
 TEST(ComplaintReading, TableOfTexts)
 {
-    const TAlieaseList list = aliases();
+    TAlieaseList list = aliases();
+    // A wording that stands for two entries (恶寒 and 发热): a synonym row of the first
+    // whose ids name both.
+    list.push_back(entry("1", "1", "恶寒发热并作", "EHFRBZ", "0", "3", "0", "", "1,5"));
     ComplaintReader reader;
     struct Case
     {
@@ -312,6 +315,8 @@ TEST(ComplaintReading, TableOfTexts)
         {"胃痛三天", {"0:胃脘痛"}, {"三天"}},            // a synonym gives the standard name
         {"感冒后胃痛胃痛", {"9:感冒", "0:胃脘痛"}, {}}, // each item once
         {"头晕目眩", {}, {"头晕目眩"}},
+        {"恶寒发热并作两天", {"0:恶寒", "0:发热"}, {"两天"}}, // one chip per entry it names
+        {"胁痛，不渴", {"8:胁痛", "0:不渴"}, {}},        // the disease item, not the diagnosis
     };
     for (const Case &c : cases) {
         const ComplaintReading r = reader.Read(list, QString::fromUtf8(c.text));

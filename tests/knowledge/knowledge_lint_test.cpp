@@ -6,9 +6,12 @@
 #include "engine/diagnosis_codes.h"
 #include "engine/diagnosis_run.h"
 #include "engine/disease_table.h"
+#include "engine/text_diagnosis.h"
+#include "engine/text_recogniser.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -639,6 +642,126 @@ TEST_F(KnowledgeLint, SymptomEntriesAndOptionsReferToKnownIds)
             faults.append(QStringLiteral("%1: symid %2 is no symptom")
                               .arg(acu.where(r), acu.cell(r, QStringLiteral("symid"))));
     }
+    EXPECT_NO_FAULTS(faults);
+}
+
+// A TCM diagnosis name read from a text is what a chosen diagnosis is: it adds
+// no symptom code. Where the same name is also a symptom or disease item ("咳嗽",
+// "感冒"), it adds that item's code, never the diagnosis id read as a symptom id.
+TEST_F(KnowledgeLint, NoDiagnosisNameIsCodedAsASymptom)
+{
+    const hs::TAlieaseList aliases = LoadAliasList();
+    const hs::TextRecogniser recogniser(aliases);
+    QStringList faults;
+    int checked = 0;
+    for (const hs::TAliease &a : aliases) {
+        if (a.types != "8")
+            continue;
+        ++checked;
+        const hs::Recognition r = recogniser.recognise(a.name);
+        // The codes of a symptom entry of the same name, compound signs by their parts.
+        QSet<QString> allowed;
+        for (const hs::TAliease &b : aliases) {
+            if (b.types != "1" || b.name != a.name)
+                continue;
+            hs::RecognisedTerm same;
+            same.entry = &b;
+            for (const std::string &code : hs::diagnosis::CodesOfTerms({same}))
+                allowed.insert(QString::fromStdString(code));
+        }
+        for (const std::string &code : hs::diagnosis::CodesOfTerms(r.terms)) {
+            if (!allowed.contains(QString::fromStdString(code)))
+                faults.append(QStringLiteral("loc.aliases.tsv: diagnosis %1 (id %2) is coded as symptom %3")
+                                  .arg(QString::fromStdString(a.name), QString::fromStdString(a.id),
+                                       QString::fromStdString(code)));
+        }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_NO_FAULTS(faults);
+}
+
+// Every row of the wordings table names entries of the vocabulary and reads as
+// what it names: the wording is a symptom name that stands for its targets' codes.
+TEST_F(KnowledgeLint, WordingsNameVocabularyEntries)
+{
+    QFile file(KnowledgeDir() + QStringLiteral("/diagnostics/wordings.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << "diagnostics/wordings.tsv is missing";
+    const hs::TAlieaseList aliases = LoadAliasList();
+    QHash<QString, const hs::TAliease *> byName;
+    for (const hs::TAliease &a : aliases) {
+        if (a.types == "1" && !byName.contains(QString::fromStdString(a.name)))
+            byName.insert(QString::fromStdString(a.name), &a);
+    }
+    auto codesOf = [](const hs::TAliease *e) {
+        hs::RecognisedTerm t;
+        t.entry = e;
+        QSet<QString> codes;
+        for (const std::string &c : hs::diagnosis::CodesOfTerms({t}))
+            codes.insert(QString::fromStdString(c));
+        return codes;
+    };
+    QStringList faults;
+    int rows = 0;
+    int line = 0;
+    while (!file.atEnd()) {
+        ++line;
+        const QString text = QString::fromUtf8(file.readLine()).trimmed();
+        if (text.isEmpty() || text.startsWith(u'#') || text.startsWith(QStringLiteral("wording\t")))
+            continue;
+        const QString where = QStringLiteral("diagnostics/wordings.tsv:%1").arg(line);
+        const QStringList cells = text.split(u'\t');
+        if (cells.size() < 2) {
+            faults << where + QStringLiteral(": needs a wording and its target");
+            continue;
+        }
+        ++rows;
+        QSet<QString> want;
+        for (const QString &target : cells[1].split(u'+')) {
+            if (!byName.contains(target))
+                faults << where + QStringLiteral(": target %1 is no symptom name").arg(target);
+            else
+                want += codesOf(byName.value(target));
+        }
+        if (!byName.contains(cells[0]))
+            faults << where + QStringLiteral(": %1 is not in loc.aliases.tsv (build the knowledge)").arg(cells[0]);
+        else if (codesOf(byName.value(cells[0])) != want)
+            faults << where + QStringLiteral(": %1 does not stand for %2").arg(cells[0], cells[1]);
+    }
+    EXPECT_GT(rows, 1000);
+    EXPECT_NO_FAULTS(faults);
+}
+
+// Stored visits name syndromes by id: every id ever given stays in the syndrome
+// table. A syndrome merged into another keeps a closed row that names the other,
+// with its formulas, so such a visit still opens its formulas.
+TEST_F(KnowledgeLint, SyndromeIdsOfStoredVisitsStay)
+{
+    const TsvTable lock = ReadTsv(QStringLiteral("diagnostics/ids.lock.tsv"));
+    const TsvTable synPre = ReadTsv(QStringLiteral("ai_tcm.syn_pre.tsv"));
+    QHash<QString, int> rows;
+    for (int r = 0; r < s_syn->rows.size(); ++r)
+        rows.insert(s_syn->cell(r, QStringLiteral("ID")), r);
+    QSet<QString> withFormulas;
+    for (int r = 0; r < synPre.rows.size(); ++r)
+        withFormulas.insert(synPre.cell(r, QStringLiteral("synid")));
+    QStringList faults;
+    int merged = 0;
+    for (int r = 0; r < lock.rows.size(); ++r) {
+        if (lock.rows[r].value(0) != u"syn")
+            continue;
+        const QString id = lock.rows[r].value(2);
+        if (!rows.contains(id)) {
+            faults << lock.where(r) + QStringLiteral(": syndrome %1 (%2) is gone from ai_tcm.syn.tsv")
+                                          .arg(id, lock.rows[r].value(1));
+            continue;
+        }
+        if (s_syn->cell(rows.value(id), QStringLiteral("IsOpen")) == u"0") {
+            ++merged;
+            if (!withFormulas.contains(id))
+                faults << lock.where(r) + QStringLiteral(": merged syndrome %1 has no formulas").arg(id);
+        }
+    }
+    EXPECT_GE(merged, 2);
     EXPECT_NO_FAULTS(faults);
 }
 

@@ -145,6 +145,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdminCommand,
         CliCase { "Help", Setup::Empty, words("init --help"), 0, "--update-public-key" }),
     [](const ::testing::TestParamInfo<CliCase> &info) { return std::string(info.param.name); });
 
+// A long record is read from a file; what the command echoes of it (found words,
+// unplaced stretches) never carries a control character to the terminal.
+TEST(AdminDiagnose, ReadsATextFileAndEscapesControlCharacters)
+{
+    TempProgramDir dir;
+    ASSERT_EQ(admin({ QStringLiteral("init"), QStringLiteral("--dir"), dir.path(),
+                        QStringLiteral("--knowledge"), fixtureKnowledgeDir() })
+                  .exitCode,
+        0);
+    const QString record = dir.filePath(QStringLiteral("record.txt"));
+    {
+        QFile f(record);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("患者头痛\x1b[2J两天，发热\r\n恶寒");
+    }
+    AdminRun r = admin({ QStringLiteral("diagnose"), QStringLiteral("--dir"), dir.path(),
+        QStringLiteral("--sex"), QStringLiteral("男"), QStringLiteral("--age"), QStringLiteral("30"),
+        QStringLiteral("--text-file"), record });
+    EXPECT_EQ(r.exitCode, 0) << str(r.output);
+    EXPECT_NE(str(r.output).find("识别：头痛，发热，恶寒"), std::string::npos) << str(r.output);
+    EXPECT_NE(str(r.output).find("\\x1b[2J两天"), std::string::npos) << str(r.output);
+    EXPECT_EQ(r.output.indexOf(QChar(0x1b)), -1);
+
+    r = admin({ QStringLiteral("diagnose"), QStringLiteral("--dir"), dir.path(), QStringLiteral("--sex"),
+        QStringLiteral("男"), QStringLiteral("--age"), QStringLiteral("30"), QStringLiteral("--text-file"),
+        dir.filePath(QStringLiteral("missing.txt")) });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(str(r.output).find("cannot read"), std::string::npos) << str(r.output);
+}
+
 TEST(AdminStats, PrintsEveryTableWithItsRowCount)
 {
     TempProgramDir dir;
