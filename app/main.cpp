@@ -2,9 +2,11 @@
 #include "admin/ui/admin_screenshots.h"
 #include "admin/ui/reg_units_frm.h"
 #include "app/core/app_env.h"
+#include "app/core/auto_backup.h"
 #include "app/core/instance_lock.h"
 #include "app/core/knowledge_page.h"
 #include "app/core/loader_knowledge_loads.h"
+#include "app/ui/backup_line.h"
 #include "app/ui/desktop_launcher.h"
 #include "app/ui/dialog_question_box.h"
 #include "app/ui/first_start_frm.h"
@@ -134,8 +136,14 @@ int main(int argc, char *argv[])
     env.programDir = programDir;
     env.siteBase = hs::KnowledgeSiteBase(settings.siteBase, programDir);
 
+    // The day's backup of an embedded installation (on its own thread).
+    hs::AutoBackup autoBackup(settings, clock);
     hs::TMainWinFrm mainWin(env);
-    QObject::connect(&mainWin, &hs::TMainWinFrm::endRequested, &app, &QCoreApplication::quit);
+    // The first close of the day backs up before the program ends.
+    QObject::connect(&mainWin, &hs::TMainWinFrm::endRequested, &app, [&autoBackup] {
+        hs::BackUpBeforeEnd(autoBackup, [] { QCoreApplication::quit(); });
+    });
+    hs::AttachBackupLine(mainWin, autoBackup);
     hs::AttachWorkstation(mainWin);
 
     if (screenshotsAt > 0) {
@@ -148,5 +156,7 @@ int main(int argc, char *argv[])
                      [&env, &login] { hs::ShowRegUnits(env, &login); });
     if (login.exec() != QDialog::Accepted)
         return 0;
+    if (autoBackup.IsDue(hs::AutoBackup::Moment::Start))
+        autoBackup.Start();
     return app.exec();
 }

@@ -10,6 +10,7 @@
 #include "app/ui/main_win_frm.h"
 #include "app/ui/tpanel.h"
 #include "data/db/message_sink.h"
+#include "data/backup/backup_state.h"
 #include "data/db/set_ini.h"
 #include "data/text/clinic_utils.h"
 
@@ -90,6 +91,15 @@ TSetParamFrm::TSetParamFrm(TMainWinFrm &mainWin)
     buildOpePage();
     buildStaffPage();
     connect(pg, &QTabWidget::currentChanged, this, &TSetParamFrm::pgChange);
+    // Beside the tabs, on every page.
+    lblBackup = new QLabel(pnlBaseCenter);
+    lblBackup->setObjectName(QStringLiteral("lblBackup"));
+    lblBackup->setGeometry(kWidth - 560, 12, 540, 24);
+    lblBackup->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblBackup->setFont(fonts::uiFont(9));
+    QPalette dim = lblBackup->palette();
+    dim.setColor(QPalette::WindowText, colors::dimText);
+    lblBackup->setPalette(dim);
 
     tmr1 = new QTimer(this);
     tmr1->setSingleShot(true);
@@ -233,6 +243,8 @@ void TSetParamFrm::FormShow()
     m_mainWin.SetSgCol(ini.colWidths(QStringLiteral("SetParamUser")), sgUser);
     m_mainWin.SetSgCol(ini.colWidths(QStringLiteral("SetParamPer")), sgPer);
     m_mainWin.SetPnlRgn(this);
+    lblBackup->setText(backupStatusText(m_mainWin.env().dbDir()));
+    lblBackup->setToolTip(lblBackup->text());
 }
 
 bool TSetParamFrm::HasRight(const QString &caption)

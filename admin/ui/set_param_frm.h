@@ -66,6 +66,8 @@ public:
     TPanel *pnl21 = nullptr;
 
     QTimer *tmr1 = nullptr;
+    // When the last good backup was made and where (embedded installations).
+    QLabel *lblBackup = nullptr;
 
     void GetHerb();
     void GetOpe();
