@@ -6,20 +6,23 @@
 // no visit was lost or overwritten, no visit number repeats and every row is
 // in its own clinic. Loopback only: it needs HENGSU_TEST_PG_* (scripts/pg.sh).
 //
-// --pooled: 200 desks of 50 clinics through the connection pooler
-// (HENGSU_TEST_PG_POOL_PORT, transaction pooling); also prints the server
-// connections the pooler held. --failover: 20 desks of 4 clinics on a
+// --pooled: 200 desks of 50 clinics through PgBouncer in transaction pooling,
+// set up as hengsu-admin pooler does (the clinics' own logins looked up on the
+// server), with --pool-size N server connections per clinic login (default
+// 2); also prints the server connections the clinics' logins held. --failover: 20 desks of 4 clinics on a
 // primary of its own with a synchronous standby; halfway the primary is
 // killed (SIGKILL), a second later the standby is promoted; prints how long
 // after the promotion the desks were back, and checks every visit reported
 // saved against the new primary.
 //
-//   hs_central_load_bench [--seconds N] [--pooled | --failover]   (default 60 per run)
+//   hs_central_load_bench [--seconds N] [--pooled [--pool-size N] | --failover]
+//   (default 60 s per run)
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
 #include "data/schema/central_access.h"
 #include "data/schema/provision.h"
 #include "data/schema/visit_row.h"
+#include "data/schema/pooler_config.h"
 #include "data/schema/standby.h"
 #include "tests/support/pg_test_database.h"
 #include "tests/support/private_pg_server.h"
@@ -28,6 +31,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -44,6 +48,10 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace hs;
@@ -57,7 +65,8 @@ struct Mode
 {
     int clinics = 4;
     int desksPerClinic = 5;
-    bool pooled = false;   // desks through the pooler
+    bool pooled = false;   // desks through a pooler of the run's own
+    int poolSize = 2;      // its server connections per clinic login
     bool failover = false; // a primary of its own, killed halfway; its standby promoted
 };
 
@@ -280,6 +289,61 @@ bool asServerUser(const QStringList &command)
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+bool listening(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(quint16(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// PgBouncer as hengsu-admin pooler sets it up, started from its files in
+// `folder`; stopped when the object goes.
+class RunPooler
+{
+public:
+    bool start(const InstallSettings &admin, int poolSize, QString *error)
+    {
+        DatabaseLogin pooler;
+        PoolerConfig config;
+        config.folder = m_folder.path();
+        config.listenPort = PrivatePgServer::freeLoopbackPort();
+        config.serverConnections = poolSize;
+        if (!issuePoolerLogin(admin, &pooler, error) || !writePoolerConfig(admin, pooler, config, error))
+            return false;
+        if (::geteuid() == 0)
+            QProcess::execute(QStringLiteral("chown"), { QStringLiteral("-R"), QStringLiteral("postgres:"), m_folder.path() });
+        if (!asServerUser({ QStringLiteral("/usr/sbin/pgbouncer"), QStringLiteral("-d"),
+                QDir(m_folder.path()).filePath(QStringLiteral("pgbouncer.ini")) })) {
+            *error = QStringLiteral("pgbouncer did not start");
+            return false;
+        }
+        for (int i = 0; i < 50 && !listening(config.listenPort); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        port = config.listenPort;
+        return true;
+    }
+    ~RunPooler()
+    {
+        QFile pid(QDir(m_folder.path()).filePath(QStringLiteral("pgbouncer.pid")));
+        if (!pid.open(QIODevice::ReadOnly))
+            return;
+        const pid_t id = pid_t(pid.readAll().trimmed().toInt());
+        if (id > 0 && ::kill(id, SIGTERM) == 0) {
+            for (int i = 0; i < 50 && ::kill(id, 0) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    int port = 0;
+
+private:
+    QTemporaryDir m_folder { QDir::tempPath() + QStringLiteral("/hs-bench-pooler-XXXXXX") };
+};
+
 // Server connections of the clinics' logins (not the administrator's), as
 // the server sees them; sampled while the desks run.
 int clinicConnections(const InstallSettings &admin, const QString &connection)
@@ -337,8 +401,15 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall, const Mode &mode)
     }
     InstallSettings admin = provisioned.settings;
     InstallSettings deskBase = admin;
-    if (mode.pooled)
-        deskBase.port = qEnvironmentVariableIntValue("HENGSU_TEST_PG_POOL_PORT");
+    RunPooler runPooler;
+    if (mode.pooled) {
+        QString error;
+        if (!runPooler.start(admin, mode.poolSize, &error)) {
+            f.problems.append(error);
+            return f;
+        }
+        deskBase.port = runPooler.port;
+    }
     if (mode.failover) {
         if (::geteuid() == 0)
             QProcess::execute(QStringLiteral("chown"), { QStringLiteral("postgres:"), standbyRoot.path() });
@@ -493,15 +564,16 @@ int main(int argc, char **argv)
         mode.clinics = 50;
         mode.desksPerClinic = 4;
         mode.pooled = true;
-        if (qEnvironmentVariableIntValue("HENGSU_TEST_PG_POOL_PORT") <= 0) {
-            std::fprintf(stderr, "--pooled needs HENGSU_TEST_PG_POOL_PORT (scripts/pg.sh)\n");
-            return 2;
-        }
+        const int size = int(args.indexOf(QStringLiteral("--pool-size")));
+        if (size > 0 && size + 1 < args.size())
+            mode.poolSize = std::max(1, args.at(size + 1).toInt());
     }
     mode.failover = args.contains(QStringLiteral("--failover"));
     std::printf("%d desks of %d clinics, %d s per run, each desk its own clinic login%s\n",
         mode.clinics * mode.desksPerClinic, mode.clinics, seconds,
-        mode.pooled ? ", through the pooler" : mode.failover ? ", primary killed halfway" : "");
+        mode.pooled ? qPrintable(QStringLiteral(", through the pooler (%1 server connections per "
+                                                "clinic login)").arg(mode.poolSize))
+                    : mode.failover ? ", primary killed halfway" : "");
     if (mode.pooled || mode.failover) {
         const RunFigures run = runOnce(seconds, false, mode);
         print(mode.pooled ? "pooled, kept connections" : "failover, kept connections", run);
