@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql
   libgl-dev libssl-dev libzip-dev zipcmp zipmerge ziptool
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql postgresql-client libpq-dev sqlite3 libsqlite3-dev
+  postgresql postgresql-client libpq-dev sqlite3 libsqlite3-dev pgbouncer
   fonts-noto-cjk xvfb xauth ccache qt6-translations-l10n poppler-utils
   unicode-data bzip2 dpkg-dev desktop-file-utils libopencc-dev
 )

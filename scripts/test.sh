@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a PostgreSQL server on loopback and
+# Installs what is missing, builds, starts a PostgreSQL server on loopback (with
+# PgBouncer in front of it; the failover test makes a primary and standby of its own) and
 # runs every test (SQLite and PostgreSQL backends, windows offscreen).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

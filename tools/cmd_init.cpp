@@ -60,6 +60,12 @@ int runInit(const QStringList &args)
         { QStringLiteral("host"), QStringLiteral("PostgreSQL host."), QStringLiteral("H") },
         { QStringLiteral("port"), QStringLiteral("PostgreSQL port (default 5432)."),
             QStringLiteral("P"), QStringLiteral("5432") },
+        { QStringLiteral("standby-host"),
+            QStringLiteral("Host of the server's standby: desks go on with it once it is "
+                           "promoted."),
+            QStringLiteral("H") },
+        { QStringLiteral("standby-port"), QStringLiteral("Port of the standby (default 5432)."),
+            QStringLiteral("P"), QStringLiteral("5432") },
         { QStringLiteral("database"), QStringLiteral("PostgreSQL database (created when missing)."),
             QStringLiteral("D") },
         { QStringLiteral("user"), QStringLiteral("PostgreSQL login."), QStringLiteral("U") },
@@ -116,6 +122,12 @@ int runInit(const QStringList &args)
         s.port = p.value(QStringLiteral("port")).toInt(&ok);
         if (!ok || s.port <= 0 || s.port > 65535) {
             err(QStringLiteral("init: --port must be a port number"));
+            return 2;
+        }
+        s.standbyHost = p.value(QStringLiteral("standby-host"));
+        s.standbyPort = p.value(QStringLiteral("standby-port")).toInt(&ok);
+        if (!ok || s.standbyPort <= 0 || s.standbyPort > 65535) {
+            err(QStringLiteral("init: --standby-port must be a port number"));
             return 2;
         }
         if (s.host.isEmpty() || s.database.isEmpty() || s.login.isEmpty()) {

@@ -38,14 +38,12 @@ bool GetClinicProfile(TDMServer &db, const QString &shopId, ClinicProfile *out)
 LicenceRead GetLicencePicture(TDMServer &db, const QString &shopId, QByteArray *bytes)
 {
     QSqlQuery *q = db.qryImg();
-    q->finish();
-    if (!q->prepare(db.adapt(QStringLiteral("SELECT img FROM img.img_bs WHERE shopid = :shopid")))) {
-        qCWarning(lcAdmin) << "licence picture:" << q->lastError().text();
-        return LicenceRead::Failed;
-    }
-    q->bindValue(QStringLiteral(":shopid"), idValue(shopId));
-    if (!q->exec()) {
-        qCWarning(lcAdmin) << "licence picture:" << q->lastError().text();
+    QString error;
+    if (!RunStatement(*q,
+            SqlStatement("SELECT img FROM img.img_bs WHERE shopid = :shopid")
+                .bind(QStringLiteral("shopid"), idValue(shopId)),
+            &error)) {
+        qCWarning(lcAdmin) << "licence picture:" << error;
         return LicenceRead::Failed;
     }
     LicenceRead result = LicenceRead::None;

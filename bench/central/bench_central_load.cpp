@@ -6,29 +6,53 @@
 // no visit was lost or overwritten, no visit number repeats and every row is
 // in its own clinic. Loopback only: it needs HENGSU_TEST_PG_* (scripts/pg.sh).
 //
-//   hs_central_load_bench [--seconds N]   (default 60 per run)
+// --pooled: 200 desks of 50 clinics through PgBouncer in transaction pooling,
+// set up as hengsu-admin pooler does (the clinics' own logins looked up on the
+// server), with --pool-size N server connections per clinic login (default
+// 2); also prints the server connections the clinics' logins held. --failover: 20 desks of 4 clinics on a
+// primary of its own with a synchronous standby; halfway the primary is
+// killed (SIGKILL), a second later the standby is promoted; prints how long
+// after the promotion the desks were back, and checks every visit reported
+// saved against the new primary.
+//
+//   hs_central_load_bench [--seconds N] [--pooled [--pool-size N] | --failover]
+//   (default 60 s per run)
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
 #include "data/schema/central_access.h"
 #include "data/schema/provision.h"
 #include "data/schema/visit_row.h"
+#include "data/schema/pooler_config.h"
+#include "data/schema/standby.h"
 #include "tests/support/pg_test_database.h"
+#include "tests/support/private_pg_server.h"
 #include "tests/support/temp_program_dir.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace hs;
 using namespace hs::test;
@@ -36,8 +60,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kClinics = 4;
-constexpr int kDesksPerClinic = 5;
+// The shape of a run.
+struct Mode
+{
+    int clinics = 4;
+    int desksPerClinic = 5;
+    bool pooled = false;   // desks through a pooler of the run's own
+    int poolSize = 2;      // its server connections per clinic login
+    bool failover = false; // a primary of its own, killed halfway; its standby promoted
+};
 
 class CountingSink : public MessageSink
 {
@@ -70,7 +101,11 @@ struct DeskResult
     std::vector<double> cycleMs; // register the patient, its visit row, save the visit
     std::vector<Saved> saved;
     int failures = 0;
+    Clock::time_point firstSaveAfter {}; // the first save after the promotion (failover)
 };
+
+// When the standby was promoted (failover); empty before.
+std::atomic<Clock::rep> g_promotedAt { 0 };
 
 struct Clinic
 {
@@ -130,6 +165,8 @@ void desk(int number, Clinic &clinic, const InstallSettings &base, bool reconnec
             : QString();
         if (num.isEmpty()) {
             ++out.failures;
+            // No server takes writes (failover): a desk waits a little, as a user would.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
         const QString content = QStringLiteral("1,甘草,6,g|2,桂枝,9,g&desk %1 visit %2")
@@ -152,6 +189,10 @@ void desk(int number, Clinic &clinic, const InstallSettings &base, bool reconnec
             ++out.failures;
             continue;
         }
+        const Clock::rep promoted = g_promotedAt.load();
+        if (promoted != 0 && out.firstSaveAfter == Clock::time_point {}
+            && saveStart.time_since_epoch().count() >= promoted)
+            out.firstSaveAfter = end;
         out.saveMs.push_back(std::chrono::duration<double, std::milli>(end - saveStart).count());
         out.cycleMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         out.saved.push_back({ clinic.shopId, num, content });
@@ -165,6 +206,11 @@ struct RunFigures
     int failures = 0;
     int messages = 0;
     double p50 = 0, p95 = 0, cycleP95 = 0;
+    int desks = 0;
+    int serverConnections = -1; // most the clinics' logins held at once (sampled)
+    size_t found = 0;           // visits reported saved that the server holds
+    double backMaxMs = -1, backP50Ms = -1; // failover: from promotion to each desk's first save
+    int desksBack = 0;
     QStringList problems;
 };
 
@@ -208,6 +254,7 @@ void check(const InstallSettings &s, const std::vector<DeskResult> &results, Run
                 if (it->second.first != q.value(1).toInt() || it->second.second != q.value(2).toString())
                     f.problems.append(QStringLiteral("visit %1 overwritten").arg(it->first));
             }
+            f.found = found;
             if (found != expected.size())
                 f.problems.append(QStringLiteral("%1 saved visits missing").arg(expected.size() - found));
             const int duplicates = scalar(db, QStringLiteral(
@@ -226,16 +273,125 @@ void check(const InstallSettings &s, const std::vector<DeskResult> &results, Run
     QSqlDatabase::removeDatabase(name);
 }
 
-RunFigures runOnce(int seconds, bool reconnectEveryCall)
+// Runs one of PostgreSQL's programs as the server's user.
+bool asServerUser(const QStringList &command)
+{
+    QStringList args = command;
+    QString program = args.takeFirst();
+    if (::geteuid() == 0) {
+        args = QStringList { QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+                   program }
+            + args;
+        program = QStringLiteral("runuser");
+    }
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool listening(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(quint16(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// PgBouncer as hengsu-admin pooler sets it up, started from its files in
+// `folder`; stopped when the object goes.
+class RunPooler
+{
+public:
+    bool start(const InstallSettings &admin, int poolSize, QString *error)
+    {
+        DatabaseLogin pooler;
+        PoolerConfig config;
+        config.folder = m_folder.path();
+        config.listenPort = PrivatePgServer::freeLoopbackPort();
+        config.serverConnections = poolSize;
+        if (!issuePoolerLogin(admin, &pooler, error) || !writePoolerConfig(admin, pooler, config, error))
+            return false;
+        if (::geteuid() == 0)
+            QProcess::execute(QStringLiteral("chown"), { QStringLiteral("-R"), QStringLiteral("postgres:"), m_folder.path() });
+        if (!asServerUser({ QStringLiteral("/usr/sbin/pgbouncer"), QStringLiteral("-d"),
+                QDir(m_folder.path()).filePath(QStringLiteral("pgbouncer.ini")) })) {
+            *error = QStringLiteral("pgbouncer did not start");
+            return false;
+        }
+        for (int i = 0; i < 50 && !listening(config.listenPort); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        port = config.listenPort;
+        return true;
+    }
+    ~RunPooler()
+    {
+        QFile pid(QDir(m_folder.path()).filePath(QStringLiteral("pgbouncer.pid")));
+        if (!pid.open(QIODevice::ReadOnly))
+            return;
+        const pid_t id = pid_t(pid.readAll().trimmed().toInt());
+        if (id > 0 && ::kill(id, SIGTERM) == 0) {
+            for (int i = 0; i < 50 && ::kill(id, 0) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    int port = 0;
+
+private:
+    QTemporaryDir m_folder { QDir::tempPath() + QStringLiteral("/hs-bench-pooler-XXXXXX") };
+};
+
+// Server connections of the clinics' logins (not the administrator's), as
+// the server sees them; sampled while the desks run.
+int clinicConnections(const InstallSettings &admin, const QString &connection)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    if (!db.isOpen()) {
+        db.setHostName(admin.host);
+        db.setPort(admin.port);
+        db.setDatabaseName(admin.database);
+        db.setUserName(admin.login);
+        db.setPassword(admin.password);
+        if (!db.open())
+            return -1;
+    }
+    return scalar(db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                     "current_database() AND usename LIKE '%\\_shop%'"))
+        .toInt();
+}
+
+RunFigures runOnce(int seconds, bool reconnectEveryCall, const Mode &mode)
 {
     RunFigures f;
     TempProgramDir dir;
-    PgTestDatabase pg(QStringList {});
-    if (!pg.isValid()) {
-        f.problems.append(pg.error());
-        return f;
+    std::unique_ptr<PgTestDatabase> pg;
+    std::unique_ptr<PrivatePgServer> primary;
+    QTemporaryDir standbyRoot(QDir::tempPath() + QStringLiteral("/hs-bench-standby-XXXXXX"));
+    StandbyOptions standby;
+    InstallSettings requested;
+    if (mode.failover) {
+        primary = std::make_unique<PrivatePgServer>();
+        if (!primary->isValid()) {
+            f.problems.append(primary->error());
+            return f;
+        }
+        // Room for every desk's connections beside the tools'.
+        primary->exec(QStringLiteral("postgres"),
+            QStringLiteral("ALTER SYSTEM SET max_connections = 200"));
+        primary->stop();
+        primary->start();
+        requested = primary->settings(dir.path(), QStringLiteral("hs_load_failover"));
+    } else {
+        pg = std::make_unique<PgTestDatabase>(QStringList {});
+        if (!pg->isValid()) {
+            f.problems.append(pg->error());
+            return f;
+        }
+        requested = pg->settings(dir.path());
     }
-    InstallSettings requested = pg.settings(dir.path());
     requested.keyText.clear();
     ProvisionOptions options;
     const ProvisionResult provisioned = provisionInstallation(requested, options);
@@ -243,9 +399,35 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall)
         f.problems.append(provisioned.error);
         return f;
     }
-    const InstallSettings admin = provisioned.settings;
+    InstallSettings admin = provisioned.settings;
+    InstallSettings deskBase = admin;
+    RunPooler runPooler;
+    if (mode.pooled) {
+        QString error;
+        if (!runPooler.start(admin, mode.poolSize, &error)) {
+            f.problems.append(error);
+            return f;
+        }
+        deskBase.port = runPooler.port;
+    }
+    if (mode.failover) {
+        if (::geteuid() == 0)
+            QProcess::execute(QStringLiteral("chown"), { QStringLiteral("postgres:"), standbyRoot.path() });
+        standby.dataDir = standbyRoot.filePath(QStringLiteral("standby"));
+        standby.port = PrivatePgServer::freeLoopbackPort();
+        QString error;
+        if (!setUpStandby(admin, standby, &error)) {
+            f.problems.append(error);
+            return f;
+        }
+        deskBase.standbyHost = QStringLiteral("127.0.0.1");
+        deskBase.standbyPort = standby.port;
+    }
 
-    std::vector<Clinic> clinics(kClinics);
+    const int clinicCount = mode.clinics;
+    const int deskCount = mode.clinics * mode.desksPerClinic;
+    f.desks = deskCount;
+    std::vector<Clinic> clinics(static_cast<size_t>(clinicCount));
     {
         const QString name = QStringLiteral("hs_load_setup");
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
@@ -255,14 +437,14 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall)
         db.setUserName(admin.login);
         db.setPassword(admin.password);
         db.open();
-        for (int c = 0; c < kClinics; ++c) {
+        for (int c = 0; c < clinicCount; ++c) {
             clinics[c].shopId = scalar(db, QStringLiteral("INSERT INTO tcm.shop (name) VALUES (?) "
                                                           "RETURNING id"),
                 { QStringLiteral("馆%1").arg(c) })
                                     .toInt();
             clinics[c].drId = scalar(db, QStringLiteral("INSERT INTO tcm.\"user\" (shopId, name, "
                                                         "userid) VALUES (?, '医师', ?) RETURNING id"),
-                { clinics[c].shopId, QStringLiteral("1390000000%1").arg(c) })
+                { clinics[c].shopId, QStringLiteral("139%1").arg(c, 8, 10, QLatin1Char('0')) })
                                   .toInt();
             QString error;
             if (!issueClinicLogin(admin, clinics[c].shopId, &clinics[c].login, &error))
@@ -276,41 +458,83 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall)
         return f;
 
     CountingSink sink;
-    std::vector<DeskResult> results(kClinics * kDesksPerClinic);
+    std::vector<DeskResult> results(static_cast<size_t>(deskCount));
     std::vector<std::thread> desks;
     const QDateTime day = QDateTime::currentDateTime();
+    g_promotedAt = 0;
     const auto start = Clock::now();
     const auto until = start + std::chrono::seconds(seconds);
-    for (int d = 0; d < kClinics * kDesksPerClinic; ++d) {
+    for (int d = 0; d < deskCount; ++d) {
         desks.emplace_back([&, d] {
-            desk(d, clinics[size_t(d % kClinics)], admin, reconnectEveryCall, until, day, sink,
-                results[size_t(d)]);
+            desk(d, clinics[size_t(d % clinicCount)], deskBase, reconnectEveryCall, until, day,
+                sink, results[size_t(d)]);
         });
+    }
+    // Meanwhile: the server connections, and the failover halfway.
+    const QString sampler = QStringLiteral("hs_load_sampler");
+    QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), sampler);
+    Clock::time_point promoted {};
+    const auto half = start + std::chrono::seconds(seconds) / 2;
+    while (Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (mode.failover && Clock::now() >= half && promoted == Clock::time_point {}) {
+            QSqlDatabase::database(sampler, false).close();
+            if (!primary->kill())
+                f.problems.append(primary->error());
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            promoted = Clock::now();
+            g_promotedAt = promoted.time_since_epoch().count();
+            if (!asServerUser({ postgresBinDir() + QStringLiteral("/pg_ctl"), QStringLiteral("-D"),
+                    standby.dataDir, QStringLiteral("-w"), QStringLiteral("promote") }))
+                f.problems.append(QStringLiteral("the standby was not promoted"));
+            admin.port = standby.port;
+            continue;
+        }
+        f.serverConnections = std::max(f.serverConnections, clinicConnections(admin, sampler));
     }
     for (auto &t : desks)
         t.join();
+    QSqlDatabase::database(sampler, false).close();
+    QSqlDatabase::removeDatabase(sampler);
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::vector<double> saves, cycles;
+    std::vector<double> saves, cycles, back;
     for (const DeskResult &r : results) {
         saves.insert(saves.end(), r.saveMs.begin(), r.saveMs.end());
         cycles.insert(cycles.end(), r.cycleMs.begin(), r.cycleMs.end());
         f.failures += r.failures;
+        if (mode.failover && r.firstSaveAfter != Clock::time_point {})
+            back.push_back(std::chrono::duration<double, std::milli>(r.firstSaveAfter - promoted).count());
     }
     f.saves = saves.size();
     f.p50 = percentile(saves, 0.50);
     f.p95 = percentile(saves, 0.95);
     f.cycleP95 = percentile(cycles, 0.95);
     f.messages = sink.count();
+    if (mode.failover) {
+        f.desksBack = int(back.size());
+        f.backMaxMs = back.empty() ? -1 : *std::max_element(back.begin(), back.end());
+        f.backP50Ms = percentile(back, 0.5);
+        if (f.desksBack != deskCount)
+            f.problems.append(QStringLiteral("%1 desks never came back").arg(deskCount - f.desksBack));
+    }
     check(admin, results, f);
+    if (mode.failover)
+        asServerUser({ postgresBinDir() + QStringLiteral("/pg_ctl"), QStringLiteral("-D"),
+            standby.dataDir, QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w"),
+            QStringLiteral("stop") });
     return f;
 }
 
 void print(const char *label, const RunFigures &f)
 {
-    std::printf("%-26s %8zu visits %7.1f saves/s  save p50 %6.1f ms  p95 %6.1f ms  "
-                "register+save p95 %6.1f ms  failed %d  messages %d\n",
-        label, f.saves, f.seconds > 0 ? double(f.saves) / f.seconds : 0.0, f.p50, f.p95,
-        f.cycleP95, f.failures, f.messages);
+    std::printf("%-26s %4d desks %8zu visits %7.1f saves/s  save p50 %6.1f ms  p95 %6.1f ms  "
+                "register+save p95 %6.1f ms  failed %d  messages %d  server connections %d\n",
+        label, f.desks, f.saves, f.seconds > 0 ? double(f.saves) / f.seconds : 0.0, f.p50, f.p95,
+        f.cycleP95, f.failures, f.messages, f.serverConnections);
+    std::printf("%-26s visits reported saved %zu, found on the server %zu\n", "", f.saves, f.found);
+    if (f.backMaxMs >= 0 || f.desksBack > 0)
+        std::printf("%-26s desks back after the promotion: %d, median %.0f ms, last %.0f ms\n", "",
+            f.desksBack, f.backP50Ms, f.backMaxMs);
     for (const QString &p : f.problems)
         std::printf("  PROBLEM: %s\n", qPrintable(p));
 }
@@ -335,11 +559,29 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the load runs against a server on this machine only\n");
         return 2;
     }
-    std::printf("%d desks of %d clinics, %d s per run, each desk its own clinic login\n",
-        kClinics * kDesksPerClinic, kClinics, seconds);
-    const RunFigures before = runOnce(seconds, true);
+    Mode mode;
+    if (args.contains(QStringLiteral("--pooled"))) {
+        mode.clinics = 50;
+        mode.desksPerClinic = 4;
+        mode.pooled = true;
+        const int size = int(args.indexOf(QStringLiteral("--pool-size")));
+        if (size > 0 && size + 1 < args.size())
+            mode.poolSize = std::max(1, args.at(size + 1).toInt());
+    }
+    mode.failover = args.contains(QStringLiteral("--failover"));
+    std::printf("%d desks of %d clinics, %d s per run, each desk its own clinic login%s\n",
+        mode.clinics * mode.desksPerClinic, mode.clinics, seconds,
+        mode.pooled ? qPrintable(QStringLiteral(", through the pooler (%1 server connections per "
+                                                "clinic login)").arg(mode.poolSize))
+                    : mode.failover ? ", primary killed halfway" : "");
+    if (mode.pooled || mode.failover) {
+        const RunFigures run = runOnce(seconds, false, mode);
+        print(mode.pooled ? "pooled, kept connections" : "failover, kept connections", run);
+        return run.problems.isEmpty() ? 0 : 1;
+    }
+    const RunFigures before = runOnce(seconds, true, mode);
     print("reconnect on every call", before);
-    const RunFigures after = runOnce(seconds, false);
+    const RunFigures after = runOnce(seconds, false, mode);
     print("kept connections", after);
     return before.problems.isEmpty() && after.problems.isEmpty() ? 0 : 1;
 }

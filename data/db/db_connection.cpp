@@ -1,5 +1,8 @@
 #include "data/db/db_connection.h"
 
+#include "data/db/inline_values.h"
+#include "data/log/log_categories.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -278,17 +281,34 @@ bool DbConnection::openPostgres(QString *error)
     db.setDatabaseName(m_settings.database);
     db.setUserName(m_settings.login);
     db.setPassword(m_settings.password);
-    db.setConnectOptions(kPostgresOptions);
+    QString options = kPostgresOptions;
+    if (!m_settings.standbyHost.isEmpty()) {
+        // libpq tries the servers in turn and keeps the one that takes writes:
+        // the primary, or the standby once it has been promoted.
+        db.setHostName(m_settings.host + u',' + m_settings.standbyHost);
+        db.setPort(-1);
+        options += QStringLiteral(";port=%1,%2;target_session_attrs=read-write")
+                       .arg(m_settings.port)
+                       .arg(m_settings.standbyPort);
+    }
+    db.setConnectOptions(options);
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
         return false;
     }
     // Times written by the server (CURRENT_TIMESTAMP) are the clinic's wall-clock time.
+    // The zone is a setting of the session the server reports back, so a
+    // transaction pooler in front of the server carries it to whichever server
+    // connection serves this desk next. Sent as one simple query: a statement
+    // prepared by name would not outlive the pooler's transaction.
+    const QString zoneId = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     QSqlQuery zone(db);
-    if (zone.prepare(QStringLiteral("SELECT set_config('TimeZone', :zone, false)"))) {
-        zone.bindValue(QStringLiteral(":zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
-        zone.exec();
+    if (!zone.exec(inlineValues(QStringLiteral("SELECT set_config('TimeZone', :zone, false)"),
+            { { QStringLiteral("zone"), zoneId } }, *db.driver()))) {
+        // The desk still works; times the server writes come out in its own zone.
+        qCWarning(lcData).noquote() << m_name << "cannot set the time zone" << zoneId
+                                    << "on the server:" << zone.lastError().text();
     }
     return true;
 }

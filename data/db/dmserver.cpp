@@ -4,11 +4,13 @@
 #include "data/log/log_categories.h"
 
 #include "data/db/db_connection.h"
+#include "data/db/inline_values.h"
 #include "data/db/message_sink.h"
 #include "data/db/sql_dialect.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 
 #include <atomic>
@@ -36,12 +38,25 @@ QString connectionPrefix()
 
 // Closes the previous result of `q`, then prepares, binds and runs the statement.
 // A statement without values runs unprepared: PostgreSQL cannot prepare schema
-// statements, and there is nothing to bind.
+// statements, and there is nothing to bind. On the central server the values
+// go escaped by the driver inside one simple query (see inlineValues): the
+// connection may be one a transaction pooler shares between desks, where a
+// statement prepared by name in one transaction is gone in the next.
 bool run(QSqlQuery *q, const SqlStatement &stmt, SqlDialect dialect, QString *error = nullptr)
 {
     q->finish();
-    if (stmt.params.isEmpty()) {
-        const bool ok = q->exec(adaptSql(stmt.text, dialect));
+    if (stmt.params.isEmpty() || dialect == SqlDialect::Postgres) {
+        QString text = adaptSql(stmt.text, dialect);
+        if (!stmt.params.isEmpty()) {
+            QList<QPair<QString, QVariant>> values;
+            values.reserve(stmt.params.size());
+            for (const auto &[name, value] : stmt.params)
+                values.append({ name, adaptValue(value, dialect) });
+            text = inlineValues(text, values, *q->driver(), error);
+            if (text.isEmpty())
+                return false;
+        }
+        const bool ok = q->exec(text);
         if (!ok && error)
             *error = q->lastError().text();
         return ok;
@@ -348,6 +363,14 @@ bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
     if (!db.rollback())
         con.close();
     return false;
+}
+
+bool RunStatement(QSqlQuery &q, const SqlStatement &stmt, QString *error)
+{
+    const SqlDialect dialect = q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL
+        ? SqlDialect::Postgres
+        : SqlDialect::Sqlite;
+    return run(&q, stmt, dialect, error);
 }
 
 QSqlQuery *TDMServer::qryImg()

@@ -67,6 +67,11 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// Runs a statement on one of the module's query objects (qryImg()) the way
+// the module runs its own: adapted to the backend, values bound, never
+// prepared by name on the central server. False with the driver's text.
+bool RunStatement(QSqlQuery &q, const SqlStatement &stmt, QString *error = nullptr);
+
 // Visit number of a patient's next visit in the signed-in clinic ("1" when
 // there is none or the query fails).
 QString GetClinicTimes(TDMServer &db, const QString &shopId, const QString &patId);

@@ -130,6 +130,11 @@ InstallSettings InstallSettings::load(const QString &programDir, QString *error)
     const QString port = get(kDatabase, "port");
     if (!port.isEmpty() && !parsePort(port, &s.port))
         addError(error, QStringLiteral("%1: bad database port \"%2\"").arg(fileName(), port));
+    s.standbyHost = get(kDatabase, "standby_host");
+    const QString standbyPort = get(kDatabase, "standby_port");
+    if (!standbyPort.isEmpty() && !parsePort(standbyPort, &s.standbyPort))
+        addError(error,
+            QStringLiteral("%1: bad standby port \"%2\"").arg(fileName(), standbyPort));
     s.database = get(kDatabase, "name");
     s.login = get(kDatabase, "user");
     s.password = get(kDatabase, "password");
@@ -153,7 +158,14 @@ InstallSettings InstallSettings::load(const QString &programDir, QString *error)
         if (!parsePort(text, &s.port))
             addError(error, QStringLiteral("HENGSU_DB_PORT: bad database port \"%1\"").arg(text));
     }
+    if (qEnvironmentVariableIsSet("HENGSU_DB_STANDBY_PORT")) {
+        const QString text = qEnvironmentVariable("HENGSU_DB_STANDBY_PORT");
+        if (!parsePort(text, &s.standbyPort))
+            addError(error,
+                QStringLiteral("HENGSU_DB_STANDBY_PORT: bad standby port \"%1\"").arg(text));
+    }
     env("HENGSU_DB_HOST", &s.host);
+    env("HENGSU_DB_STANDBY_HOST", &s.standbyHost);
     env("HENGSU_DB_NAME", &s.database);
     env("HENGSU_DB_USER", &s.login);
     env("HENGSU_DB_PASSWORD", &s.password);
@@ -176,6 +188,8 @@ bool InstallSettings::save(QString *error) const
         backend == Backend::Postgres ? QStringLiteral("postgres") : QStringLiteral("sqlite"));
     set(kDatabase, "host", host);
     set(kDatabase, "port", QString::number(port));
+    set(kDatabase, "standby_host", standbyHost);
+    set(kDatabase, "standby_port", QString::number(standbyPort));
     set(kDatabase, "name", database);
     set(kDatabase, "user", login);
     set(kDatabase, "password", password);

@@ -9,6 +9,7 @@ namespace hs {
 // They live in db/hengsu.conf (written owner-only by hengsu-admin), never in
 // source. Environment variables override single values (for tests):
 //   HENGSU_DB_BACKEND (sqlite|postgres), HENGSU_DB_HOST, HENGSU_DB_PORT,
+//   HENGSU_DB_STANDBY_HOST, HENGSU_DB_STANDBY_PORT,
 //   HENGSU_DB_NAME, HENGSU_DB_USER, HENGSU_DB_PASSWORD, HENGSU_KEY,
 //   HENGSU_SITE, HENGSU_UPDATE_PUBKEY.
 struct InstallSettings
@@ -19,6 +20,11 @@ struct InstallSettings
     Backend backend = Backend::Sqlite;
     QString host;
     int port = 5432;
+    // A standby of the central server (streaming replication): desks list
+    // both and sign in to whichever of them takes writes, so they carry on by
+    // themselves once the standby is promoted. Empty: no standby.
+    QString standbyHost;
+    int standbyPort = 5432;
     QString database;
     QString login;
     QString password;

@@ -485,4 +485,71 @@ bool issueSignUpLogin(const InstallSettings &settings, DatabaseLogin *login, QSt
     return true;
 }
 
+bool issuePoolerLogin(const InstallSettings &settings, DatabaseLogin *login, QString *error)
+{
+    const CentralRoles roles = centralRoles(settings.database);
+    if (!checkNames(settings, roles, error))
+        return false;
+    AdminSession s(settings);
+    if (!s.error().isEmpty()) {
+        *error = s.error();
+        return false;
+    }
+    const QStringList super = s.column(
+        QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = current_user AND rolsuper"));
+    if (super.isEmpty()) {
+        *error = s.error().isEmpty()
+            ? QStringLiteral("the pooler's login lookup reads the server's logins: run this as "
+                             "a superuser of the server")
+            : s.error();
+        return false;
+    }
+    const QString pooler = roles.owner.chopped(int(qstrlen("_owner"))) + QStringLiteral("_pooler");
+    const QString lookup = QStringLiteral("hs_pool.login_secret(text)");
+    // The role names are ours (the database name, checked above), written as literals.
+    const QString body = QStringLiteral(
+        "SELECT a.rolname::text, a.rolpassword FROM pg_catalog.pg_authid a "
+        "WHERE a.rolname = p_login AND a.rolcanlogin AND NOT a.rolsuper "
+        "AND (a.rolname = %1 OR pg_catalog.pg_has_role(a.oid, %2, 'MEMBER')) "
+        "AND NOT pg_catalog.pg_has_role(a.oid, %3, 'MEMBER')")
+                             .arg(literal(roles.signup), literal(roles.clinics), literal(roles.owner));
+    if (!ensureRoles(s, roles) || !issueLogin(s, pooler, {}, login, error))
+        return false;
+    if (!s.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS hs_pool"))
+        || !s.exec(QStringLiteral("REVOKE ALL ON SCHEMA hs_pool FROM PUBLIC"))
+        || !s.exec(QStringLiteral(
+               "CREATE OR REPLACE FUNCTION hs_pool.login_secret(p_login text, OUT login text, "
+               "OUT secret text) RETURNS SETOF record LANGUAGE sql STABLE SECURITY DEFINER "
+               "SET search_path = pg_catalog, pg_temp AS $body$ %1 $body$")
+                       .arg(body))
+        || !s.exec(QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(lookup))
+        || !s.exec(QStringLiteral("GRANT USAGE ON SCHEMA hs_pool TO %1").arg(ident(pooler)))
+        || !s.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2").arg(lookup, ident(pooler)))
+        || !s.commit()) {
+        *error = s.error();
+        return false;
+    }
+    return true;
+}
+
+bool issueReplicationLogin(const InstallSettings &settings, DatabaseLogin *login, QString *error)
+{
+    const CentralRoles roles = centralRoles(settings.database);
+    if (!checkNames(settings, roles, error))
+        return false;
+    AdminSession s(settings);
+    if (!s.error().isEmpty()) {
+        *error = s.error();
+        return false;
+    }
+    const QString replica = roles.owner.chopped(int(qstrlen("_owner"))) + QStringLiteral("_replica");
+    if (!issueLogin(s, replica, {}, login, error))
+        return false;
+    if (!s.exec(QStringLiteral("ALTER ROLE %1 REPLICATION").arg(ident(replica))) || !s.commit()) {
+        *error = s.error();
+        return false;
+    }
+    return true;
+}
+
 } // namespace hs

@@ -58,4 +58,18 @@ bool issueClinicLogin(
 // Creates the sign-up login (or gives it a new password).
 bool issueSignUpLogin(const InstallSettings &settings, DatabaseLogin *login, QString *error);
 
+// The login of a connection pooler (PgBouncer) in front of the database:
+// <db>_pooler, which may call hs_pool.login_secret(login) and nothing else.
+// That function (security definer, owned by the installing login, which must
+// be a superuser to read the servers' logins) gives the pooler the SCRAM
+// verifier of a clinic login or the sign-up login, so the desks keep their
+// own logins through the pooler with no password list kept by hand; it
+// answers nothing for a superuser, the administrator or any other login.
+// Creates or renews both (a fresh password each time).
+bool issuePoolerLogin(const InstallSettings &settings, DatabaseLogin *login, QString *error);
+
+// The replication login <db>_replica of a standby (REPLICATION, no rights on
+// any table), created or given a fresh password.
+bool issueReplicationLogin(const InstallSettings &settings, DatabaseLogin *login, QString *error);
+
 } // namespace hs

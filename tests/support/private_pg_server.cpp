@@ -12,6 +12,7 @@
 #include <QVersionNumber>
 
 #include <arpa/inet.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,9 +21,7 @@
 
 namespace hs::test {
 
-namespace {
-
-int freePort()
+int PrivatePgServer::freeLoopbackPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr {};
@@ -36,6 +35,8 @@ int freePort()
     ::close(fd);
     return port;
 }
+
+namespace {
 
 QString newestBinDir()
 {
@@ -100,7 +101,7 @@ PrivatePgServer::PrivatePgServer()
                  QStringLiteral("--locale=C.UTF-8") },
             &m_error))
         return;
-    m_port = freePort();
+    m_port = freeLoopbackPort();
     if (!start() && m_error.isEmpty())
         m_error = QStringLiteral("the server did not start");
 }
@@ -145,6 +146,52 @@ bool PrivatePgServer::start()
                        .arg(m_dir.path()),
                    QStringLiteral("start") },
         &m_error);
+}
+
+QString PrivatePgServer::dataDir() const
+{
+    return m_dir.filePath(QStringLiteral("data"));
+}
+
+bool PrivatePgServer::kill()
+{
+    QFile pidFile(m_dir.filePath(QStringLiteral("data/postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("no postmaster.pid: the server is not running");
+        return false;
+    }
+    const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
+    if (postmaster <= 0) {
+        m_error = QStringLiteral("postmaster.pid names no process");
+        return false;
+    }
+    // The postmaster's own processes, found by their parent's id.
+    QList<pid_t> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold spaces, so read after the last ')'.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && pid_t(fields.at(1).toInt()) == postmaster)
+            children.append(pid);
+    }
+    if (::kill(postmaster, SIGKILL) != 0) {
+        m_error = QStringLiteral("cannot kill the postmaster %1").arg(postmaster);
+        return false;
+    }
+    for (const pid_t child : std::as_const(children))
+        ::kill(child, SIGKILL);
+    // Gone once its process is reaped by the system.
+    for (int i = 0; i < 100 && ::kill(postmaster, 0) == 0; ++i)
+        ::usleep(50000);
+    return true;
 }
 
 bool PrivatePgServer::stop(const QString &mode)

@@ -28,6 +28,11 @@ public:
     int port() const { return m_port; }
 
     bool start(); // waits until the server accepts connections
+    // The server dies at once (SIGKILL to the postmaster and every process
+    // of it), as when its machine loses power: nothing is shut down cleanly.
+    bool kill();
+    QString dataDir() const;
+    static int freeLoopbackPort();
     // "fast" ends every session at once and rolls their work back.
     bool stop(const QString &mode = QStringLiteral("fast"));
 

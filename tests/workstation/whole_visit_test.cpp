@@ -4,7 +4,8 @@
 // add a treatment set, save, clear, restore from the visit number and print to
 // PDF. The program's smoke test, run on the embedded database and on the
 // central server with the demo clinic's own database login (which reaches
-// only its own rows and never a stored password).
+// only its own rows and never a stored password), through the connection
+// pooler when the test server has one.
 
 #include "app/core/app_env.h"
 #include "app/core/knowledge_page.h"
@@ -117,6 +118,14 @@ private slots:
             QVERIFY(!demo.dbLogin.isEmpty());
             settings.login = demo.dbLogin;
             settings.password = demo.dbPassword;
+            // ... through the connection pooler in front of the server, as the
+            // desks of a clinic chain do (every transaction on whichever server
+            // connection the pooler hands out).
+            const int pool = qEnvironmentVariableIntValue("HENGSU_TEST_PG_POOL_PORT");
+            QVERIFY2(pool > 0 || !PgTestDatabase::required(),
+                     "HENGSU_TEST_PG_POOL_PORT is not set (scripts/pg.sh starts the pooler)");
+            if (pool > 0)
+                settings.port = pool;
         }
         db = std::make_unique<TDMServer>(settings, &sink);
         cipher = std::make_unique<Cipher>(settings.keyText);
