@@ -18,7 +18,13 @@ constexpr int kOneLine = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 
 QFont sheetFont(int points, bool bold = false)
 {
-    QFont f(QStringLiteral("宋体"));
+    // 宋体 where the clinic's system has it; otherwise the Simplified Chinese
+    // faces by name. Left to fontconfig, a missing 宋体 becomes the first CJK
+    // face it knows (the Japanese one), whose glyphs a PDF's text layer names
+    // by Kangxi radicals: "⽢草" for 甘草, and a search for 甘草 finds nothing.
+    QFont f;
+    f.setFamilies({ QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"),
+        QStringLiteral("Noto Sans CJK SC") });
     f.setPointSize(points);
     f.setBold(bold);
     return f;
