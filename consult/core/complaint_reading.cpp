@@ -23,35 +23,51 @@ ComplaintReading ComplaintReader::Read(const TAlieaseList &aliases, const QStrin
     const std::string utf8 = text.toStdString();
     const Recognition r = m_recogniser->recognise(utf8);
     ComplaintReading out;
-    for (const RecognisedTerm &term : r.terms) {
-        const TAliease &a = *term.entry;
-        SelSym chip;
-        chip.id = QString::fromStdString(a.id);
-        if (a.types == "8") {
-            chip.classId = QStringLiteral("9");
-            chip.gender = QStringLiteral("3");
-        } else {
-            chip.classId = a.classId == "5" || a.classId == "6" || a.classId == "8"
-                ? QString::fromStdString(a.classId)
-                : QStringLiteral("0");
-            chip.ids = QString::fromStdString(a.ids);
-            chip.mutex = QString::fromStdString(a.mutex);
-            chip.childTag = QString::fromStdString(a.childTag);
-            chip.gender = QString::fromStdString(a.gender);
+    const auto seenIn = [](const QList<ComplaintReading::Item> &list, const SelSym &chip) {
+        for (const ComplaintReading::Item &seen : list) {
+            if (seen.chip.sameItem(chip))
+                return true;
         }
-        // The chip carries the standard name of its id, the found words otherwise.
-        chip.name = m_standardNames.value(QString::fromStdString(a.types + "|" + a.id),
-            QString::fromStdString(a.name));
-        bool twice = false;
-        for (const ComplaintReading::Item &seen : out.items)
-            twice = twice || seen.chip.sameItem(chip);
-        if (twice)
-            continue;
-        out.items.append({chip, QString::fromStdString(utf8.substr(term.begin, term.end - term.begin))});
+        return false;
+    };
+    const auto words = [&utf8](const RecognisedTerm &term) {
+        return QString::fromStdString(utf8.substr(term.begin, term.end - term.begin));
+    };
+    for (const RecognisedTerm &term : r.terms) {
+        const SelSym chip = ChipOf(*term.entry);
+        if (!seenIn(out.items, chip))
+            out.items.append({chip, words(term)});
+    }
+    for (const RecognisedTerm &term : r.negated) {
+        const SelSym chip = ChipOf(*term.entry);
+        if (!seenIn(out.items, chip) && !seenIn(out.denied, chip))
+            out.denied.append({chip, words(term)});
     }
     for (const UnplacedText &u : r.unplaced)
         out.unplaced << QString::fromStdString(u.text);
     return out;
+}
+
+SelSym ComplaintReader::ChipOf(const TAliease &a) const
+{
+    SelSym chip;
+    chip.id = QString::fromStdString(a.id);
+    if (a.types == "8") {
+        chip.classId = QStringLiteral("9");
+        chip.gender = QStringLiteral("3");
+    } else {
+        chip.classId = a.classId == "5" || a.classId == "6" || a.classId == "8"
+            ? QString::fromStdString(a.classId)
+            : QStringLiteral("0");
+        chip.ids = QString::fromStdString(a.ids);
+        chip.mutex = QString::fromStdString(a.mutex);
+        chip.childTag = QString::fromStdString(a.childTag);
+        chip.gender = QString::fromStdString(a.gender);
+    }
+    // The chip carries the standard name of its id, the found words otherwise.
+    chip.name = m_standardNames.value(QString::fromStdString(a.types + "|" + a.id),
+        QString::fromStdString(a.name));
+    return chip;
 }
 
 } // namespace hs::consult
