@@ -129,65 +129,81 @@ HerbGroupPick PickHerbGroups(const QList<HerbGrpRow> &rows, const QString &codeT
             g.acuIds = row.acuIds;
             g.acuUseway = row.acuUseway;
         }
+        // The same group listed under two types (推荐 and again) is offered once.
+        bool twice = false;
+        for (const OfferedGroup &o : std::as_const(pick.groups)) {
+            twice = twice
+                || (o.synName == g.synName && o.preName == g.preName && o.herIds == g.herIds
+                    && o.preSubName == g.preSubName && o.herIdsSub == g.herIdsSub);
+        }
+        if (twice)
+            continue;
         pick.groups << g;
         ++*used;
     }
+    TellApart(pick.groups);
     return pick;
 }
 
-QList<HerbGrpRow> HerbGroupSource::Rows(const QString &mainId, bool *ok)
+namespace {
+
+QStringList herbNames(const QString &herIds)
 {
-    if (ok)
-        *ok = true;
-    const QString key = mainId.trimmed();
-    if (const auto it = m_cache.constFind(key); it != m_cache.constEnd())
-        return *it;
-    bool isNumber = false;
-    const int m = key.toInt(&isNumber);
-    if (!isNumber || !m_db)
-        return {};
-    SqlStatement stmt(QStringLiteral(
-        "SELECT id, symId, type, syn, pre, preSub, herIds, herIdsSub, ids, idsNum, PreGrpNum, "
-        "author, acuIds, acuUseway FROM ai_tcm.pre_herb_grp WHERE symId = :symId AND type >= 8 "
-        "ORDER BY symLen DESC"));
-    stmt.bind(QStringLiteral(":symId"), m);
-    QSqlQuery *q = m_db->getDBAPIPreHerbGrp(stmt, m);
-    if (!q) {
-        qCWarning(lcHerbGrp) << "herb group query failed for main symptom" << m;
-        if (ok)
-            *ok = false;
-        return {};
+    QStringList names;
+    for (const QString &entry : herIds.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QStringList f = entry.split(QLatin1Char(','));
+        if (f.size() >= 2)
+            names << f[1].trimmed();
     }
-    QList<HerbGrpRow> rows;
-    if (q->isActive()) {
-        while (q->next()) {
-            HerbGrpRow r;
-            r.id = q->value(0).toString();
-            r.symId = q->value(1).toString();
-            r.type = q->value(2).toInt();
-            r.syn = q->value(3).toString();
-            r.pre = q->value(4).toString();
-            r.preSub = q->value(5).toString();
-            r.herIds = q->value(6).toString();
-            r.herIdsSub = q->value(7).toString();
-            r.ids = q->value(8).toString();
-            r.idsNum = q->value(9).toString();
-            r.preGrpNum = q->value(10).toString();
-            r.author = q->value(11).toString();
-            r.acuIds = q->value(12).toString();
-            r.acuUseway = q->value(13).toString();
-            rows << r;
-        }
-    }
-    m_cache.insert(key, rows);
-    return rows;
+    return names;
 }
 
-HerbGroupPick HerbGroupSource::GetHerbGrp(const QString &mainId, const QString &codeText)
+} // namespace
+
+void TellApart(QList<OfferedGroup> &groups)
 {
-    if (mainId.trimmed().isEmpty())
-        return {};
-    return PickHerbGroups(Rows(mainId), codeText);
+    QStringList apart(groups.size());
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const OfferedGroup &g = groups[i];
+        bool named = false;       // another group has this name
+        bool otherSyn = false;    // ... of another syndrome
+        QStringList more, fewer;  // herbs against the groups of this name and syndrome
+        const QStringList mine = herbNames(g.herIds);
+        for (qsizetype j = 0; j < groups.size(); ++j) {
+            if (i == j || groups[j].preName != g.preName)
+                continue;
+            named = true;
+            if (groups[j].synName != g.synName) {
+                otherSyn = true;
+                continue;
+            }
+            const QStringList theirs = herbNames(groups[j].herIds);
+            for (const QString &h : mine) {
+                if (!theirs.contains(h) && !more.contains(h))
+                    more << h;
+            }
+            for (const QString &h : theirs) {
+                if (!mine.contains(h) && !fewer.contains(h))
+                    fewer << h;
+            }
+        }
+        if (!named)
+            continue;
+        QStringList parts;
+        if (otherSyn && !g.synName.isEmpty())
+            parts << g.synName;
+        if (!more.isEmpty())
+            parts << QStringLiteral("有") + more.join(QStringLiteral("、"));
+        if (!fewer.isEmpty())
+            parts << QStringLiteral("无") + fewer.join(QStringLiteral("、"));
+        if (parts.isEmpty() && !g.preSubName.isEmpty())
+            parts << QStringLiteral("配") + g.preSubName;
+        apart[i] = parts.join(QLatin1Char(' '));
+    }
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (!apart[i].isEmpty())
+            groups[i].hint = groups[i].hint.isEmpty() ? apart[i] : groups[i].hint + QLatin1Char(' ') + apart[i];
+    }
 }
 
 } // namespace hs::consult
