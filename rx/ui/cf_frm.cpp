@@ -1,6 +1,7 @@
 #include "rx/ui/cf_frm.h"
 
 #include "app/ui/chrome.h"
+#include "app/ui/dark_sheet.h"
 #include "app/ui/colors.h"
 #include "app/ui/tpanel.h"
 #include "rx/core/catalogue.h"
@@ -51,6 +52,8 @@ TCFFrm::TCFFrm(RxContext &ctx, QWidget *parent)
     , m_ctx(ctx)
 {
     FillBackground(this, colors::region);
+    // The grid, its header, the search list and the menu in the dark look.
+    setStyleSheet(DarkWidgetSheet());
     sgFmu = new QTableWidget(PatentRx::kRows, 12, this);
     sgFmu->setObjectName(QStringLiteral("sgFmu"));
     sgFmu->setHorizontalHeaderLabels({QString(), QStringLiteral("药名"), QStringLiteral("剂量"),
