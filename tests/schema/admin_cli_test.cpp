@@ -2,6 +2,7 @@
 #include "tests/schema/schema_test_support.h"
 #include "tests/support/temp_program_dir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -144,6 +145,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdminCommand,
             2, "--syndromes must be a whole number" },
         CliCase { "Help", Setup::Empty, words("init --help"), 0, "--update-public-key" }),
     [](const ::testing::TestParamInfo<CliCase> &info) { return std::string(info.param.name); });
+
+// Text files beside the tables (the development cases) are no news to a
+// person setting up a clinic: init says nothing about them.
+TEST(AdminInit, SaysNothingOfTheFilesBesideTheTables)
+{
+    TempProgramDir knowledge;
+    for (const QString &name : QDir(fixtureKnowledgeDir()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(fixtureKnowledgeDir() + u'/' + name, knowledge.path() + u'/' + name));
+    ASSERT_FALSE(writeFile(knowledge, QStringLiteral("cases.tsv"), "id\tsex\n").isEmpty());
+    TempProgramDir dir;
+    const AdminRun r = admin({ QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--dir"),
+        dir.path(), QStringLiteral("--knowledge"), knowledge.path() });
+    ASSERT_EQ(r.exitCode, 0) << str(r.output);
+    EXPECT_EQ(str(r.output).find("cases.tsv"), std::string::npos) << str(r.output);
+    EXPECT_EQ(str(r.output).find("skipped"), std::string::npos) << str(r.output);
+}
 
 TEST(AdminStats, PrintsEveryTableWithItsRowCount)
 {
