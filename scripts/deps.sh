@@ -8,7 +8,7 @@ packages=(
   libgl-dev libssl-dev libzip-dev zipcmp zipmerge ziptool
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client libpq-dev sqlite3
-  fonts-noto-cjk xvfb xauth ccache qt6-translations-l10n poppler-utils
+  fonts-noto-cjk fonts-arphic-gbsn00lp xvfb xauth ccache qt6-translations-l10n poppler-utils
   unicode-data bzip2
 )
 

@@ -206,4 +206,59 @@ void TellApart(QList<OfferedGroup> &groups)
     }
 }
 
+QList<HerbGrpRow> HerbGroupSource::Rows(const QString &mainId, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    const QString key = mainId.trimmed();
+    if (const auto it = m_cache.constFind(key); it != m_cache.constEnd())
+        return *it;
+    bool isNumber = false;
+    const int m = key.toInt(&isNumber);
+    if (!isNumber || !m_db)
+        return {};
+    SqlStatement stmt(QStringLiteral(
+        "SELECT id, symId, type, syn, pre, preSub, herIds, herIdsSub, ids, idsNum, PreGrpNum, "
+        "author, acuIds, acuUseway FROM ai_tcm.pre_herb_grp WHERE symId = :symId AND type >= 8 "
+        "ORDER BY symLen DESC"));
+    stmt.bind(QStringLiteral(":symId"), m);
+    QSqlQuery *q = m_db->getDBAPIPreHerbGrp(stmt, m);
+    if (!q) {
+        qCWarning(lcHerbGrp) << "herb group query failed for main symptom" << m;
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    QList<HerbGrpRow> rows;
+    if (q->isActive()) {
+        while (q->next()) {
+            HerbGrpRow r;
+            r.id = q->value(0).toString();
+            r.symId = q->value(1).toString();
+            r.type = q->value(2).toInt();
+            r.syn = q->value(3).toString();
+            r.pre = q->value(4).toString();
+            r.preSub = q->value(5).toString();
+            r.herIds = q->value(6).toString();
+            r.herIdsSub = q->value(7).toString();
+            r.ids = q->value(8).toString();
+            r.idsNum = q->value(9).toString();
+            r.preGrpNum = q->value(10).toString();
+            r.author = q->value(11).toString();
+            r.acuIds = q->value(12).toString();
+            r.acuUseway = q->value(13).toString();
+            rows << r;
+        }
+    }
+    m_cache.insert(key, rows);
+    return rows;
+}
+
+HerbGroupPick HerbGroupSource::GetHerbGrp(const QString &mainId, const QString &codeText)
+{
+    if (mainId.trimmed().isEmpty())
+        return {};
+    return PickHerbGroups(Rows(mainId), codeText);
+}
+
 } // namespace hs::consult

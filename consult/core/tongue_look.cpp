@@ -51,6 +51,7 @@ TongueLook ReadTongueLook(const QString &name)
     } else if (coat.isEmpty()) {
         // A sign of the body alone: a thin, white, ordinary coating.
         t.coatingThickness = 1;
+        t.coatingNamedThin = true;
     } else {
         if (has(coat, "灰黑"))
             t.coating = 0x6B6460;
@@ -58,8 +59,10 @@ TongueLook ReadTongueLook(const QString &name)
             t.coating = 0x3A3432;
         else if (has(coat, "黄"))
             t.coating = 0xE3C04A;
-        else
+        else if (has(coat, "白"))
             t.coating = 0xF4F2EC;
+        else
+            t.coating = 0xE2DDD3; // no colour named: a faint, greyish film
         if (has(coat, "厚") || has(coat, "腐") || has(coat, "积粉"))
             t.coatingThickness = 2;
         t.coatingNamedThin = has(coat, "薄");

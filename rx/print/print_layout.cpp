@@ -18,13 +18,15 @@ constexpr int kOneLine = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 
 QFont sheetFont(int points, bool bold = false)
 {
-    // 宋体 where the clinic's system has it; otherwise the Simplified Chinese
-    // faces by name. Left to fontconfig, a missing 宋体 becomes the first CJK
-    // face it knows (the Japanese one), whose glyphs a PDF's text layer names
-    // by Kangxi radicals: "⽢草" for 甘草, and a search for 甘草 finds nothing.
+    // 宋体 where the clinic's system has it, else the GB Song face. A PDF's text
+    // layer names each glyph by the lowest code point the font maps to it; the
+    // Noto CJK faces (every regional one) map the Kangxi radicals to the glyphs
+    // of 甘, 人, 示 …, so their text reads "⽢草" and a search for 甘草 finds
+    // nothing. The GB face holds no radical code points. Noto Serif CJK SC is
+    // the last resort (a system with neither).
     QFont f;
-    f.setFamilies({ QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"),
-        QStringLiteral("Noto Sans CJK SC") });
+    f.setFamilies({ QStringLiteral("宋体"), QStringLiteral("AR PL SungtiL GB"),
+        QStringLiteral("Noto Serif CJK SC") });
     f.setPointSize(points);
     f.setBold(bold);
     return f;

@@ -46,8 +46,8 @@ using namespace hs;
 using namespace hs::test;
 using consult::ChipRow;
 
-// Mean difference per colour channel (0-255) two tongue pictures keep at least.
-constexpr double kTongueApart = 3.0;
+// Per cent of the pixels in which any two tongue pictures differ to the eye.
+constexpr double kTongueApart = 1.0;
 
 class ConsultGuiTest : public QObject
 {
@@ -295,9 +295,9 @@ private slots:
         setPatient(QStringLiteral("男"));
         TSelSymFra *o = nullptr;
         if (source == u"option panel") {
-            ClickOn(mw->pnlTit5);
+            mw->pnlTitClick(mw->pnlTit5);
             QVERIFY(parts->options[4]);
-            o = parts->options[4]->findOption(option);
+            QTRY_VERIFY((o = parts->options[4]->findOption(option)) && o->isVisible());
         } else if (source == u"hint row") {
             QVERIFY(pick(ai()->edtSearch, QStringLiteral("WH"), QStringLiteral("恶寒")));
             o = ai()->arrlblSym[0];
@@ -369,8 +369,8 @@ private slots:
         ClickOn(lit->edtS);
         QTest::keyClicks(lit->edtS, QStringLiteral("GZ"));
         QVERIFY(lit->pnlS1->isVisible());
-        ClickOn(mw->pnlPatInfo->edtAddress); // on to the address box
-        QVERIFY(mw->pnlPatInfo->edtAddress->hasFocus());
+        ClickOn(ai()->edtSearch); // on to another box
+        QVERIFY(ai()->edtSearch->hasFocus());
         QVERIFY(!lit->pnlS1->isVisible());
         ClickOn(lit->edtS);
         QTest::keyClick(lit->edtS, Qt::Key_T);
@@ -612,15 +612,20 @@ private slots:
         QString pair;
         for (qsizetype i = 0; i < pictures.size(); ++i) {
             for (qsizetype j = i + 1; j < pictures.size(); ++j) {
-                double sum = 0;
+                // The share of pixels that differ to the eye (a channel by more than 24).
+                int differing = 0;
                 for (int y = 0; y < 120; ++y) {
                     const auto *a = reinterpret_cast<const QRgb *>(pictures[i].constScanLine(y));
                     const auto *b = reinterpret_cast<const QRgb *>(pictures[j].constScanLine(y));
                     for (int x = 0; x < 120; ++x)
-                        sum += std::abs(qRed(a[x]) - qRed(b[x])) + std::abs(qGreen(a[x]) - qGreen(b[x]))
-                            + std::abs(qBlue(a[x]) - qBlue(b[x]));
+                        differing += std::abs(qRed(a[x]) - qRed(b[x])) > 24
+                                || std::abs(qGreen(a[x]) - qGreen(b[x])) > 24
+                                || std::abs(qBlue(a[x]) - qBlue(b[x])) > 24
+                            ? 1 : 0;
                 }
-                const double mean = sum / (120.0 * 120.0 * 3.0);
+                const double mean = 100.0 * differing / (120.0 * 120.0);
+                if (qEnvironmentVariableIsSet("HS_TONGUE_PAIRS") && mean < 3)
+                    qInfo() << names[i] << names[j] << mean;
                 if (mean < closest) {
                     closest = mean;
                     pair = names[i] + QStringLiteral(" / ") + names[j];

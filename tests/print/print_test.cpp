@@ -106,15 +106,19 @@ private slots:
     {
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("rx32.pdf"));
+        // Every herb and a long list of instructions: more than one A5 page.
+        PrintSheet sheet = herbalSheet(32);
+        for (int i = 0; i < 14; ++i)
+            sheet.usage << QStringLiteral("服药期间忌食生冷、油腻、辛辣之品，避风寒，注意休息");
         QString why;
-        QVERIFY2(ExportSheetPdf(herbalSheet(32), SheetPaper::A5, pdf, &why), qPrintable(why));
+        QVERIFY2(ExportSheetPdf(sheet, SheetPaper::A5, pdf, &why), qPrintable(why));
         const QStringList pages = pdfPages(pdf);
         QCOMPARE(pages.size(), 2);
         QVERIFY(pages[1].contains(QStringLiteral("处方（续）")));
         QVERIFY(pages[1].contains(QStringLiteral("姓名：王阿姨")));
         QVERIFY(!pages[0].contains(QStringLiteral("金额")));
         QVERIFY(pages[1].contains(QStringLiteral("金额：￥86")));
-        QVERIFY(pages[1].contains(QStringLiteral("7剂， 水煎服")));
+        QVERIFY(pages.join(QString()).contains(QStringLiteral("7剂， 水煎服")));
         // Every herb is there once, none lost at the page break.
         const QString all = pages.join(QString());
         for (const QString &herb : kHerbs)

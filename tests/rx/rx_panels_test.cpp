@@ -92,6 +92,7 @@ private slots:
                        QStringLiteral("李医生")});
         mw->resize(1600, 900);
         mw->show();
+        mw->setEnabled(true); // as after signing in
         QVERIFY(QTest::qWaitFor([&] { return fx->loads.calls[2] > 0; }));
         mw->LstHerbPrice = rx::test::DemoCatalogue();
         confirmations.clear();
@@ -213,7 +214,8 @@ private slots:
         ed->SetHerbPre(QStringLiteral("1,麻黄,6,g|2,桂枝,9,g"), QStringLiteral("1"));
         THerbModFra *line = ed->arrHerb[0];
         fx->sink.clear();
-        ClickOn(line->edtDosage);
+        QWidget *hit = ClickOn(line->edtDosage);
+        QVERIFY2(hit == line->edtDosage, qPrintable(hit->objectName() + QLatin1Char(' ') + hit->metaObject()->className()));
         QVERIFY(line->edtDosage->hasFocus());
         line->edtDosage->selectAll();
         QTest::keyClicks(line->edtDosage, QStringLiteral("100"));
@@ -223,7 +225,9 @@ private slots:
         QCOMPARE(fx->sink.messages.size(), 0);
         QVERIFY(line->lblWarn->isVisibleTo(line));
         QVERIFY(line->lblWarn->toolTip().contains(QStringLiteral("注意麻黄使用剂量")));
-        ClickOn(ed->arrHerb[1]->edtDosage); // the box is left
+        QWidget *next = ClickOn(ed->arrHerb[1]->edtDosage); // the box is left
+        QVERIFY2(ed->arrHerb[1]->edtDosage->hasFocus(),
+                 qPrintable(QString::fromLatin1(next->metaObject()->className()) + next->objectName()));
         QCOMPARE(fx->sink.count(QStringLiteral("注意麻黄使用剂量")), 1);
         ClickOn(line->edtDosage);
         ClickOn(ed->arrHerb[1]->edtDosage); // left again without a change: said already
@@ -252,7 +256,8 @@ private slots:
         QVERIFY(ed->Fee().Fen() < before);
         QCOMPARE(ed->ChkDosage(), QString());
         line->edtDosage->selectAll();
-        QTest::keyClicks(line->edtDosage, QStringLiteral("－8"));
+        QTest::sendKeyEvent(QTest::Click, line->edtDosage, Qt::Key_unknown, QStringLiteral("－"), Qt::NoModifier);
+        QTest::keyClicks(line->edtDosage, QStringLiteral("8"));
         QCOMPARE(line->edtDosage->text(), QStringLiteral("8"));
     }
 
@@ -312,7 +317,7 @@ private slots:
         fx->sink.clear();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(rx->Ope_MFrm->ItemCount(), 2);
+        QVERIFY2(rx->Ope_MFrm->ItemCount() == 2, qPrintable(fx->sink.texts().join(QLatin1Char('|'))));
         QCOMPARE(fx->sink.texts(),
                  QStringList{QStringLiteral("以下项目不在本诊所目录中，未计价：拔罐。请在价格维护中添加后再收费。")});
         THerbModFra *line = rx->Ope_MFrm->arrAcu[1];

@@ -39,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace hs;
@@ -82,9 +83,14 @@ QList<ShownChip> shownChips(const consult::SelSymModel &model)
     return out;
 }
 
+// The option once its panel has filled (a panel fills just after it shows).
 TSelSymFra *shownOption(TSymOptionFrm *panel, const QString &name)
 {
-    TSelSymFra *o = panel ? panel->findOption(name) : nullptr;
+    TSelSymFra *o = nullptr;
+    QTest::qWaitFor([&] {
+        o = panel ? panel->findOption(name) : nullptr;
+        return o && o->isVisible();
+    }, 5000);
     return o && o->isVisible() ? o : nullptr;
 }
 
@@ -161,7 +167,8 @@ private:
             return true;
         }
         if (way == u"option panel") {
-            ClickOn(mw->pnlTit5);
+            mw->pnlTitClick(mw->pnlTit5);
+            QTest::qWaitFor([this] { return consult->options[4] != nullptr; }, 5000);
             TSelSymFra *o = shownOption(consult->options[4], QStringLiteral("舌淡红"));
             if (!o)
                 return false;

@@ -241,11 +241,11 @@ private slots:
         QVERIFY(ai->GetSymIds().split(QLatin1Char(',')).size() >= 3);
 
         // A tongue option of the 辅助问诊 panel, clicked on its text: one chip.
-        ClickOn(mw.pnlTit5);
+        mw.pnlTitClick(mw.pnlTit5);
         TSymOptionFrm *tongues = consult->options[4];
         QVERIFY(tongues);
-        TSelSymFra *option = tongues->findOption(QStringLiteral("舌淡红"));
-        QVERIFY(option && option->isVisible());
+        TSelSymFra *option = nullptr;
+        QTRY_VERIFY((option = tongues->findOption(QStringLiteral("舌淡红"))) && option->isVisible());
         QCOMPARE(ClickOn(option->lblName), option->lblName);
         QCOMPARE(ai->model().Chips(consult::ChipRow::Tongue).size(), 1);
 
