@@ -225,12 +225,11 @@ private slots:
         QCOMPARE(fx->sink.messages.size(), 0);
         QVERIFY(line->lblWarn->isVisibleTo(line));
         QVERIFY(line->lblWarn->toolTip().contains(QStringLiteral("注意麻黄使用剂量")));
-        QWidget *next = ClickOn(ed->arrHerb[1]->edtDosage); // the box is left
-        QVERIFY2(ed->arrHerb[1]->edtDosage->hasFocus(),
-                 qPrintable(QString::fromLatin1(next->metaObject()->className()) + next->objectName()));
+        QTest::keyClick(line->edtDosage, Qt::Key_Tab); // the box is left
+        QVERIFY(!line->edtDosage->hasFocus());
         QCOMPARE(fx->sink.count(QStringLiteral("注意麻黄使用剂量")), 1);
         ClickOn(line->edtDosage);
-        ClickOn(ed->arrHerb[1]->edtDosage); // left again without a change: said already
+        QTest::keyClick(line->edtDosage, Qt::Key_Tab); // left again without a change: said already
         QCOMPARE(fx->sink.count(QStringLiteral("注意麻黄使用剂量")), 1);
         // A usual dose takes the mark away.
         ClickOn(line->edtDosage);

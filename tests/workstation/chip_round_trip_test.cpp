@@ -87,11 +87,11 @@ QList<ShownChip> shownChips(const consult::SelSymModel &model)
 TSelSymFra *shownOption(TSymOptionFrm *panel, const QString &name)
 {
     TSelSymFra *o = nullptr;
-    QTest::qWaitFor([&] {
+    const bool shown = QTest::qWaitFor([&] {
         o = panel ? panel->findOption(name) : nullptr;
         return o && o->isVisible();
     }, 5000);
-    return o && o->isVisible() ? o : nullptr;
+    return shown ? o : nullptr;
 }
 
 } // namespace
@@ -167,8 +167,10 @@ private:
             return true;
         }
         if (way == u"option panel") {
+            mw->ActivatePrTab(mw->pnlPrBar->pnlPr5);
             mw->pnlTitClick(mw->pnlTit5);
-            QTest::qWaitFor([this] { return consult->options[4] != nullptr; }, 5000);
+            if (!QTest::qWaitFor([this] { return consult->options[4] != nullptr; }, 5000))
+                return false;
             TSelSymFra *o = shownOption(consult->options[4], QStringLiteral("舌淡红"));
             if (!o)
                 return false;
@@ -225,6 +227,7 @@ private:
             return rx->Ope_MFrm->ItemCount() > 0;
         }
         if (way == u"applied formula") {
+            mw->ActivatePrTab(mw->pnlPrBar->pnlPR1);
             if (!pick(QStringLiteral("WWZT"), QStringLiteral("胃脘胀痛")))
                 return false;
             TSynFrm *syn = consult->syn;

@@ -241,6 +241,7 @@ private slots:
         QVERIFY(ai->GetSymIds().split(QLatin1Char(',')).size() >= 3);
 
         // A tongue option of the 辅助问诊 panel, clicked on its text: one chip.
+        mw.ActivatePrTab(mw.pnlPrBar->pnlPr5);
         mw.pnlTitClick(mw.pnlTit5);
         TSymOptionFrm *tongues = consult->options[4];
         QVERIFY(tongues);
