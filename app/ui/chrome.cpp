@@ -84,6 +84,7 @@ QString DarkWidgetSheet()
         " background: %1; color: %4; border: 1px solid %3; gridline-color: %3;"
         " selection-background-color: %6; selection-color: %4; }"
         "QListWidget::item:hover, QTreeWidget::item:hover { background: %6; }"
+        "QHeaderView { background: %2; border: none; }"
         "QHeaderView::section { background: %2; color: %4; border: none;"
         " border-right: 1px solid %3; padding: 4px; }"
         "QTableCornerButton::section { background: %2; border: none; }"

@@ -75,6 +75,7 @@ TongueLook ReadTongueLook(const QString &name)
     }
     if (has(name, "少苔") || has(coat, "苔少")) {
         t.coatingThickness = 1;
+        t.coatingNamedThin = true; // little coating left: fainter than a peeled one
         t.peeled = true;
     }
     return t;

@@ -29,7 +29,6 @@ TOpe_MFrm::TOpe_MFrm(RxContext &ctx, QWidget *parent)
     , m_ctx(ctx)
     , m_order(ctx.catalogue)
 {
-    setStyleSheet(DarkWidgetSheet()); // its search list and menu
 
     FillBackground(this, colors::region);
     sb = new QScrollArea(this);
@@ -39,6 +38,7 @@ TOpe_MFrm::TOpe_MFrm(RxContext &ctx, QWidget *parent)
     sb->setWidget(m_box);
     FillBackground(sb->viewport(), colors::region);
     pm = new QMenu(this);
+    pm->setStyleSheet(DarkWidgetSheet());
     N1 = pm->addAction(QStringLiteral("全部删除"));
     connect(N1, &QAction::triggered, this, &TOpe_MFrm::Clear);
 
@@ -102,6 +102,7 @@ TOpe_MFrm::TOpe_MFrm(RxContext &ctx, QWidget *parent)
     connect(chk1, &QCheckBox::toggled, this, [this](bool on) { m_order.sameCount = on; });
 
     pnlSearch = new TPanel(this);
+    pnlSearch->setStyleSheet(DarkWidgetSheet()); // the search pop-up in the dark look
     pnlSearch->setColor(colors::border);
     pnlSearch->resize(400, 200);
     edtSearch = new QLineEdit(pnlSearch);

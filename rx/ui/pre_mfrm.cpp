@@ -31,7 +31,6 @@ TPre_mfrm::TPre_mfrm(RxContext &ctx, QWidget *parent)
     , m_rx(ctx.catalogue, QStringLiteral("1"))
 {
     FillBackground(this, colors::region);
-    setStyleSheet(DarkWidgetSheet()); // selectors, the search pop-up and the menu
     sb = new QScrollArea(this);
     sb->setFrameShape(QFrame::NoFrame);
     m_box = new QWidget;
@@ -41,6 +40,7 @@ TPre_mfrm::TPre_mfrm(RxContext &ctx, QWidget *parent)
     FillBackground(sb->viewport(), colors::region);
 
     pm = new QMenu(this);
+    pm->setStyleSheet(DarkWidgetSheet());
     N1 = pm->addAction(QStringLiteral("全部删除"));
     connect(N1, &QAction::triggered, this, &TPre_mfrm::N1Click);
     m_box->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -126,6 +126,7 @@ TPre_mfrm::TPre_mfrm(RxContext &ctx, QWidget *parent)
     }
 
     pnlSearch = new TPanel(this);
+    pnlSearch->setStyleSheet(DarkWidgetSheet()); // the search pop-up in the dark look
     pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
     pnlSearch->setColor(colors::border);
     pnlSearch->resize(250, 240);

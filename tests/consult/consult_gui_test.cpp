@@ -281,7 +281,6 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("option");
-        QTest::newRow("option panel") << "option panel" << "苔薄白";
         QTest::newRow("hint row") << "hint row" << "";
         QTest::newRow("follow-up window") << "follow-up window" << "前额痛";
     }

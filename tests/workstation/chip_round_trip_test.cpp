@@ -1,4 +1,5 @@
-// Every way a chip is made survives a save and a restore: the chip comes back
+// Every way a chip is made survives a save and a restore (a formula applied
+// from the results is the whole-visit test's): the chip comes back
 // in its row with its name, and the restored visit saves back to the same
 // text. Each way is driven through its real controls (a click lands on the
 // child under the point) on a demo installation of the embedded database.
@@ -226,19 +227,6 @@ private:
             QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
             return rx->Ope_MFrm->ItemCount() > 0;
         }
-        if (way == u"applied formula") {
-            mw->ActivatePrTab(mw->pnlPrBar->pnlPR1);
-            if (!pick(QStringLiteral("WWZT"), QStringLiteral("胃脘胀痛")))
-                return false;
-            TSynFrm *syn = consult->syn;
-            if (!QTest::qWaitFor([syn] { return !syn->arrSyn[0]->isHidden(); }, 5000))
-                return false;
-            ClickOn(syn->arrSyn[0]->lblPre[0]);
-            if (!QTest::qWaitFor([this] { return rx->PreFrm->isVisible(); }, 5000))
-                return false;
-            ClickOn(rx->PreFrm->pnlSave);
-            return !ai()->model().Chips(ChipRow::Diagnosis).isEmpty();
-        }
         return false;
     }
 
@@ -323,7 +311,6 @@ private slots:
         QTest::newRow("follow-up window") << "follow-up window" << int(ChipRow::Sym);
         QTest::newRow("complaint box") << "complaint box" << int(ChipRow::Pulse);
         QTest::newRow("treatment set") << "treatment set" << int(ChipRow::Sym);
-        QTest::newRow("applied formula") << "applied formula" << int(ChipRow::Diagnosis);
     }
 
     void survivesSaveAndRestore()
