@@ -1,6 +1,7 @@
 #include "app/ui/chrome.h"
 
 #include "app/ui/colors.h"
+#include "app/ui/dark_sheet.h"
 #include "app/ui/tpanel.h"
 
 #include <QLineEdit>
@@ -66,6 +67,45 @@ void SetTextColor(QWidget *w, const QColor &color)
 QString CssColor(const QColor &color)
 {
     return QStringLiteral("rgb(%1,%2,%3)").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+QString DarkWidgetSheet()
+{
+    const QString region = CssColor(colors::region);
+    const QString dialog = CssColor(colors::dialog);
+    const QString box = CssColor(colors::patBox);
+    const QString text = CssColor(colors::text);
+    const QString dim = CssColor(colors::dimText);
+    const QString hover = CssColor(colors::btnHover);
+    const QString rest = CssColor(colors::btnRest);
+    const QString mark = CssColor(colors::highlight);
+    return QStringLiteral(
+        "QListWidget, QTreeWidget, QTableWidget, QTableView, QTextEdit, QPlainTextEdit {"
+        " background: %1; color: %4; border: 1px solid %3; gridline-color: %3;"
+        " selection-background-color: %6; selection-color: %4; }"
+        "QListWidget::item:hover, QTreeWidget::item:hover { background: %6; }"
+        "QHeaderView { background: %2; border: none; }"
+        "QHeaderView::section { background: %2; color: %4; border: none;"
+        " border-right: 1px solid %3; padding: 4px; }"
+        "QTableCornerButton::section { background: %2; border: none; }"
+        "QLineEdit, QComboBox, QSpinBox { background: %3; color: %4; border: none;"
+        " border-radius: 3px; padding: 2px 4px; }"
+        "QComboBox QAbstractItemView { background: %2; color: %4;"
+        " selection-background-color: %6; }"
+        "QMenu { background: %2; color: %4; border: 1px solid %3; }"
+        "QMenu::item { padding: 5px 24px; }"
+        "QMenu::item:selected { background: %6; color: %8; }"
+        "QMessageBox, QDialog { background: %2; }"
+        "QMessageBox QLabel, QDialog QLabel, QCheckBox { color: %4; }"
+        "QPushButton { background: %7; color: %4; border: none; border-radius: 4px;"
+        " padding: 5px 16px; min-width: 64px; }"
+        "QPushButton:hover, QPushButton:focus { background: %6; }"
+        "QScrollBar:vertical { background: %2; width: 8px; margin: 0; }"
+        "QScrollBar:horizontal { background: %2; height: 8px; margin: 0; }"
+        "QScrollBar::handle { background: %7; border-radius: 4px; min-height: 24px; min-width: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QToolTip { background: %2; color: %4; border: 1px solid %5; }")
+        .arg(region, dialog, box, text, dim, hover, rest, mark);
 }
 
 } // namespace hs

@@ -6,6 +6,7 @@
 #include "app/ui/colors.h"
 
 #include <QEvent>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -56,6 +57,12 @@ TLitSearchBox::TLitSearchBox(const AppEnv &env, QWidget *parent, QWidget *overla
     connect(pnlSClose, &TPanel::mouseEntered, pnlSClose, [this] { pnlSClose->setColor(colors::closeHover); });
     connect(pnlSClose, &TPanel::mouseLeft, pnlSClose, [this] { pnlSClose->setColor(colors::dialog); });
     connect(lstS1, &QListWidget::itemDoubleClicked, this, &TLitSearchBox::lstS1DblClick);
+    // The list floats over the window: once the doctor moves on to another box
+    // it would hide what lies below (the patient bar's address), so it closes.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now != edtS && now != pnlS1 && !pnlS1->isAncestorOf(now))
+            pnlS1->hide();
+    });
 }
 
 void TLitSearchBox::Layout(int x, int y, int sw)
@@ -76,7 +83,9 @@ void TLitSearchBox::edtSChange()
         auto *item = new QListWidgetItem(line.name, lstS1);
         item->setData(Qt::UserRole, line.url);
     }
-    if (!lines.isEmpty()) {
+    if (lines.isEmpty()) {
+        pnlS1->hide();
+    } else {
         pnlS1->show();
         pnlS1->raise();
     }

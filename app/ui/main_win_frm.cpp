@@ -81,6 +81,7 @@ void TMainWinFrm::buildTop()
     lblVersion->setPalette(white);
 
     pnlSBox = new TLitSearchBox(env(), pnlTop, this);
+    connect(this, &TMainWinFrm::visitCleared, pnlSBox, &TLitSearchBox::pnlSCloseClick);
 
     imgSet = new TClickLabel(pnlTop);
     imgSet->setObjectName(QStringLiteral("imgSet"));

@@ -40,6 +40,8 @@ void TMainWinFrm::prTabActivatedChange(int tag)
         break;
     case 3:
         pgOper->setCurrentWidget(tsCF);
+        // Its own hint: the button would otherwise act only after another tab.
+        imgBtnPRT->setHint(QStringLiteral("成方打印"));
         break;
     case 4:
         pgOper->setCurrentWidget(tsCZ);

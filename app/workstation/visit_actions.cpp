@@ -16,6 +16,7 @@
 #include "rx/core/herb_rx.h"
 #include "rx/core/ope_order.h"
 #include "rx/core/patent_rx.h"
+#include "rx/core/rx_data.h"
 #include "rx/print/print_rp_frm.h"
 #include "rx/print/print_sheet.h"
 #include "rx/ui/cf_frm.h"
@@ -138,8 +139,16 @@ void VisitActions::Print(int tab)
         if (check.isEmpty() && !m_rx.ConfirmSafety())
             return;
         sheet.title = QStringLiteral("处方");
-        for (const rx::HerbItem &h : editor->model().Items())
-            sheet.items.append(HerbalSheetItem(h.name, h.dosage, h.unit));
+        // The decoction notes the editor shows on its lines go to the pharmacy too.
+        const QList<rx::Finding> findings = m_rx.Findings();
+        for (const rx::HerbItem &h : editor->model().Items()) {
+            QString note;
+            for (const rx::Finding &f : rx::SafetyChecker::About(findings, h.id)) {
+                if (f.kind == rx::Finding::Kind::Decoction)
+                    note = f.text;
+            }
+            sheet.items.append(HerbalSheetItem(h.name, h.dosage, h.unit, note));
+        }
         const rx::HerbUsage &u = editor->model().usage;
         sheet.usage = {HerbalSheetUsage(u.day, u.useway, u.fq, u.remark, u.decoction)};
         sheet.fee = editor->Fee().YuanText();
@@ -206,8 +215,18 @@ bool VisitActions::GetItems(const QString &outpatNum, const QString &table)
                                       &visit.selection.tongues, &visit.selection.pulses,
                                       &visit.selection.diagnoses};
     for (const QList<VisitChip> *row : rows) {
-        for (const VisitChip &chip : *row)
+        for (VisitChip chip : *row) {
+            // A treatment set's chip is kept as a symptom item with the set's id;
+            // its name is the set's, and it is a set's chip again.
+            if (row == &visit.selection.symptoms && chip.name.isEmpty() && m_rx.ctx.data) {
+                const QString setName = m_rx.ctx.data->GetOpeSetName(chip.id);
+                if (!setName.isEmpty()) {
+                    chip.classId = QStringLiteral("11");
+                    chip.name = setName;
+                }
+            }
             model.AddSelSymById(chip.classId, chip.id, chip.gender, chip.main, chip.name);
+        }
     }
     model.endBatch();
     // No diagnosis runs after a restore; the results of the consultation that

@@ -84,10 +84,20 @@ void ConnectConsultationAndPrescriptions(ConsultationParts *consult, RxPanels *r
                          pre->OpenSyndrome(synId, name, ai->GetPrimaryId());
                      });
     QObject::connect(pre, &TPreFrm::syndromeApplied, ai, &TAiMainFrm::AddSynChip);
-    QObject::connect(rx->OpeTreeFrm, &TOpeTreeFrm::diseaseChosen, ai,
-                     [ai](const QString &id, const QString &name) {
-                         ai->AddSelSym(QStringLiteral("11"), id, name);
-                     });
+    QObject::connect(rx->OpeTreeFrm, &TOpeTreeFrm::diseaseChosen, ai, [ai](const QString &id, const QString &name) {
+        // The set names the visit's disease only while the symptom row is empty
+        // or starts with an earlier set's chip, which it replaces.
+        consult::SelSymModel &model = ai->model();
+        const QList<consult::SelSym> &syms = model.Chips(consult::ChipRow::Sym);
+        if (!syms.isEmpty() && syms.first().classId != QStringLiteral("11"))
+            return;
+        model.beginBatch();
+        if (!syms.isEmpty())
+            model.Del(consult::ChipRow::Sym, syms.first().id, QStringLiteral("11"));
+        ai->AddSelSym(QStringLiteral("11"), id, name);
+        model.endBatch();
+        ai->SetEDTSearcPos();
+    });
     rx->SetVisitSymptoms([ai] { return VisitSymptomsOf(ai); });
     // The safety findings follow the chips (a taboo symptom added or removed).
     QObject::connect(&ai->model(), &consult::SelSymModel::chipsChanged, rx, &RxPanels::RefreshSafety);

@@ -28,6 +28,9 @@ struct ComplaintReading
     };
     QList<Item> items;    // in text order, each item once
     QStringList unplaced; // in text order
+    // What the text denies ("不发热"): in text order, each item once, never
+    // one of `items`; `found` holds the words of the name denied.
+    QList<Item> denied;
 };
 
 // Reads complaints over one alias list; the recogniser is rebuilt when the
@@ -41,6 +44,8 @@ public:
     ComplaintReading Read(const TAlieaseList &aliases, const QString &text);
 
 private:
+    SelSym ChipOf(const TAliease &a) const;
+
     std::unique_ptr<TextRecogniser> m_recogniser;
     const TAlieaseList *m_list = nullptr;
     size_t m_size = 0;

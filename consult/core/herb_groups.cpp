@@ -129,10 +129,81 @@ HerbGroupPick PickHerbGroups(const QList<HerbGrpRow> &rows, const QString &codeT
             g.acuIds = row.acuIds;
             g.acuUseway = row.acuUseway;
         }
+        // The same group listed under two types (推荐 and again) is offered once.
+        bool twice = false;
+        for (const OfferedGroup &o : std::as_const(pick.groups)) {
+            twice = twice
+                || (o.synName == g.synName && o.preName == g.preName && o.herIds == g.herIds
+                    && o.preSubName == g.preSubName && o.herIdsSub == g.herIdsSub);
+        }
+        if (twice)
+            continue;
         pick.groups << g;
         ++*used;
     }
+    TellApart(pick.groups);
     return pick;
+}
+
+namespace {
+
+QStringList herbNames(const QString &herIds)
+{
+    QStringList names;
+    for (const QString &entry : herIds.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QStringList f = entry.split(QLatin1Char(','));
+        if (f.size() >= 2)
+            names << f[1].trimmed();
+    }
+    return names;
+}
+
+} // namespace
+
+void TellApart(QList<OfferedGroup> &groups)
+{
+    QStringList apart(groups.size());
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const OfferedGroup &g = groups[i];
+        bool named = false;       // another group has this name
+        bool otherSyn = false;    // ... of another syndrome
+        QStringList more, fewer;  // herbs against the groups of this name and syndrome
+        const QStringList mine = herbNames(g.herIds);
+        for (qsizetype j = 0; j < groups.size(); ++j) {
+            if (i == j || groups[j].preName != g.preName)
+                continue;
+            named = true;
+            if (groups[j].synName != g.synName) {
+                otherSyn = true;
+                continue;
+            }
+            const QStringList theirs = herbNames(groups[j].herIds);
+            for (const QString &h : mine) {
+                if (!theirs.contains(h) && !more.contains(h))
+                    more << h;
+            }
+            for (const QString &h : theirs) {
+                if (!mine.contains(h) && !fewer.contains(h))
+                    fewer << h;
+            }
+        }
+        if (!named)
+            continue;
+        QStringList parts;
+        if (otherSyn && !g.synName.isEmpty())
+            parts << g.synName;
+        if (!more.isEmpty())
+            parts << QStringLiteral("有") + more.join(QStringLiteral("、"));
+        if (!fewer.isEmpty())
+            parts << QStringLiteral("无") + fewer.join(QStringLiteral("、"));
+        if (parts.isEmpty() && !g.preSubName.isEmpty())
+            parts << QStringLiteral("配") + g.preSubName;
+        apart[i] = parts.join(QLatin1Char(' '));
+    }
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (!apart[i].isEmpty())
+            groups[i].hint = groups[i].hint.isEmpty() ? apart[i] : groups[i].hint + QLatin1Char(' ') + apart[i];
+    }
 }
 
 QList<HerbGrpRow> HerbGroupSource::Rows(const QString &mainId, bool *ok)

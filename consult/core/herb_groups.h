@@ -51,6 +51,11 @@ struct OfferedGroup
     QString acuUseway;
 };
 
+// Groups offered under one name ("川芎茶调散 8味" twice) are told apart in
+// their tag: by their syndrome where it differs, else by the herbs only one
+// of them holds ("有白芷 无细辛").
+void TellApart(QList<OfferedGroup> &groups);
+
 struct HerbGroupPick
 {
     QList<OfferedGroup> groups; // in the order offered, at most 1 + 3 + 2

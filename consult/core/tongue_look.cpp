@@ -39,6 +39,10 @@ TongueLook ReadTongueLook(const QString &name)
     t.veins = has(name, "络脉");
     if (has(name, "歪"))
         t.tilt = 12;
+    t.tender = has(body, "嫩");
+    t.coarse = has(body, "老");
+    t.stiff = has(body, "强");
+    t.trembling = has(body, "颤");
     t.dry = has(name, "干") || has(coat, "燥");
 
     if (has(name, "无苔") || has(name, "光剥")) {
@@ -47,6 +51,7 @@ TongueLook ReadTongueLook(const QString &name)
     } else if (coat.isEmpty()) {
         // A sign of the body alone: a thin, white, ordinary coating.
         t.coatingThickness = 1;
+        t.coatingNamedThin = true;
     } else {
         if (has(coat, "灰黑"))
             t.coating = 0x6B6460;
@@ -54,16 +59,23 @@ TongueLook ReadTongueLook(const QString &name)
             t.coating = 0x3A3432;
         else if (has(coat, "黄"))
             t.coating = 0xE3C04A;
-        else
+        else if (has(coat, "白"))
             t.coating = 0xF4F2EC;
+        else
+            t.coating = 0xE2DDD3; // no colour named: a faint, greyish film
         if (has(coat, "厚") || has(coat, "腐") || has(coat, "积粉"))
             t.coatingThickness = 2;
-        t.greasy = has(coat, "腻") || has(coat, "腐") || has(coat, "积粉");
-        t.slippery = has(coat, "滑") || has(coat, "润");
+        t.coatingNamedThin = has(coat, "薄");
+        t.greasy = has(coat, "腻");
+        t.curdy = has(coat, "腐");
+        t.powder = has(coat, "积粉");
+        t.slippery = has(coat, "滑");
+        t.moist = has(coat, "润");
         t.peeled = has(coat, "剥");
     }
     if (has(name, "少苔") || has(coat, "苔少")) {
         t.coatingThickness = 1;
+        t.coatingNamedThin = true; // little coating left: fainter than a peeled one
         t.peeled = true;
     }
     return t;

@@ -14,8 +14,12 @@ struct TongueLook
     bool hasCoating = true;
     unsigned coating = 0xF2F0EA;  // coating colour
     int coatingThickness = 1;     // 0 none, 1 thin, 2 thick
-    bool greasy = false;          // 腻 / 腐 / 积粉: a dense, smeared coating
-    bool slippery = false;        // 滑 / 润: a glossy film
+    bool coatingNamedThin = false; // 薄: the thin coating said outright (fainter still)
+    bool greasy = false;          // 腻: a dense, smeared coating
+    bool curdy = false;           // 腐: loose, coarse flakes
+    bool powder = false;          // 积粉: a white powdery layer
+    bool slippery = false;        // 滑: a wet, glossy film with drops
+    bool moist = false;           // 润: a soft sheen
     bool dry = false;             // 燥 / 干少津: a rough, cracked-looking coating
     bool peeled = false;          // 剥落 / 地图舌: patches without coating
     bool swollen = false;         // 胖大
@@ -25,6 +29,10 @@ struct TongueLook
     bool spots = false;           // 瘀点 / 瘀斑
     bool prickles = false;        // 芒刺
     bool veins = false;           // 舌下络脉曲张
+    bool tender = false;          // 嫩: fine, smooth and shiny
+    bool coarse = false;          // 老: rough, wrinkled texture
+    bool stiff = false;           // 强: held rigid, straight sides
+    bool trembling = false;       // 颤: shaking, drawn with motion marks
     int tilt = 0;                 // degrees: 舌歪
     QString caption;              // the sign's name, drawn under the picture
 };

@@ -94,6 +94,7 @@ TAiMainFrm::TAiMainFrm(TMainWinFrm &mw, QWidget *parent)
     FillBackground(pnlRows, colors::region);
     sbRows->setWidget(pnlRows);
     FillBackground(sbRows->viewport(), colors::region);
+    connect(sbRows->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceHint(); });
 
     const QString titles[] = {QStringLiteral("疾病："), QStringLiteral("病史："),
         QStringLiteral("舌象："), QStringLiteral("脉象："), QStringLiteral("诊断/辩证：")};
@@ -187,7 +188,6 @@ TAiMainFrm::TAiMainFrm(TMainWinFrm &mw, QWidget *parent)
         arrlblSym[i]->setObjectName(QStringLiteral("SelSymFra_%1").arg(i));
         arrlblSym[i]->setCursor(Qt::PointingHandCursor);
         arrlblSym[i]->hide();
-        connect(arrlblSym[i], &TSelSymFra::nameClicked, this, &TAiMainFrm::AddSelSym_1);
         connect(arrlblSym[i], &TSelSymFra::bodyClicked, this, &TAiMainFrm::AddSelSym_1);
     }
     pnlHint->hide();
@@ -342,6 +342,7 @@ void TAiMainFrm::LayoutRows()
         top += h + (h > 1 ? 1 : 0);
     }
     pnlRows->resize(inner, top);
+    PlaceHint();
 }
 
 void TAiMainFrm::SetEDTSearcPos()
@@ -350,6 +351,7 @@ void TAiMainFrm::SetEDTSearcPos()
     if (chips.isEmpty()) {
         edtSearch->move(15, 5);
         edtSyn->move(15, 5);
+        PlaceHint();
         return;
     }
     TSelSymFra *last = ArrSelSym[static_cast<int>(chips.size()) - 1];
@@ -360,6 +362,7 @@ void TAiMainFrm::SetEDTSearcPos()
         top = last->y() + last->height() + 10;
     }
     edtSearch->move(left, top);
+    PlaceHint();
 }
 
 void TAiMainFrm::SetEDTSynPos()
@@ -512,6 +515,7 @@ void TAiMainFrm::LstSymDblClick()
         pnlSearch->hide();
         edtSyn->clear();
         SetEDTSynPos();
+        edtSyn->setFocus(); // the next diagnosis is typed straight away
         return;
     }
     const AddResult r = AddPicked(entry, false, m_searchTag);
@@ -619,7 +623,7 @@ void TAiMainFrm::AddSynChip(const QString &synId, const QString &name)
     SetEDTSynPos();
 }
 
-int TAiMainFrm::AddComplaintItems(const QList<SelSym> &items)
+int TAiMainFrm::AddComplaintItems(const QList<SelSym> &items, const QList<SelSym> &removals)
 {
     if (m_mw.PatName().trimmed().isEmpty()) {
         m_mw.ShowMessage(QStringLiteral("未选择患者"));
@@ -629,6 +633,17 @@ int TAiMainFrm::AddComplaintItems(const QList<SelSym> &items)
     bool symptoms = false;
     QStringList refused;
     m_model.beginBatch();
+    // Chips the text denies go first, so a row made full by them has room.
+    for (const SelSym &chip : removals) {
+        ChipRow row;
+        if (!SelSymModel::RowOfClass(chip.classId, &row))
+            continue;
+        const bool diagnosis = row == ChipRow::Diagnosis;
+        if (m_model.Del(row, chip.id, diagnosis ? chip.classId : QString())) {
+            ++added;
+            symptoms = symptoms || !diagnosis;
+        }
+    }
     for (const SelSym &item : items) {
         const bool diagnosis = item.classId == QStringLiteral("9") || item.classId == QStringLiteral("10");
         SelSym chip = item;
@@ -730,12 +745,22 @@ void TAiMainFrm::GetSymHint(const QString &id)
     if (shown == 0)
         return;
     RefreshHintSelection();
+    m_hintWidth = left + 30;
+    pnlHint->show();
+    PlaceHint();
+    pnlHint->raise();
+}
+
+void TAiMainFrm::PlaceHint()
+{
+    // Under the symptom box wherever the box is now: chips added or removed,
+    // the rows grown, the window resized or the rows scrolled.
+    if (pnlHint->isHidden())
+        return;
     const QPoint at = edtSearch->mapTo(this, QPoint(0, edtSearch->height()));
-    const int w = qMax(left + 30, pnlSym->width() - 50);
+    const int w = qMax(m_hintWidth, pnlSym->width() - 50);
     pnlHint->setGeometry(10, at.y() + 5, qMin(w, width() - 20), 40);
     Image2->move(pnlHint->width() - 24, 12);
-    pnlHint->show();
-    pnlHint->raise();
 }
 
 void TAiMainFrm::RefreshHintSelection()
@@ -768,10 +793,14 @@ void TAiMainFrm::pnlComplaintClick()
 {
     if (!m_complaint) {
         m_complaint = new TComplaintFrm(window());
-        connect(m_complaint, &TComplaintFrm::addRequested, this, [this](const QList<SelSym> &items) {
-            if (AddComplaintItems(items) > 0)
-                m_complaint->accept();
+        m_complaint->setSelectedTest([this](const SelSym &chip) {
+            return m_model.IsSelected(chip.classId, chip.id);
         });
+        connect(m_complaint, &TComplaintFrm::addRequested, this,
+            [this](const QList<SelSym> &items, const QList<SelSym> &removals) {
+                if (AddComplaintItems(items, removals) > 0)
+                    m_complaint->accept();
+            });
     }
     m_complaint->setAliases(&m_mw.LstAliases);
     m_complaint->show();

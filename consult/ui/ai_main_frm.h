@@ -98,9 +98,11 @@ public:
 
     // A syndrome chip applied from the formula panel: one chip per syndrome.
     void AddSynChip(const QString &synId, const QString &name);
-    // The complaint box: adds recognised items the way a pick does; returns
-    // how many chips were added (0 and "未选择患者" without a patient).
-    int AddComplaintItems(const QList<consult::SelSym> &items);
+    // The complaint box: removes the chips the text denies that the doctor left
+    // ticked, adds recognised items the way a pick does; returns how many
+    // chips were added or removed (0 and "未选择患者" without a patient).
+    int AddComplaintItems(const QList<consult::SelSym> &items,
+        const QList<consult::SelSym> &removals = {});
 
     // Handlers.
     void edtSymNameChange();
@@ -141,6 +143,7 @@ private:
     void PlaceSearchList(QLineEdit *box);
     void ShowSearchList();
     void RefreshHintSelection();
+    void PlaceHint();
     QList<TSelSymFra *> &Pool(ChipRow row);
     QWidget *ChipPanel(ChipRow row);
     TPanel *RowPanel(ChipRow row);
@@ -158,6 +161,7 @@ private:
     int m_listTag = 0;   // 0 symptom list, 10 diagnosis list
     int m_rowHeight[consult::kChipRowCount] = {1, 100, 1, 1, 50};
     bool m_shownOnce = false;
+    int m_hintWidth = 0; // what the hint row's chips need
 };
 
 } // namespace hs

@@ -25,6 +25,11 @@ QString categoryOf(const QString &classId)
     return QStringLiteral("症状");
 }
 
+// A row of the list: an item found (its index) or a denied one.
+enum RowKind { kFound = 1, kDenied = 2 };
+constexpr int kKindRole = Qt::UserRole;
+constexpr int kIndexRole = Qt::UserRole + 1;
+
 } // namespace
 
 TComplaintFrm::TComplaintFrm(QWidget *parent) : TBaseFrm(parent)
@@ -76,8 +81,30 @@ void TComplaintFrm::pnlReadClick()
         auto *row = new QListWidgetItem(text, lstFound);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(Qt::Checked);
+        row->setData(kKindRole, kFound);
+        row->setData(kIndexRole, int(&item - m_reading.items.constData()));
     }
-    if (m_reading.items.isEmpty() && m_reading.unplaced.isEmpty())
+    // What the text denies stands beside what it found; a chip it denies that
+    // the consultation holds is offered for removal (ticked: the text says so).
+    for (const consult::ComplaintReading::Item &item : m_reading.denied) {
+        const bool held = m_selected && m_selected(item.chip);
+        QString text = QStringLiteral("否认%1：%2").arg(categoryOf(item.chip.classId), item.chip.name);
+        if (!item.found.isEmpty() && item.found != item.chip.name)
+            text += QStringLiteral("（原文：%1）").arg(item.found);
+        if (held)
+            text += QStringLiteral(" —— 移除已选的【%1】").arg(item.chip.name);
+        auto *row = new QListWidgetItem(text, lstFound);
+        row->setForeground(held ? colors::highlight : colors::dimText);
+        row->setData(kKindRole, kDenied);
+        row->setData(kIndexRole, int(&item - m_reading.denied.constData()));
+        if (held) {
+            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+            row->setCheckState(Qt::Checked);
+        } else {
+            row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
+        }
+    }
+    if (m_reading.items.isEmpty() && m_reading.unplaced.isEmpty() && m_reading.denied.isEmpty())
         lblUnplaced->setText(QStringLiteral("请先输入主诉"));
     else if (m_reading.unplaced.isEmpty())
         lblUnplaced->setText(QStringLiteral("全部识别"));
@@ -88,13 +115,20 @@ void TComplaintFrm::pnlReadClick()
 void TComplaintFrm::pnlAddClick()
 {
     QList<consult::SelSym> items;
-    for (int i = 0; i < lstFound->count() && i < m_reading.items.size(); ++i) {
-        if (lstFound->item(i)->checkState() == Qt::Checked)
-            items << m_reading.items[i].chip;
+    QList<consult::SelSym> removals;
+    for (int i = 0; i < lstFound->count(); ++i) {
+        const QListWidgetItem *row = lstFound->item(i);
+        if (!(row->flags() & Qt::ItemIsUserCheckable) || row->checkState() != Qt::Checked)
+            continue;
+        const int at = row->data(kIndexRole).toInt();
+        if (row->data(kKindRole).toInt() == kFound && at < m_reading.items.size())
+            items << m_reading.items[at].chip;
+        else if (row->data(kKindRole).toInt() == kDenied && at < m_reading.denied.size())
+            removals << m_reading.denied[at].chip;
     }
-    if (items.isEmpty())
+    if (items.isEmpty() && removals.isEmpty())
         return;
-    emit addRequested(items);
+    emit addRequested(items, removals);
 }
 
 void TComplaintFrm::resizeEvent(QResizeEvent *event)

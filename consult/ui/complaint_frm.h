@@ -3,6 +3,8 @@
 #include "app/ui/base_frm.h"
 #include "consult/core/complaint_reading.h"
 
+#include <functional>
+
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -25,20 +27,29 @@ public:
     TPanel *pnlAdd = nullptr;  // "添加"
 
     void setAliases(const TAlieaseList *aliases) { m_aliases = aliases; }
+    // Whether the consultation holds this item as a chip now: a chip the text
+    // denies is offered for removal.
+    void setSelectedTest(std::function<bool(const consult::SelSym &)> selected)
+    {
+        m_selected = std::move(selected);
+    }
     // Reads the box's text and lists what was recognised.
     void pnlReadClick();
     void pnlAddClick();
     const consult::ComplaintReading &reading() const { return m_reading; }
 
 signals:
-    // The ticked items, for TAiMainFrm::AddComplaintItems.
-    void addRequested(const QList<hs::consult::SelSym> &items);
+    // The ticked items to add, and the ticked chips the text denies to remove,
+    // for TAiMainFrm::AddComplaintItems.
+    void addRequested(const QList<hs::consult::SelSym> &items,
+        const QList<hs::consult::SelSym> &removals);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     const TAlieaseList *m_aliases = nullptr;
+    std::function<bool(const consult::SelSym &)> m_selected;
     consult::ComplaintReader m_reader;
     consult::ComplaintReading m_reading;
 };

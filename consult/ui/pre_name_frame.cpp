@@ -77,9 +77,16 @@ void TPreNameFrame::SetPre(const consult::OfferedGroup &g)
 
 void TPreNameFrame::SetPreTag()
 {
+    // The tag may tell two groups of one name apart at some length: it keeps
+    // clear of the score, cut with "…" and whole in its tooltip.
+    const QString tag = group.hint;
+    const int left = lblName->x() + lblName->width() + 4;
+    const int room = qMax(0, (imgTaboo->isHidden() ? lblScore->x() : imgTaboo->x()) - 6 - left);
+    lblHint->setText(lblHint->fontMetrics().elidedText(tag, Qt::ElideRight, room));
+    lblHint->setToolTip(tag);
     lblHint->adjustSize();
-    lblHint->move(lblName->x() + lblName->width() + 4, (kHeight - lblHint->height()) / 2);
-    lblHint->setVisible(!lblHint->text().isEmpty());
+    lblHint->move(left, (kHeight - lblHint->height()) / 2);
+    lblHint->setVisible(!tag.isEmpty());
 }
 
 void TPreNameFrame::Layout()

@@ -1,6 +1,7 @@
 #include "consult/ui/sel_sym_fra.h"
 
 #include "app/ui/chrome.h"
+#include "app/ui/dark_sheet.h"
 #include "app/ui/colors.h"
 #include "app/ui/tclick_label.h"
 #include "consult/ui/consult_icons.h"
@@ -128,8 +129,17 @@ void TSelSymFra::paintEvent(QPaintEvent *)
 
 void TSelSymFra::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    // A release on the name or the bottom line reaches the chip too (labels
+    // leave mouse events to their parent), so the whole chip is one button:
+    // one click, one signal, wherever it lands. The images have their own.
+    const QPoint at = event->position().toPoint();
+    QWidget *under = childAt(at);
+    const bool onImage = under && (under == imgAdd || under == imgAdd1 || under == imgHelp);
+    if (event->button() == Qt::LeftButton && rect().contains(at) && !onImage) {
+        event->accept();
         emit bodyClicked(this);
+        return;
+    }
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -138,6 +148,7 @@ void TSelSymFra::contextMenuEvent(QContextMenuEvent *event)
     if (!m_deleteMenu)
         return;
     QMenu menu(this);
+    menu.setStyleSheet(DarkWidgetSheet());
     QAction *del = menu.addAction(QStringLiteral("删除"));
     if (menu.exec(event->globalPos()) == del)
         emit deleteClicked(this);

@@ -54,7 +54,9 @@ signals:
     void followUpClicked(hs::TSelSymFra *chip);
     void pictureClicked(hs::TSelSymFra *chip);
     void deleteClicked(hs::TSelSymFra *chip); // N2Click
-    void bodyClicked(hs::TSelSymFra *chip);   // a click on the chip outside its images
+    // A click anywhere on the chip outside its images (the name included), once
+    // per click: what an option of a panel or of the hint row answers to.
+    void bodyClicked(hs::TSelSymFra *chip);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -72,7 +72,6 @@ void TSymOptionFrm::CreateSelSym()
         chip->setObjectName(QStringLiteral("SelSymFra_%1").arg(i + 1));
         chip->setCursor(Qt::PointingHandCursor);
         chip->hide();
-        connect(chip, &TSelSymFra::nameClicked, this, &TSymOptionFrm::optionClicked);
         connect(chip, &TSelSymFra::bodyClicked, this, &TSymOptionFrm::optionClicked);
         connect(chip, &TSelSymFra::followUpClicked, this, &TSymOptionFrm::followUpClicked);
         connect(chip, &TSelSymFra::pictureClicked, this, &TSymOptionFrm::pictureClicked);

@@ -17,16 +17,24 @@ QColor rgb(unsigned v)
 
 QPainterPath tongueOutline(const QRectF &r, const TongueLook &look)
 {
-    // A tongue seen from the front: wide at the root, rounded at the tip.
-    const qreal squeeze = look.swollen ? 1.0 : look.thin ? 0.78 : 0.9;
+    // A tongue seen from the front: wide at the root, rounded at the tip; a
+    // stiff one is held straight and narrow, its tip short and blunt.
+    const qreal squeeze = look.swollen ? 1.0 : look.thin ? 0.78 : look.stiff ? 0.74 : 0.9;
     const qreal w = r.width() * squeeze;
     const qreal x = r.center().x() - w / 2;
+    const qreal bottom = look.stiff ? r.top() + r.height() * 0.82 : r.bottom();
     QPainterPath p;
     p.moveTo(x, r.top());
     p.lineTo(x + w, r.top());
-    p.cubicTo(x + w + w * 0.04, r.top() + r.height() * 0.55, x + w * 0.82, r.bottom(),
-        x + w / 2, r.bottom());
-    p.cubicTo(x + w * 0.18, r.bottom(), x - w * 0.04, r.top() + r.height() * 0.55, x, r.top());
+    if (look.stiff) {
+        p.lineTo(x + w, bottom - w * 0.3);
+        p.quadTo(x + w, bottom, x + w / 2, bottom);
+        p.quadTo(x, bottom, x, bottom - w * 0.3);
+    } else {
+        p.cubicTo(x + w + w * 0.04, r.top() + r.height() * 0.55, x + w * 0.82, bottom,
+            x + w / 2, bottom);
+        p.cubicTo(x + w * 0.18, bottom, x - w * 0.04, r.top() + r.height() * 0.55, x, r.top());
+    }
     p.closeSubpath();
     return p;
 }
@@ -50,9 +58,48 @@ QImage DrawTonguePicture(const TongueLook &look, int width, int height)
     p.rotate(look.tilt);
     p.translate(-area.center());
     const QPainterPath body = tongueOutline(area, look);
-    p.setBrush(rgb(look.body));
+    QColor bodyColour = rgb(look.body);
+    if (look.tender)
+        bodyColour = bodyColour.lighter(112);
+    if (look.coarse)
+        bodyColour = bodyColour.darker(118);
+    p.setBrush(bodyColour);
     p.drawPath(body);
+    if (look.trembling) {
+        // Shaking: echoes of the outline on both sides and motion arcs.
+        p.setBrush(Qt::NoBrush);
+        for (int side : {-1, 1}) {
+            p.setPen(QPen(QColor(bodyColour.red(), bodyColour.green(), bodyColour.blue(), 110), 3));
+            p.drawPath(body.translated(side * 7, 0));
+            p.setPen(QPen(QColor(0xEE, 0xEE, 0xEE, 200), 3));
+            for (int k = 0; k < 3; ++k) {
+                const QRectF arc(area.center().x() + side * (area.width() * 0.5 + 8 + k * 9) - 14,
+                    area.top() + area.height() * 0.45, 28, 60);
+                p.drawArc(arc, side < 0 ? 120 * 16 : -60 * 16, 120 * 16);
+            }
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(bodyColour);
+    }
     p.setClipPath(body);
+    if (look.coarse) {
+        // A tough tongue: wrinkled, coarse grain all over.
+        p.setPen(QPen(bodyColour.darker(150), 2));
+        QRandomGenerator grain(733);
+        for (int i = 0; i < 90; ++i) {
+            const QPointF at(area.left() + grain.bounded(area.width()), area.top() + grain.bounded(area.height()));
+            p.drawLine(at, at + QPointF(8 + grain.bounded(8.0), grain.bounded(6.0) - 3));
+        }
+        p.setPen(Qt::NoPen);
+    }
+    if (look.tender) {
+        // A tender tongue: fine and shiny, two broad highlights.
+        p.setBrush(QColor(255, 255, 255, 90));
+        p.drawEllipse(QRectF(area.left() + area.width() * 0.18, area.top() + area.height() * 0.25,
+            area.width() * 0.18, area.height() * 0.4));
+        p.drawEllipse(QRectF(area.left() + area.width() * 0.64, area.top() + area.height() * 0.25,
+            area.width() * 0.18, area.height() * 0.4));
+    }
 
     if (look.tipRed || look.edgeRed) {
         const QColor red(0xD9, 0x3A, 0x35);
@@ -70,7 +117,8 @@ QImage DrawTonguePicture(const TongueLook &look, int width, int height)
     }
     if (look.hasCoating && look.coatingThickness > 0) {
         QColor c = rgb(look.coating);
-        c.setAlpha(look.coatingThickness >= 2 ? 235 : 140);
+        // Thick, plain (the colour named alone) and thin coatings each their own.
+        c.setAlpha(look.coatingThickness >= 2 ? 235 : look.coatingNamedThin ? 110 : 175);
         const QRectF coat(area.center().x() - area.width() * 0.3, area.top(),
             area.width() * 0.6, area.height() * (look.coatingThickness >= 2 ? 0.72 : 0.6));
         QRadialGradient g(QPointF(coat.center().x(), coat.top() + coat.height() * 0.35),
@@ -93,6 +141,37 @@ QImage DrawTonguePicture(const TongueLook &look, int width, int height)
                 p.drawEllipse(at, look.dry ? 1.2 : 2.6, look.dry ? 1.2 : 2.0);
             }
         }
+        if (look.dry) {
+            // Dry: the coating split into rough plates.
+            p.setPen(QPen(c.darker(160), 1.5));
+            for (int i = 0; i < 12; ++i) {
+                const QPointF at(coat.left() + rng.bounded(coat.width()), coat.top() + rng.bounded(coat.height()));
+                p.drawLine(at, at + QPointF(rng.bounded(24.0) - 12, rng.bounded(24.0) - 12));
+            }
+            p.setPen(Qt::NoPen);
+        }
+        if (look.curdy) {
+            // Curdy: loose, coarse flakes like bean curd, lying on the surface.
+            QColor flake = c.lighter(105);
+            flake.setAlpha(245);
+            p.setBrush(flake);
+            p.setPen(QPen(c.darker(130), 1));
+            for (int i = 0; i < 26; ++i) {
+                const QPointF at(coat.left() + rng.bounded(coat.width()), coat.top() + rng.bounded(coat.height()));
+                p.drawEllipse(at, 7 + rng.bounded(7.0), 5 + rng.bounded(5.0));
+            }
+            p.setPen(Qt::NoPen);
+        }
+        if (look.powder) {
+            // Powdery: a dry white layer, as if dusted with flour.
+            p.setBrush(QColor(255, 255, 255, 235));
+            p.drawEllipse(coat.adjusted(coat.width() * 0.05, 0, -coat.width() * 0.05, -coat.height() * 0.05));
+            p.setBrush(QColor(0xDD, 0xDD, 0xDD));
+            for (int i = 0; i < 400; ++i) {
+                const QPointF at(coat.left() + rng.bounded(coat.width()), coat.top() + rng.bounded(coat.height()));
+                p.drawEllipse(at, 0.9, 0.9);
+            }
+        }
         if (look.peeled) {
             p.setBrush(rgb(look.body));
             for (int i = 0; i < 4; ++i) {
@@ -101,11 +180,20 @@ QImage DrawTonguePicture(const TongueLook &look, int width, int height)
                     coat.width() * 0.1, coat.height() * 0.08);
             }
         }
-        if (look.slippery) {
-            QColor gloss(255, 255, 255, 70);
+        if (look.slippery || look.moist) {
+            QColor gloss(255, 255, 255, look.slippery ? 110 : 60);
             p.setBrush(gloss);
             p.drawEllipse(QRectF(coat.left() + coat.width() * 0.15, coat.top() + coat.height() * 0.15,
                 coat.width() * 0.3, coat.height() * 0.18));
+        }
+        if (look.slippery) {
+            // Slippery: wet through, drops running to the tip.
+            p.setBrush(QColor(220, 235, 255, 170));
+            for (int i = 0; i < 9; ++i) {
+                const QPointF at(area.center().x() + (i - 4) * area.width() * 0.08,
+                    area.top() + area.height() * (0.62 + 0.04 * (i % 3)));
+                p.drawEllipse(at, 4.0, 6.5);
+            }
         }
     }
     if (look.cracks) {

@@ -1,5 +1,6 @@
 #include "data/schema/knowledge_loader.h"
 
+#include "data/log/log_categories.h"
 #include "data/schema/install_key.h"
 #include "data/schema/knowledge_file.h"
 #include "data/schema/place_db.h"
@@ -370,8 +371,9 @@ KnowledgeLoadResult loadKnowledge(
             || !QStringList { QStringLiteral("loc"), QStringLiteral("ai_tcm"),
                 QStringLiteral("tcm") }
                     .contains(place)) {
-            result.notes.append(
-                QStringLiteral("skipped %1: not <loc|ai_tcm|tcm>.<table>.tsv").arg(name));
+            // Other text files live beside the tables (the development cases,
+            // cases.tsv): nothing a person setting up a clinic needs to read.
+            qCDebug(lcKnowledge) << "skipped" << name << "(not <loc|ai_tcm|tcm>.<table>.tsv)";
             continue;
         }
         if (place == QLatin1String("tcm") && !templateTables().contains(table.toLower())) {

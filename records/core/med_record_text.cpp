@@ -101,8 +101,13 @@ QString SetHerbRcd(const TAlieaseList &herbPrice, const QString &herbIds)
         }
         out = herbs.join(QStringLiteral("，"));
         if (f.size() >= 5) {
-            out += kBreak + f.at(0) + QStringLiteral("剂，")
-                + QStringList { f.at(1), f.at(2), f.at(3), f.at(4) }.join(QStringLiteral("，"));
+            // Only the usage fields that hold something: no comma before nothing.
+            QStringList usage;
+            for (qsizetype k = 1; k <= 4; ++k) {
+                if (!f.at(k).trimmed().isEmpty())
+                    usage.append(f.at(k).trimmed());
+            }
+            out += kBreak + f.at(0) + QStringLiteral("剂，") + usage.join(QStringLiteral("，"));
         }
     }
     return out;

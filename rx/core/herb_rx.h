@@ -36,7 +36,9 @@ struct HerbUsage
 {
     QString day = QStringLiteral("0");
     QString useway = QStringLiteral("口服");
-    QString fq = QStringLiteral("每日1剂，水煎400ml，分两次服");
+    // The first item of the frequency list, in its words ("分2次服" as the
+    // formula panel writes it, never "分两次服" beside it).
+    QString fq = QStringLiteral("每日1剂，水煎400ml，分2次服");
     QString remark = QStringLiteral("餐后");
     QString decoction = QStringLiteral("不代煎");
 };

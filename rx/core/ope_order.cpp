@@ -99,7 +99,8 @@ QStringList OpeOrder::AddItems(const QList<OpeItem> &items)
         l.name = item.name;
         l.count = QStringLiteral("1");
         l.price = FormatPrice(e ? PriceFromDouble(e->price) : 0);
-        l.missing = e == nullptr;
+        l.missing = false;
+        l.unlisted = e == nullptr;
     }
     return notAdded;
 }
@@ -117,6 +118,8 @@ bool OpeOrder::AddItem(const TAliease &entry)
     l.name = qs(entry.name);
     l.count = QStringLiteral("1");
     l.price = FormatPrice(PriceFromDouble(entry.price));
+    l.missing = false;
+    l.unlisted = false;
     return true;
 }
 
@@ -140,6 +143,7 @@ QStringList OpeOrder::SetOpe(const QString &record, const NameLookup &nameOf)
                 name = qs(e->name);
         }
         l.missing = name.isEmpty();
+        l.unlisted = false;
         if (l.missing) {
             missing.append(f[0]);
             name = QStringLiteral("停用项目%1").arg(f[0]);
@@ -162,6 +166,7 @@ void OpeOrder::SetName(int i, const QString &name)
         l.count.clear();
         l.price.clear();
         l.missing = false;
+        l.unlisted = false;
     }
 }
 

@@ -21,6 +21,7 @@ struct OpeLine
     QString price; // unit price text, catalogue precision
     bool shown = false;
     bool missing = false; // not in the catalogue any more: placeholder name
+    bool unlisted = false; // from a set, but the clinic's catalogue has no such item: no price
 
     bool isFree() const { return name.trimmed().isEmpty(); }
     bool counted() const { return shown && !id.isEmpty() && !name.trimmed().isEmpty(); }

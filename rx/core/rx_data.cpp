@@ -125,4 +125,20 @@ bool RxData::GetOpeSet(const QString &name, OpeSet *set)
     return true;
 }
 
+QString RxData::GetOpeSetName(const QString &id)
+{
+    SqlStatement stmt("SELECT name2 FROM ope WHERE Id = :id");
+    stmt.bind(QStringLiteral("id"), idValue(id));
+    QSqlQuery *q = m_db.GetDB_Loc(stmt);
+    if (!q || !q->next())
+        return {};
+    QString error;
+    const QString name = m_cipher.DeCrypt(q->value(0).toString(), &error);
+    if (!error.isEmpty()) {
+        qCWarning(lcRxData) << "treatment set" << id << "name could not be deciphered:" << error;
+        return {};
+    }
+    return name;
+}
+
 } // namespace hs::rx

@@ -62,6 +62,9 @@ public:
     QString GetOpeTree();
     // The set whose name is the node text; false when there is none.
     bool GetOpeSet(const QString &name, OpeSet *set);
+    // The name of the set with this id (the node text it was chosen by); empty
+    // when there is none. A visit keeps a set's chip by this id only.
+    QString GetOpeSetName(const QString &id);
 
     // Plain herb list text of a stored value (cipher text or plain).
     QString PlainList(const QString &stored) const;

@@ -18,7 +18,15 @@ constexpr int kOneLine = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 
 QFont sheetFont(int points, bool bold = false)
 {
-    QFont f(QStringLiteral("宋体"));
+    // 宋体 where the clinic's system has it, else the GB Song face. A PDF's text
+    // layer names each glyph by the lowest code point the font maps to it; the
+    // Noto CJK faces (every regional one) map the Kangxi radicals to the glyphs
+    // of 甘, 人, 示 …, so their text reads "⽢草" and a search for 甘草 finds
+    // nothing. The GB face holds no radical code points. Noto Serif CJK SC is
+    // the last resort (a system with neither).
+    QFont f;
+    f.setFamilies({ QStringLiteral("宋体"), QStringLiteral("AR PL SungtiL GB"),
+        QStringLiteral("Noto Serif CJK SC") });
     f.setPointSize(points);
     f.setBold(bold);
     return f;

@@ -32,9 +32,11 @@ QStringList SheetUsageFromText(const QString &useway)
     return useway.isEmpty() ? QStringList() : useway.split(u'|');
 }
 
-QStringList HerbalSheetItem(const QString &name, const QString &dosage, const QString &unit)
+QStringList HerbalSheetItem(
+    const QString &name, const QString &dosage, const QString &unit, const QString &note)
 {
-    return { name, dosage, unit };
+    const QString n = note.trimmed();
+    return { name, dosage, n.isEmpty() ? unit : unit + QStringLiteral("（") + n + QStringLiteral("）") };
 }
 
 QString HerbalSheetUsage(const QString &days, const QString &useway, const QString &frequency,
@@ -48,9 +50,21 @@ QList<QStringList> PatentSheetItems(const QString &rowNumber, const QString &nam
     const QString &quantity, const QString &bigUnit, const QString &dosage, const QString &unit,
     const QString &useway, const QString &frequency)
 {
-    return { { rowNumber + QStringLiteral("、") + name + QStringLiteral("--"), quantity, bigUnit },
-        { QStringLiteral(" 用法：--") + dosage, unit + QStringLiteral("，"),
-            useway + u'(' + frequency + u')' } };
+    QList<QStringList> items {
+        { rowNumber + QStringLiteral("、") + name + QStringLiteral("--"), quantity, bigUnit }
+    };
+    const QString dose = dosage.trimmed();
+    const QString way = useway.trimmed();
+    const QString often = frequency.trimmed();
+    QString how = way;
+    if (!often.isEmpty())
+        how += u'(' + often + u')';
+    if (dose.isEmpty() && how.isEmpty())
+        return items;
+    const QString doseUnit = dose.isEmpty() ? QString() : unit.trimmed();
+    const QString comma = !dose.isEmpty() && !how.isEmpty() ? QStringLiteral("，") : QString();
+    items.append({ QStringLiteral(" 用法：--") + dose, doseUnit + comma, how });
+    return items;
 }
 
 QStringList TreatmentSheetUsage(const QString &method)

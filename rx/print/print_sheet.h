@@ -47,15 +47,20 @@ inline constexpr char kDiagnosisLabel[] = "中医辨证/诊断：";
 QList<QStringList> SheetItemsFromText(const QString &foodHer);
 QStringList SheetUsageFromText(const QString &useway);
 
-// A herb line of an editor: name, dosage text, unit text.
-QStringList HerbalSheetItem(const QString &name, const QString &dosage, const QString &unit);
+// A herb line of an editor: name, dosage text, unit text; a decoction note
+// (先煎, 后下, 包煎, 另煎 ...) follows the unit in brackets, so the pharmacy
+// reads it where it reads the dose: "薄荷  6g（后下）".
+QStringList HerbalSheetItem(const QString &name, const QString &dosage, const QString &unit,
+    const QString &note = {});
 // The herbal usage line: days + "剂， " + usage + "，" + frequency + "，" +
 // remark + "，" + decoction.
 QString HerbalSheetUsage(const QString &days, const QString &useway, const QString &frequency,
     const QString &remark, const QString &decoction);
 
-// The two items of a patent-medicine row (row number, name, quantity, package
-// unit; then the usage row).
+// The items of a patent-medicine row (row number, name, quantity, package
+// unit; then the usage row with only what is filled: no empty brackets, no
+// comma before nothing, and no usage row when dose, usage and frequency are
+// all empty).
 QList<QStringList> PatentSheetItems(const QString &rowNumber, const QString &name,
     const QString &quantity, const QString &bigUnit, const QString &dosage, const QString &unit,
     const QString &useway, const QString &frequency);

@@ -1,6 +1,7 @@
 #include "rx/ui/cf_frm.h"
 
 #include "app/ui/chrome.h"
+#include "app/ui/dark_sheet.h"
 #include "app/ui/colors.h"
 #include "app/ui/tpanel.h"
 #include "rx/core/catalogue.h"
@@ -52,6 +53,7 @@ TCFFrm::TCFFrm(RxContext &ctx, QWidget *parent)
 {
     FillBackground(this, colors::region);
     sgFmu = new QTableWidget(PatentRx::kRows, 12, this);
+    sgFmu->setStyleSheet(DarkWidgetSheet()); // the grid and its header in the dark look
     sgFmu->setObjectName(QStringLiteral("sgFmu"));
     sgFmu->setHorizontalHeaderLabels({QString(), QStringLiteral("药名"), QStringLiteral("剂量"),
                                       QStringLiteral("单位"), QStringLiteral("用法"), QStringLiteral("频次"),
@@ -68,6 +70,7 @@ TCFFrm::TCFFrm(RxContext &ctx, QWidget *parent)
     sgFmu->setContextMenuPolicy(Qt::CustomContextMenu);
     sgFmu->installEventFilter(this);
     pm1 = new QMenu(this);
+    pm1->setStyleSheet(DarkWidgetSheet());
     N1 = pm1->addAction(QStringLiteral("删除"));
     connect(N1, &QAction::triggered, this, &TCFFrm::N1Click);
     connect(sgFmu, &QWidget::customContextMenuRequested, this,
@@ -96,6 +99,7 @@ TCFFrm::TCFFrm(RxContext &ctx, QWidget *parent)
     MakeBtnPanel(pnlCloseSearchFmu);
     pnlCloseSearchFmu->setFontColor(colors::text);
     lstHerb = new QListWidget(pnlLst);
+    lstHerb->setStyleSheet(DarkWidgetSheet());
     lstHerb->setGeometry(1, 30, 258, 184);
     pnlLst->hide();
     connect(edtSearchFmu, &QLineEdit::textChanged, this, &TCFFrm::SearchFmu);

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 
 namespace hs {
 
@@ -28,6 +29,22 @@ QLineEdit *lineEdit(QWidget *parent, int width, const QString &placeholder)
     e->resize(width, 30);
     return e;
 }
+
+// A dose or a count is never below zero: a minus sign is refused as it is
+// typed (anything else stays, the check before saving judges the rest).
+class NoMinusValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        for (const QChar c : input) {
+            if (c == u'-' || c == u'\uFF0D' || c == u'\u2212')
+                return Invalid;
+        }
+        return Acceptable;
+    }
+};
 
 } // namespace
 
@@ -63,8 +80,11 @@ THerbModFra::THerbModFra(QWidget *parent)
     edtName->installEventFilter(this);
     connect(edtName, &QLineEdit::textEdited, this,
             [this](const QString &t) { emit nameEdited(this, t); });
+    edtDosage->setValidator(new NoMinusValidator(edtDosage));
     connect(edtDosage, &QLineEdit::textEdited, this,
             [this](const QString &t) { emit dosageEdited(this, t); });
+    connect(edtDosage, &QLineEdit::inputRejected, this, [this] { emit dosageRefused(this); });
+    connect(edtDosage, &QLineEdit::editingFinished, this, [this] { emit dosageLeft(this); });
     connect(imgDel, &TClickLabel::clicked, this, [this] { emit delClicked(this); });
 }
 

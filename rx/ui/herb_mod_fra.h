@@ -46,6 +46,10 @@ signals:
     void nameNavKey(THerbModFra *line, int key);
     void nameEdited(THerbModFra *line, const QString &text);
     void dosageEdited(THerbModFra *line, const QString &text);
+    // A key the dosage refuses (a minus sign).
+    void dosageRefused(THerbModFra *line);
+    // The dosage edit lost the focus or took Enter: the typing is over.
+    void dosageLeft(THerbModFra *line);
     void delClicked(THerbModFra *line);
 
 protected:

@@ -1,6 +1,7 @@
 #include "rx/ui/ope_mfrm.h"
 
 #include "app/ui/chrome.h"
+#include "app/ui/dark_sheet.h"
 #include "app/ui/colors.h"
 #include "app/ui/tpanel.h"
 #include "rx/core/catalogue.h"
@@ -28,6 +29,7 @@ TOpe_MFrm::TOpe_MFrm(RxContext &ctx, QWidget *parent)
     , m_ctx(ctx)
     , m_order(ctx.catalogue)
 {
+
     FillBackground(this, colors::region);
     sb = new QScrollArea(this);
     sb->setFrameShape(QFrame::NoFrame);
@@ -36,6 +38,7 @@ TOpe_MFrm::TOpe_MFrm(RxContext &ctx, QWidget *parent)
     sb->setWidget(m_box);
     FillBackground(sb->viewport(), colors::region);
     pm = new QMenu(this);
+    pm->setStyleSheet(DarkWidgetSheet());
     N1 = pm->addAction(QStringLiteral("全部删除"));
     connect(N1, &QAction::triggered, this, &TOpe_MFrm::Clear);
 
@@ -99,6 +102,7 @@ TOpe_MFrm::TOpe_MFrm(RxContext &ctx, QWidget *parent)
     connect(chk1, &QCheckBox::toggled, this, [this](bool on) { m_order.sameCount = on; });
 
     pnlSearch = new TPanel(this);
+    pnlSearch->setStyleSheet(DarkWidgetSheet()); // the search pop-up in the dark look
     pnlSearch->setColor(colors::border);
     pnlSearch->resize(400, 200);
     edtSearch = new QLineEdit(pnlSearch);
@@ -157,8 +161,10 @@ void TOpe_MFrm::Refresh()
         l->setVisible(o.shown);
         l->SetTexts(o.name, o.count);
         l->SetMarked(l->index == m_marked);
-        l->SetFinding(o.missing ? 2 : 0,
-                      o.missing ? QStringLiteral("本诊所目录中没有此项目，按原记录保留") : QString(), {});
+        const QString tip = o.unlisted ? UnlistedText(o.name)
+                            : o.missing  ? QStringLiteral("本诊所目录中没有此项目，按原记录保留")
+                                         : QString();
+        l->SetFinding(tip.isEmpty() ? 0 : 2, tip, {});
         if (!o.shown)
             continue;
         l->move(10 + (shown % 4) * (THerbModFra::kWidth + 10),
@@ -202,14 +208,32 @@ void TOpe_MFrm::SetOpe(const QString &record)
                       + missing.join(QStringLiteral("、")));
 }
 
+QString TOpe_MFrm::UnlistedText(const QString &name)
+{
+    return QStringLiteral("本诊所目录中没有【%1】，未计价；请在价格维护中添加后再收费").arg(name);
+}
+
 void TOpe_MFrm::AddSet(const QList<OpeItem> &items, const QString &method)
 {
     const QStringList notAdded = m_order.AddItems(items);
     if (!method.isEmpty())
         m_order.method = method;
     Refresh();
+    QStringList messages;
     if (!notAdded.isEmpty())
-        m_ctx.Message(QStringLiteral("治疗单最多24项，以下项目未能加入：") + notAdded.join(QStringLiteral("、")));
+        messages << QStringLiteral("治疗单最多24项，以下项目未能加入：") + notAdded.join(QStringLiteral("、"));
+    // Said at once, not left as a silent price of 0.
+    QStringList unlisted;
+    for (int i = 0; i < OpeOrder::kLines; ++i) {
+        const OpeLine &l = m_order.line(i);
+        if (l.counted() && l.unlisted)
+            unlisted << l.name;
+    }
+    if (!unlisted.isEmpty())
+        messages << QStringLiteral("以下项目不在本诊所目录中，未计价：") + unlisted.join(QStringLiteral("、"))
+                        + QStringLiteral("。请在价格维护中添加后再收费。");
+    if (!messages.isEmpty())
+        m_ctx.Message(messages.join(QLatin1Char('\n')));
 }
 
 void TOpe_MFrm::OpenSearch(THerbModFra *line, const QString &typed)

@@ -58,6 +58,8 @@ public:
     void SetOpe(const QString &record);
     // Adds a set's treatments and method text (the picker, the search).
     void AddSet(const QList<rx::OpeItem> &items, const QString &method);
+    // What a line from a set says when the clinic's catalogue lacks its item.
+    static QString UnlistedText(const QString &name);
     rx::Money CalaFee();
     rx::Money Fee() const { return m_order.CalaFee(); }
     int ItemCount() const { return m_order.ItemCount(); }

@@ -1,6 +1,7 @@
 #include "rx/ui/pre_mfrm.h"
 
 #include "app/ui/chrome.h"
+#include "app/ui/dark_sheet.h"
 #include "app/ui/colors.h"
 #include "app/ui/tpanel.h"
 #include "engine/knowledge_lookups.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollArea>
+#include <QToolTip>
 
 namespace hs {
 
@@ -38,6 +40,7 @@ TPre_mfrm::TPre_mfrm(RxContext &ctx, QWidget *parent)
     FillBackground(sb->viewport(), colors::region);
 
     pm = new QMenu(this);
+    pm->setStyleSheet(DarkWidgetSheet());
     N1 = pm->addAction(QStringLiteral("全部删除"));
     connect(N1, &QAction::triggered, this, &TPre_mfrm::N1Click);
     m_box->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -62,10 +65,17 @@ TPre_mfrm::TPre_mfrm(RxContext &ctx, QWidget *parent)
             m_rx.SetName(l->index, t);
             Refresh();
         });
+        // While the doctor types a dose the warning stays on the line; a box
+        // would take the next keys. It is said once the edit is left.
         connect(line, &THerbModFra::dosageEdited, this, [this](THerbModFra *l, const QString &t) {
             m_rx.SetDosage(l->index, t);
-            WarnHeavy(l->index);
             Refresh();
+            ShowFindings(m_findings);
+        });
+        connect(line, &THerbModFra::dosageLeft, this, [this](THerbModFra *l) { WarnHeavy(l->index); });
+        connect(line, &THerbModFra::dosageRefused, this, [](THerbModFra *l) {
+            QToolTip::showText(l->edtDosage->mapToGlobal(QPoint(0, l->edtDosage->height())),
+                               QStringLiteral("剂量必须大于0"), l->edtDosage);
         });
         connect(line, &THerbModFra::delClicked, this, [this](THerbModFra *l) {
             if (m_marked == l->index)
@@ -93,7 +103,7 @@ TPre_mfrm::TPre_mfrm(RxContext &ctx, QWidget *parent)
     m_lblUseway->setText(QStringLiteral("用法"));
     cbbDay = MakeCombo(pnlBar, DayItems(0), QStringLiteral("0"));
     cbbUseway = MakeCombo(pnlBar, UsewayItems(), QStringLiteral("口服"));
-    cbbFQ = MakeCombo(pnlBar, FqItems(), QStringLiteral("每日1剂，水煎400ml，分两次服"));
+    cbbFQ = MakeCombo(pnlBar, FqItems(), FqItems().first());
     cbbRemark = MakeCombo(pnlBar, RemarkItems(), QStringLiteral("餐后"));
     cbbDecoctionRoom = MakeCombo(pnlBar, DecoctionItems(), QStringLiteral("不代煎"));
     for (QComboBox *c : {cbbDay, cbbUseway, cbbFQ, cbbRemark, cbbDecoctionRoom}) {
@@ -116,6 +126,7 @@ TPre_mfrm::TPre_mfrm(RxContext &ctx, QWidget *parent)
     }
 
     pnlSearch = new TPanel(this);
+    pnlSearch->setStyleSheet(DarkWidgetSheet()); // the search pop-up in the dark look
     pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
     pnlSearch->setColor(colors::border);
     pnlSearch->resize(250, 240);
@@ -149,6 +160,7 @@ void TPre_mfrm::Init(const QString &number)
 void TPre_mfrm::Clear()
 {
     m_rx.Clear();
+    m_warned.fill(QString());
     m_marked = -1;
     m_lastKey.clear();
     pnlSearch->hide();
@@ -169,7 +181,7 @@ void TPre_mfrm::resizeEvent(QResizeEvent *)
         x -= 8;
     };
     place(cbbDecoctionRoom, 110);
-    place(cbbRemark, 70);
+    place(cbbRemark, 100); // "饭后温服" of a stored visit shows whole
     place(cbbFQ, 240);
     place(cbbUseway, 70);
     place(m_lblUseway, 30);
@@ -239,8 +251,21 @@ void TPre_mfrm::SetUsage(const HerbUsage &usage)
 void TPre_mfrm::WarnHeavy(int i)
 {
     const HerbLine &h = m_rx.line(i);
-    if (!h.name.isEmpty() && HerbRx::IsHeavyDose(h.dosage))
-        m_ctx.Message(QStringLiteral("注意") + h.name + QStringLiteral("使用剂量"));
+    if (h.name.isEmpty() || !HerbRx::IsHeavyDose(h.dosage)) {
+        m_warned[static_cast<size_t>(i)].clear();
+        return;
+    }
+    // Once per dose: leaving the edit again without a change says nothing new.
+    const QString said = h.name + QLatin1Char('|') + h.dosage;
+    if (m_warned[static_cast<size_t>(i)] == said)
+        return;
+    m_warned[static_cast<size_t>(i)] = said;
+    m_ctx.Message(HeavyDoseText(h.name));
+}
+
+QString TPre_mfrm::HeavyDoseText(const QString &name)
+{
+    return QStringLiteral("注意") + name + QStringLiteral("使用剂量");
 }
 
 HerbAddReport TPre_mfrm::SetHerbPre(const QString &list, const QString &)
@@ -297,6 +322,7 @@ QList<SafetyHerb> TPre_mfrm::SafetyHerbs() const
 
 void TPre_mfrm::ShowFindings(const QList<Finding> &all)
 {
+    m_findings = all;
     for (THerbModFra *l : arrHerb) {
         const HerbLine &h = m_rx.line(l->index);
         if (!h.hasHerb()) {
@@ -315,6 +341,10 @@ void TPre_mfrm::ShowFindings(const QList<Finding> &all)
         QString tip = SafetyChecker::Tooltip(shown);
         int level = shown.isEmpty() ? (note.isEmpty() ? 0 : 1)
                                     : (SafetyChecker::Worst(shown) == Finding::Level::Warning ? 3 : 2);
+        if (HerbRx::IsHeavyDose(h.dosage)) {
+            tip = HeavyDoseText(h.name) + (tip.isEmpty() ? QString() : QStringLiteral("\n") + tip);
+            level = std::max(level, 2);
+        }
         if (h.missing) {
             tip = QStringLiteral("本诊所目录中没有此药，未能按目录计价")
                   + (tip.isEmpty() ? QString() : QStringLiteral("\n") + tip);

@@ -96,6 +96,7 @@ private:
     void OpenSearch(THerbModFra *line, const QString &typed);
     void FocusFreeLine();
     void WarnHeavy(int i);
+    static QString HeavyDoseText(const QString &name);
 
     rx::RxContext &m_ctx;
     rx::HerbRx m_rx;
@@ -106,6 +107,8 @@ private:
     int m_marked = -1;
     QString m_lastKey;
     bool m_refreshing = false;
+    QList<rx::Finding> m_findings; // the last ones shown
+    std::array<QString, rx::HerbRx::kLines> m_warned; // "name|dose" last said per line
 };
 
 } // namespace hs

@@ -17,6 +17,9 @@
 #include "rx/ui/pre_mfrm.h"
 
 #include <QEvent>
+#include "app/ui/chrome.h"
+#include "app/ui/dark_sheet.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -52,6 +55,7 @@ private:
 bool AskSafety(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("用药提示"), text, QMessageBox::NoButton, parent);
+    box.setStyleSheet(DarkWidgetSheet());
     QPushButton *use = box.addButton(QStringLiteral("仍然使用"), QMessageBox::AcceptRole);
     QPushButton *back = box.addButton(QStringLiteral("返回修改"), QMessageBox::RejectRole);
     box.setDefaultButton(back);

@@ -280,6 +280,58 @@ TEST(HerbGroups, QuotasIndicationsAndBadRows)
     EXPECT_EQ(pick.groups[1].herIdsSub, QStringLiteral("3,生姜,3,g"));
 }
 
+TEST(HerbGroups, GroupsOfOneNameAreToldApart)
+{
+    auto group = [](QString syn, QString herbs) {
+        OfferedGroup g;
+        g.synName = syn;
+        g.preName = QStringLiteral("川芎茶调散 8味");
+        g.herIds = herbs;
+        return g;
+    };
+    QList<OfferedGroup> groups{
+        group(QStringLiteral("风寒头痛证"), QStringLiteral("1,川芎,12,g|2,白芷,6,g")),
+        group(QStringLiteral("风热头痛证"), QStringLiteral("1,川芎,12,g|2,白芷,6,g")),
+        group(QStringLiteral("风寒头痛证"), QStringLiteral("1,川芎,12,g|3,细辛,3,g")),
+        group(QStringLiteral("肝阳头痛证"), QStringLiteral("4,天麻,9,g")),
+    };
+    groups[3].preName = QStringLiteral("天麻钩藤饮 1味");
+    groups[0].hint = QStringLiteral("推荐");
+    TellApart(groups);
+    EXPECT_EQ(groups[0].hint, QStringLiteral("推荐 风寒头痛证 有白芷 无细辛"));
+    EXPECT_EQ(groups[1].hint, QStringLiteral("风热头痛证"));
+    EXPECT_EQ(groups[2].hint, QStringLiteral("风寒头痛证 有细辛 无白芷"));
+    EXPECT_EQ(groups[3].hint, QString()); // a name of its own needs nothing
+    // Same name and syndrome: the herbs tell them apart.
+    QList<OfferedGroup> same{group(QStringLiteral("风寒头痛证"), QStringLiteral("1,川芎,12,g|2,白芷,6,g")),
+        group(QStringLiteral("风寒头痛证"), QStringLiteral("1,川芎,12,g|3,细辛,3,g"))};
+    TellApart(same);
+    EXPECT_EQ(same[0].hint, QStringLiteral("有白芷 无细辛"));
+    EXPECT_EQ(same[1].hint, QStringLiteral("有细辛 无白芷"));
+}
+
+TEST(HerbGroups, TheSameGroupUnderTwoTypesIsOfferedOnce)
+{
+    auto row = [](int id, int type, QString syn) {
+        HerbGrpRow r;
+        r.id = QString::number(id);
+        r.type = type;
+        r.syn = syn;
+        r.pre = QStringLiteral("川芎茶调散");
+        r.herIds = QStringLiteral("208,川芎,12,g|9,白芷,6,g");
+        r.preGrpNum = QStringLiteral("1");
+        return r;
+    };
+    const HerbGroupPick pick = PickHerbGroups(
+        {row(487, 8, QStringLiteral("风寒头痛证")), row(488, 9, QStringLiteral("风寒头痛证")),
+         row(495, 10, QStringLiteral("风热头痛证"))},
+        QStringLiteral("00036"));
+    ASSERT_EQ(pick.groups.size(), 2);
+    EXPECT_EQ(pick.groups[0].synId, QStringLiteral("487"));
+    EXPECT_EQ(pick.groups[0].hint, QStringLiteral("推荐 风寒头痛证"));
+    EXPECT_EQ(pick.groups[1].hint, QStringLiteral("风热头痛证"));
+}
+
 TEST(TongueLook, ReadsBodyCoatingAndMarks)
 {
     const TongueLook red = ReadTongueLook(QStringLiteral("舌红苔黄腻"));

@@ -6,11 +6,14 @@
 #include "app/ui/lit_search_box.h"
 #include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/patient_bar.h"
 #include "app/ui/pr_tab_bar.h"
 #include "app/ui/tclick_label.h"
 #include <QLabel>
 #include "app/ui/tpanel.h"
 #include "consult/core/sym_search.h"
+#include "consult/core/symptom_options.h"
+#include "consult/core/tongue_look.h"
 #include "consult/ui/ai_main_frm.h"
 #include "consult/ui/complaint_frm.h"
 #include "consult/ui/consult_attach.h"
@@ -27,6 +30,7 @@
 #include "data/text/cipher.h"
 #include "data/text/clock.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/click_under_point.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -41,6 +45,7 @@
 using namespace hs;
 using namespace hs::test;
 using consult::ChipRow;
+
 
 class ConsultGuiTest : public QObject
 {
@@ -271,6 +276,114 @@ private slots:
         QCOMPARE(early->shape(), TSelSymFra::kMain);
     }
 
+    // An option is one button: a click on its text or its edge toggles it once.
+    void optionToggledOnceWhereverTheClickLands_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("hint row") << "hint row" << "";
+        QTest::newRow("follow-up window") << "follow-up window" << "前额痛";
+    }
+
+    void optionToggledOnceWhereverTheClickLands()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, option);
+        setPatient(QStringLiteral("男"));
+        TSelSymFra *o = nullptr;
+        if (source == u"option panel") {
+            mw->ActivatePrTab(mw->pnlPrBar->pnlPr5);
+            mw->pnlTitClick(mw->pnlTit5);
+            QVERIFY(parts->options[4]);
+            QTRY_VERIFY((o = parts->options[4]->findOption(option)) && o->isVisible());
+        } else if (source == u"hint row") {
+            QVERIFY(pick(ai()->edtSearch, QStringLiteral("WH"), QStringLiteral("恶寒")));
+            o = ai()->arrlblSym[0];
+        } else {
+            QVERIFY(pick(ai()->edtSearch, QStringLiteral("TT"), QStringLiteral("头痛")));
+            TSelSymFra *chip = ai()->ArrSelSym[0];
+            QVERIFY(chip->imgAdd->isVisible());
+            QCOMPARE(ClickOn(chip->imgAdd), chip->imgAdd);
+            QVERIFY(ai()->hintWindow() && ai()->hintWindow()->isVisible());
+            o = ai()->hintWindow()->findOption(option);
+        }
+        QVERIFY(o && o->isVisible());
+        const int before = ai()->model().Count();
+        QCOMPARE(ClickOn(o->lblName), o->lblName); // the text is what the pointer hits
+        QCOMPARE(ai()->model().Count(), before + 1);
+        QVERIFY(ai()->model().IsSelected(o->sym.classId, o->sym.id));
+        ClickOn(o->lblName);
+        QCOMPARE(ai()->model().Count(), before);
+        // Near the edge, outside the text, the same.
+        QWidget *w = o->window();
+        QCOMPARE(ClickUnderPoint(w, o->mapTo(w, QPoint(3, o->height() / 2))), o);
+        QCOMPARE(ai()->model().Count(), before + 1);
+        if (ai()->hintWindow())
+            ai()->hintWindow()->hide();
+    }
+
+    // The hint row stays right under the symptom box whatever moves the box.
+    void hintRowFollowsTheSymptomBox()
+    {
+        setPatient(QStringLiteral("男"));
+        QVERIFY(pick(ai()->edtSearch, QStringLiteral("WH"), QStringLiteral("恶寒")));
+        QVERIFY(ai()->pnlHint->isVisible());
+        const auto under = [this] {
+            return ai()->edtSearch->mapTo(ai(), QPoint(0, ai()->edtSearch->height())).y() + 5;
+        };
+        QCOMPARE(ai()->pnlHint->y(), under());
+        const int before = under();
+        for (int i = 0; i < 12; ++i)
+            ai()->AddSelSym(QStringLiteral("0"), QString::number(2000 + i), QStringLiteral("症状%1").arg(i));
+        QTRY_VERIFY(under() != before);
+        QTRY_COMPARE(ai()->pnlHint->y(), under());
+        mw->resize(1100, 900);
+        QTRY_COMPARE(ai()->pnlHint->y(), under());
+        QVERIFY(ai()->pnlHint->isVisible());
+    }
+
+    void diagnosisPickKeepsTheFocusInTheBox()
+    {
+        mw->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mw.get()));
+        setPatient(QStringLiteral("男"));
+        ClickOn(ai()->edtSyn);
+        QTest::keyClicks(ai()->edtSyn, QStringLiteral("GYQZ"));
+        QVERIFY(ai()->pnlSearch->isVisible());
+        QTest::keyClick(ai()->edtSyn, Qt::Key_Down);
+        QVERIFY(ai()->LstSym->hasFocus());
+        QTest::keyClick(ai()->LstSym, Qt::Key_Return);
+        QCOMPARE(ai()->model().Chips(ChipRow::Diagnosis).size(), 1);
+        QVERIFY(!ai()->pnlSearch->isVisible());
+        QVERIFY(ai()->edtSyn->hasFocus());
+    }
+
+    void literatureListClosesWhenTheDoctorMovesOn()
+    {
+        mw->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mw.get()));
+        setPatient(QStringLiteral("男"));
+        TLitSearchBox *lit = mw->pnlSBox;
+        ClickOn(lit->edtS);
+        QTest::keyClicks(lit->edtS, QStringLiteral("GZ"));
+        QVERIFY(lit->pnlS1->isVisible());
+        ClickOn(ai()->edtSearch); // on to another box
+        QVERIFY(ai()->edtSearch->hasFocus());
+        QVERIFY(!lit->pnlS1->isVisible());
+        ClickOn(lit->edtS);
+        QTest::keyClick(lit->edtS, Qt::Key_T);
+        QVERIFY(lit->pnlS1->isVisible());
+        question.answer = true; // should clearing ask first
+        ClickOn(mw->imgBtnClear); // 清空
+        QVERIFY(!lit->pnlS1->isVisible());
+        // A search that finds nothing shows no empty list.
+        ClickOn(lit->edtS);
+        QTest::keyClicks(lit->edtS, QStringLiteral("GZ"));
+        QVERIFY(lit->pnlS1->isVisible());
+        QTest::keyClicks(lit->edtS, QStringLiteral("QQQQQQ"));
+        QVERIFY(!lit->pnlS1->isVisible());
+    }
+
     void deletingClosesTheGapAndDiagnosisDeletionRunsNothing()
     {
         setPatient(QStringLiteral("男"));
@@ -412,6 +525,44 @@ private slots:
         QVERIFY(parts->syn->shownSyndromes() > 0);
     }
 
+    // What the text denies stands beside what it found, and a chip it denies
+    // is offered for removal.
+    void complaintBoxShowsDenialsAndRemovesADeniedChip()
+    {
+        setPatient(QStringLiteral("男"));
+        QVERIFY(pick(ai()->edtSearch, QStringLiteral("FR"), QStringLiteral("发热")));
+        ClickOn(ai()->pnlComplaint);
+        TComplaintFrm *box = ai()->complaintFrm();
+        QVERIFY(box && box->isVisible());
+        box->edtComplaint->setPlainText(QStringLiteral("恶寒三天，不发热，头痛，无汗出"));
+        ClickOn(box->pnlRead);
+        QStringList rows;
+        for (int i = 0; i < box->lstFound->count(); ++i)
+            rows << box->lstFound->item(i)->text();
+        const QString all = rows.join(QLatin1Char('|'));
+        QVERIFY2(all.contains(QStringLiteral("症状：恶寒")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("否认症状：发热")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("移除已选的【发热】")), qPrintable(all));
+        QListWidgetItem *denied = box->lstFound->findItems(QStringLiteral("否认症状：发热"), Qt::MatchStartsWith).value(0);
+        QVERIFY(denied && (denied->flags() & Qt::ItemIsUserCheckable));
+        QCOMPARE(denied->checkState(), Qt::Checked);
+        ClickOn(box->pnlAdd);
+        const QStringList syms = chipNames(ChipRow::Sym);
+        QVERIFY2(!syms.contains(QStringLiteral("发热")), qPrintable(syms.join(",")));
+        QVERIFY(syms.contains(QStringLiteral("恶寒")));
+        QVERIFY(syms.contains(QStringLiteral("头痛")));
+        // Unticked, the chip stays.
+        ai()->ClearSym();
+        QVERIFY(pick(ai()->edtSearch, QStringLiteral("FR"), QStringLiteral("发热")));
+        ClickOn(ai()->pnlComplaint);
+        ClickOn(box->pnlRead);
+        denied = box->lstFound->findItems(QStringLiteral("否认症状：发热"), Qt::MatchStartsWith).value(0);
+        QVERIFY(denied);
+        denied->setCheckState(Qt::Unchecked);
+        ClickOn(box->pnlAdd);
+        QVERIFY(chipNames(ChipRow::Sym).contains(QStringLiteral("发热")));
+    }
+
     void tonguePictures()
     {
         const consult::TonguePictureRun run = consult::WriteTonguePictures(
@@ -431,6 +582,39 @@ private slots:
         ai()->ShowTonguePicture(other);
         QVERIFY(ai()->tonguePicFrm()->imgTongue->isHidden());
         QCOMPARE(ai()->tonguePicFrm()->lblNote->text(), QStringLiteral("暂无【苔薄白】的舌象图片"));
+    }
+
+    // Every tongue option of the panel has a picture (not only those marked
+    // before), and no two are the same picture once their captions are cut off.
+    void everyTongueOptionHasAPictureOfItsOwn()
+    {
+        const consult::OptionRows rows = consult::LoadTonguePictureOptions(*db, *cipher);
+        QVERIFY(rows.ok);
+        mw->ActivatePrTab(mw->pnlPrBar->pnlPr5);
+        mw->pnlTitClick(mw->pnlTit5);
+        TSymOptionFrm *panel = parts->options[4];
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->findOption(QStringLiteral("舌淡红")));
+        int tongueOptions = 0;
+        for (TSelSymFra *o : panel->ArrSelSym) {
+            if (o->isHidden() || o->sym.classId != QStringLiteral("5"))
+                continue;
+            ++tongueOptions;
+            QVERIFY2(!o->imgHelp->isHidden(), qPrintable(o->sym.name));
+        }
+        QCOMPARE(rows.rows.size(), tongueOptions);
+        QVERIFY(tongueOptions > 29);
+        QList<QImage> pictures;
+        QStringList names;
+        for (const consult::OptionRow &r : rows.rows) {
+            const QImage full = consult::DrawTonguePicture(consult::ReadTongueLook(r.name));
+            pictures << full.copy(0, 0, full.width(), full.height() * 84 / 100);
+            names << r.name;
+        }
+        for (qsizetype i = 0; i < pictures.size(); ++i) {
+            for (qsizetype j = i + 1; j < pictures.size(); ++j)
+                QVERIFY2(pictures[i] != pictures[j], qPrintable(names[i] + QStringLiteral(" / ") + names[j]));
+        }
     }
 
     void visitClearedEmptiesEverything()

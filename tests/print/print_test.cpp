@@ -45,23 +45,6 @@ PrintSheet herbalSheet(int herbs)
     return s;
 }
 
-// The PDF engine names some glyphs shared by a radical and an ideograph by the
-// radical's code point (the picture is the same); read them as the ideograph.
-QString ideographs(const QString &text)
-{
-    static const QString supplement
-        = QStringLiteral("⺦丬⺰纟⻅见⻈讠⻉贝⻋车⻌辶⻐钅⻓长⻔门⻙韦⻚页⻛风⻜飞⻠饣⻢马⻥鱼⻦鸟"
-                         "⻧卤⻨麦⻩黄⻪黾⻬齐⻮齿⻰龙⻳龟");
-    QString out;
-    for (const QChar c : text) {
-        const bool kangxi = c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF;
-        out += kangxi ? QString(c).normalized(QString::NormalizationForm_KC) : QString(c);
-    }
-    for (qsizetype i = 0; i + 1 < supplement.size(); i += 2)
-        out.replace(supplement.at(i), supplement.at(i + 1));
-    return out;
-}
-
 // The text of a PDF as poppler lays it out; pages are separated by form feeds.
 QStringList pdfPages(const QString &path)
 {
@@ -69,7 +52,8 @@ QStringList pdfPages(const QString &path)
     p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
-    QStringList pages = ideographs(QString::fromUtf8(p.readAllStandardOutput())).split(u'\f');
+    // Read exactly, never normalised: what a search in the PDF finds.
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
@@ -122,15 +106,19 @@ private slots:
     {
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("rx32.pdf"));
+        // Every herb and a long list of instructions: more than one A5 page.
+        PrintSheet sheet = herbalSheet(32);
+        for (int i = 0; i < 14; ++i)
+            sheet.usage << QStringLiteral("服药期间忌食生冷、油腻、辛辣之品，避风寒，注意休息");
         QString why;
-        QVERIFY2(ExportSheetPdf(herbalSheet(32), SheetPaper::A5, pdf, &why), qPrintable(why));
+        QVERIFY2(ExportSheetPdf(sheet, SheetPaper::A5, pdf, &why), qPrintable(why));
         const QStringList pages = pdfPages(pdf);
         QCOMPARE(pages.size(), 2);
         QVERIFY(pages[1].contains(QStringLiteral("处方（续）")));
         QVERIFY(pages[1].contains(QStringLiteral("姓名：王阿姨")));
         QVERIFY(!pages[0].contains(QStringLiteral("金额")));
         QVERIFY(pages[1].contains(QStringLiteral("金额：￥86")));
-        QVERIFY(pages[1].contains(QStringLiteral("7剂， 水煎服")));
+        QVERIFY(pages.join(QString()).contains(QStringLiteral("7剂， 水煎服")));
         // Every herb is there once, none lost at the page break.
         const QString all = pages.join(QString());
         for (const QString &herb : kHerbs)
@@ -138,6 +126,84 @@ private slots:
         // On A4 the same prescription fits one page.
         QVERIFY(ExportSheetPdf(herbalSheet(32), SheetPaper::A4, pdf, &why));
         QCOMPARE(pdfPages(pdf).size(), 1);
+    }
+
+    // Every character of the sheet comes back as itself: no radical look-alikes
+    // (⽢ for 甘, ⻩ for 黄), so the PDF can be searched for what it says.
+    void pdfTextIsTheSheetsOwnCharacters()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("rx.pdf"));
+        PrintSheet s = herbalSheet(32);
+        s.clinicName = QStringLiteral("衡素示范中医馆");
+        QString why;
+        QVERIFY2(ExportSheetPdf(s, SheetPaper::A4, pdf, &why), qPrintable(why));
+        const QString text = pdfPages(pdf).join(QString());
+        for (const QString &herb : kHerbs)
+            QVERIFY2(text.contains(herb), qPrintable(herb + QStringLiteral(" in ") + text));
+        QVERIFY(text.contains(QStringLiteral("衡素示范中医馆")));
+        for (const QChar c : text)
+            QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(QString(c)));
+    }
+
+    // The pharmacy reads the decoction notes on the sheet beside the dose.
+    void decoctionNotesArePrinted()
+    {
+        PrintSheet s = herbalSheet(0);
+        s.items = { HerbalSheetItem(QStringLiteral("薄荷"), QStringLiteral("6"), QStringLiteral("g"),
+                        QStringLiteral("后下")),
+            HerbalSheetItem(QStringLiteral("人参"), QStringLiteral("9"), QStringLiteral("g"),
+                QStringLiteral("另煎")),
+            HerbalSheetItem(QStringLiteral("五灵脂"), QStringLiteral("10"), QStringLiteral("g"),
+                QStringLiteral("包煎")),
+            HerbalSheetItem(QStringLiteral("甘草"), QStringLiteral("6"), QStringLiteral("g")) };
+        QTemporaryDir dir;
+        QString why;
+        QVERIFY(ExportSheetPdf(s, SheetPaper::A5, dir.filePath(QStringLiteral("n.pdf")), &why));
+        const QString text = squeezed(pdfPages(dir.filePath(QStringLiteral("n.pdf"))).value(0));
+        for (const char *expected : { "薄荷 6g（后下）", "人参 9g（另煎）", "五灵脂 10g（包煎）", "甘草 6g" })
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
+    }
+
+    // A patent row prints what the doctor filled in, nothing for the rest.
+    void patentUsagePrintsOnlyWhatIsFilled_data()
+    {
+        QTest::addColumn<QString>("dose");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("often");
+        QTest::addColumn<QStringList>("rows");
+        const QString name = QStringLiteral("1、银翘解毒片 2盒");
+        QTest::newRow("all") << "4" << "口服" << "每日三次"
+                             << QStringList { name, QStringLiteral("用法： 4 片，口服(每日三次)") };
+        QTest::newRow("no frequency") << "4" << "口服" << ""
+                                      << QStringList { name, QStringLiteral("用法： 4 片，口服") };
+        QTest::newRow("dose only") << "4" << "" << ""
+                                   << QStringList { name, QStringLiteral("用法： 4 片") };
+        QTest::newRow("frequency only") << "" << "" << "每日两次"
+                                        << QStringList { name, QStringLiteral("用法： (每日两次)") };
+        QTest::newRow("nothing") << "" << "" << "" << QStringList { name };
+    }
+
+    void patentUsagePrintsOnlyWhatIsFilled()
+    {
+        QFETCH(QString, dose);
+        QFETCH(QString, way);
+        QFETCH(QString, often);
+        QFETCH(QStringList, rows);
+        PrintSheet s = herbalSheet(0);
+        s.usage.clear();
+        s.items = PatentSheetItems(QStringLiteral("1"), QStringLiteral("银翘解毒片"), QStringLiteral("2"),
+            QStringLiteral("盒"), dose, QStringLiteral("片"), way, often);
+        QTemporaryDir dir;
+        QString why;
+        QVERIFY(ExportSheetPdf(s, SheetPaper::A5, dir.filePath(QStringLiteral("p.pdf")), &why));
+        QStringList printed;
+        for (const QString &line : pdfPages(dir.filePath(QStringLiteral("p.pdf"))).value(0).split(u'\n')) {
+            if (line.contains(QStringLiteral("用法")) || line.contains(QStringLiteral("、")))
+                printed.append(squeezed(line));
+        }
+        QCOMPARE(printed, rows);
+        QVERIFY(!printed.join(QString()).contains(QStringLiteral("()")));
     }
 
     void patentRowsAndLongMethodsKeepTheirOwnRows()

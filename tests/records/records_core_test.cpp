@@ -284,6 +284,9 @@ TEST(MedRecordText, GroupsFormulasAndAcupuncture)
                   QStringLiteral("1|5,10,0.5|3,水煎服,每日2次,饭后,先煎&4|30,1,5|平补平泻"))),
         "【方剂】\n麻黄 10g\n3剂，水煎服，每日2次，饭后，先煎\n【取穴】\n合谷 "
         "1次\n【操作方法】\n平补平泻");
+    // An empty usage field leaves no comma behind ("睡前服，").
+    EXPECT_EQ(str(GetItems(aliases, herbs, QStringLiteral("1|5,10,0.5|7,水煎服,每日2次,睡前服,"))),
+        "【方剂】\n麻黄 10g\n7剂，水煎服，每日2次，睡前服");
     EXPECT_EQ(str(GetItems(aliases, herbs, QStringLiteral("4|30,2,5|留针"))),
         "\n【取穴】\n合谷 2次\n【操作方法】\n留针");
 }

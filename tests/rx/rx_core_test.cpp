@@ -123,7 +123,8 @@ TEST(HerbRxTest, RecordTextRoundTripsAndRefusesSeparators)
     rx.usage.day = Q("7");
     rx.usage.remark = Q("饭后,温服|忌生冷&辛辣");
     const QString rec = rx.GetSQL1();
-    EXPECT_EQ(rec, Q("2|10,10,0.35|11,6,1.20|7,口服,每日1剂，水煎400ml，分两次服,"
+    // One wording of the frequency: the editor's default is its list's first item.
+    EXPECT_EQ(rec, Q("2|10,10,0.35|11,6,1.20|7,口服,每日1剂，水煎400ml，分2次服,"
                      "饭后，温服｜忌生冷＆辛辣,不代煎"));
 
     HerbRx back(cat, Q("2"));

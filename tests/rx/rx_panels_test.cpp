@@ -8,6 +8,7 @@
 #include "app/ui/tclick_label.h"
 #include "app/ui/tpanel.h"
 #include "data/db/set_ini.h"
+#include "data/text/cipher.h"
 #include "rx/ui/cf_frm.h"
 #include "rx/ui/herb_mod_fra.h"
 #include "rx/ui/ope_mfrm.h"
@@ -18,6 +19,7 @@
 #include "rx/ui/rx_attach.h"
 #include "tests/app/app_fixture.h"
 #include "tests/rx/rx_fixture.h"
+#include "tests/support/click_under_point.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -90,6 +92,7 @@ private slots:
                        QStringLiteral("李医生")});
         mw->resize(1600, 900);
         mw->show();
+        mw->setEnabled(true); // as after signing in
         QVERIFY(QTest::qWaitFor([&] { return fx->loads.calls[2] > 0; }));
         mw->LstHerbPrice = rx::test::DemoCatalogue();
         confirmations.clear();
@@ -200,6 +203,77 @@ private slots:
         QCOMPARE(rx->Pre_mfrm1->edtFee->text(), rx->Pre_mfrm1->Fee().YuanText());
     }
 
+    // Typing a dose: the keys all reach the box, the warning shows on the line
+    // and in the header at once, and the box speaks once when it is left.
+    void heavyDoseWarnedOnTheLineAndOnceWhenLeft()
+    {
+        mw->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mw.get()));
+        mw->ActivatePrTab(mw->pnlPrBar->pnlPR1);
+        TPre_mfrm *ed = rx->Pre_mfrm1;
+        ed->SetHerbPre(QStringLiteral("1,麻黄,6,g|2,桂枝,9,g"), QStringLiteral("1"));
+        THerbModFra *line = ed->arrHerb[0];
+        fx->sink.clear();
+        QWidget *hit = ClickOn(line->edtDosage);
+        QVERIFY2(hit == line->edtDosage, qPrintable(hit->objectName() + QLatin1Char(' ') + hit->metaObject()->className()));
+        QVERIFY(line->edtDosage->hasFocus());
+        line->edtDosage->selectAll();
+        QTest::keyClicks(line->edtDosage, QStringLiteral("100"));
+        QCOMPARE(mw->pnlPrBar->pnlPR1->caption(), QStringLiteral("处方(2味/109g)"));
+        QTest::keyClicks(line->edtDosage, QStringLiteral("999"));
+        QCOMPARE(line->edtDosage->text(), QStringLiteral("100999"));
+        QCOMPARE(fx->sink.messages.size(), 0);
+        QVERIFY(line->lblWarn->isVisibleTo(line));
+        QVERIFY(line->lblWarn->toolTip().contains(QStringLiteral("注意麻黄使用剂量")));
+        QTest::keyClick(line->edtDosage, Qt::Key_Tab); // the box is left
+        QVERIFY(!line->edtDosage->hasFocus());
+        QCOMPARE(fx->sink.count(QStringLiteral("注意麻黄使用剂量")), 1);
+        ClickOn(line->edtDosage);
+        QTest::keyClick(line->edtDosage, Qt::Key_Tab); // left again without a change: said already
+        QCOMPARE(fx->sink.count(QStringLiteral("注意麻黄使用剂量")), 1);
+        // A usual dose takes the mark away.
+        ClickOn(line->edtDosage);
+        line->edtDosage->selectAll();
+        QTest::keyClicks(line->edtDosage, QStringLiteral("6"));
+        QVERIFY(!line->lblWarn->isVisibleTo(line));
+    }
+
+    // A minus sign never reaches a dose, so the amount never drops by a line.
+    void negativeDoseRefusedInTheEditor()
+    {
+        mw->ActivatePrTab(mw->pnlPrBar->pnlPR1);
+        TPre_mfrm *ed = rx->Pre_mfrm1;
+        ed->SetHerbPre(QStringLiteral("10,白芍,10,g|11,当归,10,g"), QStringLiteral("1"));
+        ed->cbbDay->setCurrentText(QStringLiteral("3"));
+        const qint64 before = ed->Fee().Fen();
+        THerbModFra *line = ed->arrHerb[1];
+        ClickOn(line->edtDosage);
+        line->edtDosage->selectAll();
+        QTest::keyClicks(line->edtDosage, QStringLiteral("-5"));
+        QCOMPARE(line->edtDosage->text(), QStringLiteral("5"));
+        QVERIFY(ed->Fee().Fen() > 0);
+        QVERIFY(ed->Fee().Fen() < before);
+        QCOMPARE(ed->ChkDosage(), QString());
+        line->edtDosage->selectAll();
+        QTest::sendKeyEvent(QTest::Click, line->edtDosage, Qt::Key_unknown, QStringLiteral("－"), Qt::NoModifier);
+        QTest::keyClicks(line->edtDosage, QStringLiteral("8"));
+        QCOMPARE(line->edtDosage->text(), QStringLiteral("8"));
+    }
+
+    // One wording in the editor and the formula panel; a restored remark shows whole.
+    void usageWordsAgreeAndShowWhole()
+    {
+        mw->ActivatePrTab(mw->pnlPrBar->pnlPR1);
+        TPre_mfrm *ed = rx->Pre_mfrm1;
+        QCOMPARE(ed->cbbFQ->currentText(), rx->PreFrm->cbbFQ->currentText());
+        QVERIFY(!ed->cbbFQ->currentText().contains(QStringLiteral("两次")));
+        ed->SetHerbRcd(QStringLiteral("1|1,6,0.06|3,口服,每日1剂，水煎400ml，分2次服,饭后温服,不代煎"));
+        QCOMPARE(ed->cbbRemark->currentText(), QStringLiteral("饭后温服"));
+        QLineEdit *remark = ed->cbbRemark->lineEdit();
+        QVERIFY2(remark->fontMetrics().horizontalAdvance(remark->text()) <= remark->width() - 2,
+                 qPrintable(QString::number(remark->width())));
+    }
+
     void patentGridTotalAndHeader()
     {
         mw->ActivatePrTab(mw->pnlPrBar->pnlPr3);
@@ -216,6 +290,41 @@ private slots:
         QCOMPARE(cf->lblPrice->text(), QStringLiteral("33"));
         QCOMPARE(mw->pnlPrBar->pnlPr3->caption(), QStringLiteral("成方(2种)"));
         QCOMPARE(cf->sgFmu->item(1, TCFFrm::cNo)->text(), QStringLiteral("2"));
+    }
+
+    // A set item the clinic's catalogue lacks is said plainly, on the line and
+    // at once, instead of a silent price of 0.
+    void setItemTheCatalogueLacksIsSaidPlainly()
+    {
+        const Cipher &c = *fx->cipher;
+        QVERIFY(execOn(QStringLiteral("loc.db"),
+                       {QStringLiteral("INSERT INTO ope (Id, name2, Ids, useway) VALUES (99135, '%1', '%2', '')")
+                            .arg(c.EnCrypt(QStringLiteral("感冒（风寒）")),
+                                 c.EnCrypt(QStringLiteral("3001,足三里|4020,拔罐")))}));
+        PatTileData pat;
+        pat.PatId = 1;
+        pat.Name = QStringLiteral("张三");
+        pat.Gender = QStringLiteral("男");
+        pat.Age = QStringLiteral("40");
+        mw->ShowPatient(pat, QString());
+        mw->ActivatePrTab(mw->pnlPrBar->pnlPr4);
+        QTreeWidget *tree = rx->OpeTreeFrm->tvOpe;
+        rx->OpeTreeFrm->SetTree(QStringLiteral("内科\n\t感冒\n\t\t感冒（风寒）"));
+        QTreeWidgetItem *set = tree->topLevelItem(0)->child(0)->child(0);
+        tree->expandAll();
+        const QPoint at = tree->visualItemRect(set).center();
+        fx->sink.clear();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY2(rx->Ope_MFrm->ItemCount() == 2, qPrintable(fx->sink.texts().join(QLatin1Char('|'))));
+        QCOMPARE(fx->sink.texts(),
+                 QStringList{QStringLiteral("以下项目不在本诊所目录中，未计价：拔罐。请在价格维护中添加后再收费。")});
+        THerbModFra *line = rx->Ope_MFrm->arrAcu[1];
+        QCOMPARE(line->edtName->text(), QStringLiteral("拔罐"));
+        QVERIFY(line->lblWarn->isVisibleTo(line));
+        QVERIFY(line->lblWarn->toolTip().contains(QStringLiteral("本诊所目录中没有【拔罐】，未计价")));
+        QVERIFY(!line->lblWarn->toolTip().contains(QStringLiteral("按原记录保留")));
+        QVERIFY(!rx->Ope_MFrm->arrAcu[0]->lblWarn->isVisibleTo(rx->Ope_MFrm->arrAcu[0]));
     }
 
     void setPickerNeedsAPatient()

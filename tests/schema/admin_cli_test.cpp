@@ -2,6 +2,7 @@
 #include "tests/schema/schema_test_support.h"
 #include "tests/support/temp_program_dir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -173,6 +174,22 @@ TEST(AdminDiagnose, ReadsATextFileAndEscapesControlCharacters)
         dir.filePath(QStringLiteral("missing.txt")) });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(str(r.output).find("cannot read"), std::string::npos) << str(r.output);
+}
+
+// Text files beside the tables (the development cases) are no news to a
+// person setting up a clinic: init says nothing about them.
+TEST(AdminInit, SaysNothingOfTheFilesBesideTheTables)
+{
+    TempProgramDir knowledge;
+    for (const QString &name : QDir(fixtureKnowledgeDir()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(fixtureKnowledgeDir() + u'/' + name, knowledge.path() + u'/' + name));
+    ASSERT_FALSE(writeFile(knowledge, QStringLiteral("cases.tsv"), "id\tsex\n").isEmpty());
+    TempProgramDir dir;
+    const AdminRun r = admin({ QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--dir"),
+        dir.path(), QStringLiteral("--knowledge"), knowledge.path() });
+    ASSERT_EQ(r.exitCode, 0) << str(r.output);
+    EXPECT_EQ(str(r.output).find("cases.tsv"), std::string::npos) << str(r.output);
+    EXPECT_EQ(str(r.output).find("skipped"), std::string::npos) << str(r.output);
 }
 
 TEST(AdminStats, PrintsEveryTableWithItsRowCount)

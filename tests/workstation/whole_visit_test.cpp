@@ -1,8 +1,8 @@
 // One whole visit through the real windows, offscreen, on a demo installation
 // with the knowledge loaded: sign in, find the demo patient by four phone
-// digits, receive, add symptoms by pinyin, apply the first candidate's formula,
-// add a treatment set, save, clear, restore from the visit number and print to
-// PDF. The program's smoke test, run on the embedded database and on the
+// digits, receive, add a treatment set from its tree, symptoms by pinyin and
+// a tongue option clicked on its text, apply the first candidate's formula,
+// save, clear, restore from the visit number and print to PDF. The program's smoke test, run on the embedded database and on the
 // central server with the demo clinic's own database login (which reaches
 // only its own rows and never a stored password), through the connection
 // pooler when the test server has one.
@@ -23,6 +23,8 @@
 #include "consult/ui/ai_main_frm.h"
 #include "consult/ui/consult_attach.h"
 #include "consult/ui/disease_item_fra.h"
+#include "consult/ui/sel_sym_fra.h"
+#include "consult/ui/sym_option_frm.h"
 #include "consult/ui/syn_frm.h"
 #include "app/ui/tclick_label.h"
 #include "data/db/dmserver.h"
@@ -34,8 +36,10 @@
 #include "rx/ui/pre_frames.h"
 #include "rx/ui/pre_frm.h"
 #include "rx/ui/pre_mfrm.h"
+#include "rx/core/herb_rx.h"
 #include "rx/ui/rx_attach.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/click_under_point.h"
 #include "tests/support/provisioned_install.h"
 
 #include <QApplication>
@@ -209,10 +213,29 @@ private slots:
         QVERIFY(!mw.outpatNum.isEmpty());
         const QString visitNum = mw.outpatNum;
 
-        // Symptoms by pinyin initials.
         ConsultationParts *consult = FindConsultation(mw);
         QVERIFY(consult);
         TAiMainFrm *ai = consult->ai;
+        RxPanels *rx = Prescriptions(mw);
+        QVERIFY(rx);
+
+        // A treatment set from the tree, double-clicked where it is drawn: it
+        // names the visit's disease in the symptom row.
+        mw.ActivatePrTab(mw.pnlPrBar->pnlPr4);
+        QTRY_VERIFY(rx->OpeTreeFrm->tvOpe->topLevelItemCount() > 0);
+        QTreeWidget *tree = rx->OpeTreeFrm->tvOpe;
+        const QList<QTreeWidgetItem *> sets =
+            tree->findItems(QStringLiteral("感冒（风寒）"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(sets.size(), 1);
+        tree->scrollToItem(sets.first());
+        const QPoint setAt = tree->visualItemRect(sets.first()).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, setAt);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, setAt);
+        QTRY_VERIFY(rx->Ope_MFrm->ItemCount() > 0);
+        QCOMPARE(ai->model().Chips(consult::ChipRow::Sym).size(), 1);
+        QCOMPARE(ai->model().Chips(consult::ChipRow::Sym).first().name, QStringLiteral("感冒（风寒）"));
+
+        // Symptoms by pinyin initials.
         for (const auto &[typed, name] : {std::pair{"FR", "发热"}, {"WH", "恶寒"}, {"TT", "头痛"},
                                           {"WH", "无汗"}}) {
             ai->edtSearch->setFocus();
@@ -226,11 +249,19 @@ private slots:
         }
         QVERIFY(ai->GetSymIds().split(QLatin1Char(',')).size() >= 3);
 
+        // A tongue option of the 辅助问诊 panel, clicked on its text: one chip.
+        mw.ActivatePrTab(mw.pnlPrBar->pnlPr5);
+        mw.pnlTitClick(mw.pnlTit5);
+        TSymOptionFrm *tongues = consult->options[4];
+        QVERIFY(tongues);
+        TSelSymFra *option = nullptr;
+        QTRY_VERIFY((option = tongues->findOption(QStringLiteral("舌淡红"))) && option->isVisible());
+        QCOMPARE(ClickOn(option->lblName), option->lblName);
+        QCOMPARE(ai->model().Chips(consult::ChipRow::Tongue).size(), 1);
+
         // The first candidate's first formula, applied.
         TSynFrm *syn = consult->syn;
         QTRY_VERIFY(!syn->arrSyn[0]->isHidden());
-        RxPanels *rx = Prescriptions(mw);
-        QVERIFY(rx);
         rx->ctx.confirm = [](const QString &) { return true; };
         emit syn->arrSyn[0]->lblPre[0]->clicked();
         QTRY_VERIFY(rx->PreFrm->isVisible());
@@ -239,18 +270,6 @@ private slots:
         rx->PreFrm->pnlSaveClick();
         QTRY_VERIFY2(rx->Pre_mfrm1->HerbCount() > 0, qPrintable(sink.texts().join(QLatin1Char('|'))));
         QVERIFY(rx->Pre_mfrm1->Fee().E4() > 0);
-
-        // A treatment set from the tree.
-        mw.ActivatePrTab(mw.pnlPrBar->pnlPr4);
-        QTRY_VERIFY(rx->OpeTreeFrm->tvOpe->topLevelItemCount() > 0);
-        QTreeWidget *tree = rx->OpeTreeFrm->tvOpe;
-        QTreeWidgetItem *leaf = tree->topLevelItemCount() ? tree->topLevelItem(0) : nullptr;
-        while (leaf && leaf->childCount())
-            leaf = leaf->child(0);
-        QVERIFY(leaf);
-        question.answer = true;
-        rx->OpeTreeFrm->tvOpeDblClick(leaf);
-        QTRY_VERIFY(rx->Ope_MFrm->ItemCount() > 0);
 
         // Save.
         sink.clear();
@@ -278,6 +297,9 @@ private slots:
         QVERIFY(Visit(mw)->GetItems(visitNum));
         QVERIFY(rx->Pre_mfrm1->HerbCount() > 0);
         QVERIFY(rx->Ope_MFrm->ItemCount() > 0);
+        // The set's chip comes back with its name, the option's too.
+        QCOMPARE(ai->model().Chips(consult::ChipRow::Sym).first().name, QStringLiteral("感冒（风寒）"));
+        QCOMPARE(ai->model().Chips(consult::ChipRow::Tongue).first().name, QStringLiteral("舌淡红"));
         mw.ShowPatient({pat[0].toInt(), QStringLiteral("患者"), QStringLiteral("男"),
                         QStringLiteral("40"), QString(), QString()},
                        visitNum);
@@ -308,11 +330,12 @@ private slots:
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
-        // PDF text may carry radical look-alikes of some characters (⽰ for 示): compare in NFKC.
-        const QString content =
-            QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        // Read exactly as a search in the PDF would: the herbs by their own characters.
+        const QString content = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(content.contains(visitNum), qPrintable(content));
         QVERIFY2(content.contains(mw.ShopName), qPrintable(content));
+        for (const rx::HerbItem &h : rx->Pre_mfrm1->model().Items())
+            QVERIFY2(content.contains(h.name), qPrintable(h.name + QStringLiteral(" in ") + content));
     }
 };
 
