@@ -27,8 +27,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the libraries' own dependencies do not name: Qt's database drivers and
-# window-system plugins, the Chinese faces and Qt's Chinese texts.
+# window-system plugins, the Chinese faces (the printed sheets' among them) and Qt's Chinese texts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, fonts-noto-cjk, qt6-translations-l10n")
+  "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, fonts-noto-cjk, fonts-arphic-gbsn00lp, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -29,7 +29,7 @@ grep -E "^-rwx.* ./opt/hengsu/hengsu$" <<<"$contents" >/dev/null || fail "hengsu
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins \
-         fonts-noto-cjk libzip4 libssl3; do
+         fonts-noto-cjk fonts-arphic-gbsn00lp libzip4 libssl3; do
   grep -q "\b$d\b" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 
