@@ -14,6 +14,18 @@ bool matches(const TAliease &a, std::string_view key)
     return a.pinyin.find(key) != std::string::npos || a.name.find(key) != std::string::npos;
 }
 
+// A name typed both ways has a second alias row with its other reading (恶风 WF and EF):
+// a key that finds both rows lists the name once.
+bool listed(const TAlieaseList &aliases, const std::vector<int> &hits, const TAliease &a)
+{
+    for (int i : hits) {
+        const TAliease &h = aliases[static_cast<size_t>(i)];
+        if (h.types == a.types && h.id == a.id && h.name == a.name)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<int> SearchSymptoms(const TAlieaseList &aliases, std::string_view key, int categoryTag,
@@ -33,7 +45,7 @@ std::vector<int> SearchSymptoms(const TAlieaseList &aliases, std::string_view ke
             continue;
         if (!sex.empty() && a.gender != "3" && a.gender != sex)
             continue;
-        if (matches(a, key))
+        if (matches(a, key) && !listed(aliases, hits, a))
             hits.push_back(static_cast<int>(i));
     }
     return hits;
@@ -48,7 +60,7 @@ std::vector<int> SearchDiagnoses(const TAlieaseList &aliases, std::string_view k
         const TAliease &a = aliases[i];
         if ((a.types != "2" && a.types != "8") || a.name.empty())
             continue;
-        if (matches(a, key))
+        if (matches(a, key) && !listed(aliases, hits, a))
             hits.push_back(static_cast<int>(i));
     }
     return hits;

@@ -9,6 +9,9 @@ import glob
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import readings  # noqa: E402
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
 
 
@@ -45,6 +48,12 @@ def main():
             seen[key] = rel
             out.append('\t'.join(row[c] for c in header))
             n += 1
+            # A polyphone typed both ways: the other reading as a second alias (not standard).
+            for other in readings.other_initials(row['name2']):
+                if other != row['pinyin']:
+                    alt = dict(row, pinyin=other, stdTag='0')
+                    out.append('\t'.join(alt[c] for c in header))
+                    n += 1
         print('%-40s %6d rows' % (rel, n))
     with open(os.path.join(ROOT, 'loc.aliases.tsv'), 'w', encoding='utf-8', newline='\n') as f:
         f.write('\t'.join(header) + '\n')

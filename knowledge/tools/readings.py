@@ -85,6 +85,13 @@ def words():
     return _words
 
 
+def other_initials(name):
+    """The second readings of a name that is itself a word of word_readings.tsv with a
+    third column (恶风 WF, also typed EF): each becomes a second alias of the name."""
+    rows = [r for r in _read_tsv(WORD_FILE) if r[0] == name and len(r) > 2]
+    return [x for r in rows for x in r[2].split()]
+
+
 def is_han(ch):
     return '\u3400' <= ch <= '\u9fff' or '\U00020000' <= ch <= '\U0003ffff'
 

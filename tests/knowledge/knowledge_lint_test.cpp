@@ -1,5 +1,6 @@
 // Consistency of the delivered knowledge files: shapes, rule grammar, references
 // between tables, list delimiters in names and the stored pinyin initials.
+#include "tests/knowledge/dose_lint.h"
 #include "tests/knowledge/knowledge_tables.h"
 #include "tests/knowledge/rule_lint.h"
 
@@ -462,6 +463,108 @@ TEST_F(KnowledgeLint, SafetyDataOfTheCatalogueIsComplete)
     if (marked < 40)
         faults.append(QStringLiteral("tcm.herb_shop.tsv: only %1 pieces carry the pregnancy item").arg(marked));
     EXPECT_NO_FAULTS(faults);
+}
+
+TEST_F(KnowledgeLint, ShippedDosesStayWithinTheMaximum)
+{
+    // The maximum (the Pharmacopoeia's upper limit) is the warning threshold: formulas and
+    // adjustments stay within it unless the formula's usage note says why.
+    const TsvTable shop = ReadTsv(QStringLiteral("tcm.herb_shop.tsv"));
+    QHash<QString, double> maxById;
+    for (int r = 0; r < shop.rows.size(); ++r) {
+        if (shop.cell(r, QStringLiteral("shopId")) == u"1" && shop.cell(r, QStringLiteral("classid")) == u"1"
+            && !shop.cell(r, QStringLiteral("maxDosage")).isEmpty())
+            maxById.insert(shop.cell(r, QStringLiteral("Id")), shop.cell(r, QStringLiteral("maxDosage")).toDouble());
+    }
+    ASSERT_FALSE(maxById.isEmpty());
+    QList<DoseLine> lines;
+    auto add = [&lines](const QString &where, const QString &list, const QString &note) {
+        for (const QString &item : list.split(u'|', Qt::SkipEmptyParts)) {
+            const QStringList f = item.split(u',');
+            if (f.size() == 4)
+                lines.append({where, f[0], f[1], f[2].toDouble(), note});
+        }
+    };
+    const TsvTable pre = ReadTsv(QStringLiteral("ai_tcm.pre.tsv"));
+    for (int r = 0; r < pre.rows.size(); ++r)
+        add(pre.where(r), pre.cell(r, QStringLiteral("herbIds")), pre.cell(r, QStringLiteral("useway")));
+    const TsvTable adjust = ReadTsv(QStringLiteral("ai_tcm.pre_adjust.tsv"));
+    for (int r = 0; r < adjust.rows.size(); ++r)
+        add(adjust.where(r), adjust.cell(r, QStringLiteral("herIds")), QString());
+    EXPECT_NO_FAULTS(CheckDosesWithinMax(lines, maxById));
+}
+
+TEST_F(KnowledgeLint, FormulaSynonymsShareTheComposition)
+{
+    QList<FormulaNames> formulas;
+    QHash<QString, qsizetype> at;
+    for (int r = 0; r < s_aliases->rows.size(); ++r) {
+        if (s_aliases->cell(r, QStringLiteral("type")) != u"6")
+            continue;
+        const QString id = s_aliases->cell(r, QStringLiteral("id"));
+        if (!at.contains(id)) {
+            at.insert(id, formulas.size());
+            FormulaNames f;
+            f.where = s_aliases->where(r);
+            f.id = id;
+            for (const QString &item : s_aliases->cell(r, QStringLiteral("ids")).split(u'|', Qt::SkipEmptyParts))
+                f.herbIds.append(item.section(u',', 0, 0));
+            formulas.append(f);
+        }
+        FormulaNames &f = formulas[at.value(id)];
+        if (s_aliases->cell(r, QStringLiteral("stdTag")) == u"1")
+            f.name = s_aliases->cell(r, QStringLiteral("name2"));
+        else
+            f.synonyms.append(s_aliases->cell(r, QStringLiteral("name2")));
+    }
+    EXPECT_NO_FAULTS(CheckFormulaSynonyms(formulas));
+}
+
+TEST(DoseLint, FailsOnALineAboveTheMaximumWithoutAReason)
+{
+    const QHash<QString, double> max{{QStringLiteral("97"), 3}, {QStringLiteral("232"), 9}};
+    struct Case
+    {
+        DoseLine line;
+        bool fault;
+    } cases[] = {
+        {{QStringLiteral("pre:1"), QStringLiteral("97"), QStringLiteral("制川乌"), 6, QStringLiteral("水煎服")}, true},
+        {{QStringLiteral("adjust:1"), QStringLiteral("97"), QStringLiteral("制川乌"), 6, QString()}, true},
+        {{QStringLiteral("pre:2"), QStringLiteral("97"), QStringLiteral("制川乌"), 3, QString()}, false},
+        {{QStringLiteral("pre:3"), QStringLiteral("232"), QStringLiteral("法半夏"), 15,
+          QStringLiteral("水煎服；法半夏超量：原方用量，教材《方剂学》")}, false},
+        {{QStringLiteral("pre:4"), QStringLiteral("232"), QStringLiteral("法半夏"), 15,
+          QStringLiteral("水煎服；制川乌超量：另一味的理由")}, true},
+        {{QStringLiteral("pre:5"), QStringLiteral("1"), QStringLiteral("麻黄"), 100, QString()}, false}, // no maximum known
+    };
+    for (const Case &c : cases) {
+        const QStringList faults = CheckDosesWithinMax({c.line}, max);
+        EXPECT_EQ(faults.size(), c.fault ? 1 : 0) << c.line.where.toStdString();
+        if (c.fault && !faults.isEmpty())
+            EXPECT_TRUE(faults.first().startsWith(c.line.where)) << faults.first().toStdString();
+    }
+}
+
+TEST(DoseLint, FailsOnASynonymOfADifferentComposition)
+{
+    const FormulaNames tiantai{QStringLiteral("formulas:1129"), QStringLiteral("1129"), QStringLiteral("天台乌药散"),
+                               {QStringLiteral("乌药散")},
+                               {QStringLiteral("166"), QStringLiteral("164"), QStringLiteral("169"), QStringLiteral("189")}};
+    const FormulaNames yunqi{QStringLiteral("formulas:1280"), QStringLiteral("1280"), QStringLiteral("匀气散"), {},
+                             {QStringLiteral("160"), QStringLiteral("243")}};
+    const FormulaNames combined{QStringLiteral("formulas:1408"), QStringLiteral("1408"), QStringLiteral("乌药散合匀气散"), {},
+                                {QStringLiteral("166"), QStringLiteral("164"), QStringLiteral("160"), QStringLiteral("243")}};
+    const QStringList faults = CheckFormulaSynonyms({tiantai, yunqi, combined});
+    ASSERT_EQ(faults.size(), 1) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(faults.first().contains(QStringLiteral("169"))) << faults.first().toStdString();
+
+    FormulaNames alone = tiantai;
+    alone.synonyms.clear();
+    EXPECT_TRUE(CheckFormulaSynonyms({alone, yunqi, combined}).isEmpty());
+
+    FormulaNames twice = yunqi;
+    twice.synonyms = {QStringLiteral("天台乌药散")};
+    EXPECT_EQ(CheckFormulaSynonyms({alone, twice}).size(), 1);
 }
 
 TEST_F(KnowledgeLint, NoIncompatiblePairIsCreatedByTheData)
