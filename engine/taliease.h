@@ -40,6 +40,8 @@ struct TAliease
     // Largest daily dose of a catalogue piece in its unit (decimal text), empty when
     // none is set; the prescription's safety check warns above it.
     std::string maxDosage;
+    // Degree of the pregnancy taboo of a catalogue piece: "禁用", "慎用" or empty.
+    std::string pregnancy;
 };
 
 // A list of entries whose item text is the entry's name; it owns its entries.

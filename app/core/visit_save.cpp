@@ -123,6 +123,36 @@ QString insertVisit(
     return CreateVisitRow(db, row, clock.now());
 }
 
+// The overrides of the confirmation under the visit's number, all in one
+// transaction; false when they could not be written.
+bool storeOverrides(TDMServer &db, const VisitSaveInput &in, const QString &number)
+{
+    const QList<VisitOverride> pending = in.pendingOverrides ? in.pendingOverrides() : QList<VisitOverride>();
+    if (pending.isEmpty())
+        return true;
+    QList<SqlStatement> rows;
+    for (const VisitOverride &o : pending)
+        rows.append(SqlStatement("INSERT INTO tcm.visit_override (shopId, outpatNum, confirmedAt, userId, "
+                                 "userName, finding) VALUES (:shopId, :outpatNum, :at, :userId, "
+                                 ":userName, :finding)")
+                        .bind(QStringLiteral(":shopId"), idValue(in.shopId))
+                        .bind(QStringLiteral(":outpatNum"), number)
+                        .bind(QStringLiteral(":at"), o.at)
+                        .bind(QStringLiteral(":userId"), o.userId)
+                        .bind(QStringLiteral(":userName"), o.userName)
+                        .bind(QStringLiteral(":finding"), o.finding));
+    if (!db.ExecLstSql(rows, true)) {
+        qCWarning(lcVisitSave) << "the" << pending.size() << "confirmed safety findings of visit" << number
+                               << "were not stored; they are kept for the next save";
+        return false;
+    }
+    if (in.overridesStored)
+        in.overridesStored(pending.size());
+    return true;
+}
+
+const QString kOverridesNotStored = QStringLiteral("；用药确认记录未能保存，请再次保存");
+
 } // namespace
 
 qint64 RoundVisitFee(VisitFee amount)
@@ -185,8 +215,8 @@ VisitSaveResult SaveVisit(
         = [&](VisitSaveResult::Outcome outcome, const QString &number, const QString &message) {
               r.outcome = outcome;
               r.outpatNum = number;
-              r.message = message;
-              sink.showMessage(message);
+              r.message = storeOverrides(db, in, number) ? message : message + kOverridesNotStored;
+              sink.showMessage(r.message);
               return r;
           };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QLoggingCategory>
 #include <QString>
 
@@ -35,6 +36,15 @@ struct VisitOrderPart
     VisitFee fee = 0;
 };
 
+// One "仍然使用" of the prescription's safety confirmation: who, when, what.
+struct VisitOverride
+{
+    QDateTime at;
+    QString userId;
+    QString userName;
+    QString finding; // the finding with its rule: "【十八反】甘草与甘遂相反（十八反）"
+};
+
 // Everything a visit save reads, copied from the windows by the caller.
 struct VisitSaveInput
 {
@@ -63,6 +73,11 @@ struct VisitSaveInput
     // the orders (the confirmation lists them). False stops the save without a
     // further message: the doctor chose to go back and change the orders.
     std::function<bool()> confirmFindings;
+    // Read after the confirmation: the overrides not stored yet. Once the visit row
+    // is written they go into visit_override under its number, and overridesStored
+    // is told how many were stored (all or none).
+    std::function<QList<VisitOverride>()> pendingOverrides;
+    std::function<void(qsizetype)> overridesStored;
 };
 
 struct VisitSaveResult

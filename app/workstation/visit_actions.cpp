@@ -99,6 +99,13 @@ bool VisitActions::Save()
         in.treatment = {m_rx.Ope_MFrm->ChkDosage(), m_rx.Ope_MFrm->GetSQL1(QStringLiteral("4")),
                         m_rx.Ope_MFrm->Fee().E4()};
     in.confirmFindings = [this] { return m_rx.ConfirmSafety(); };
+    in.pendingOverrides = [this] {
+        QList<VisitOverride> list;
+        for (const rx::Override &o : m_rx.ctx.gate.overrides())
+            list.append({o.at, o.userId, o.userName, o.text});
+        return list;
+    };
+    in.overridesStored = [this](qsizetype n) { m_rx.ctx.gate.Stored(n); };
     const VisitSaveResult result = SaveVisit(*env.db, *env.sink, *env.clock, in);
     if (result.saved() && result.outpatNum != m_mw.outpatNum) {
         m_mw.outpatNum = result.outpatNum;
@@ -151,6 +158,8 @@ void VisitActions::Print(int tab)
         }
         const rx::HerbUsage &u = editor->model().usage;
         sheet.usage = {HerbalSheetUsage(u.day, u.useway, u.fq, u.remark, u.decoction)};
+        // Doses above the maximum: the reason with the doctor's name (a second signature).
+        sheet.usage += rx::OverdoseSheetLines(m_rx.ctx.gate.allOverrides(), editor->model().Items());
         sheet.fee = editor->Fee().YuanText();
     } else if (tab == 3) {
         if (m_rx.CFFrm->Count() == 0) {

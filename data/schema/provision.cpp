@@ -177,10 +177,10 @@ bool createDemoClinic(PlaceDb &tcm, DemoAccount *account, QString *error)
             QStringLiteral(
                 "INSERT INTO herb_shop (shopId, type, Id, name, pinyin, price, Unit, dosage, "
                 "useway, spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier, "
-                "flag, strLen, maxDosage) "
+                "flag, strLen, maxDosage, pregnancy) "
                 "SELECT CAST(? AS INTEGER), type, Id, name, pinyin, price, Unit, dosage, "
                 "useway, spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier, "
-                "flag, strLen, maxDosage FROM herb_shop WHERE shopId = ? AND classid = ?"),
+                "flag, strLen, maxDosage, pregnancy FROM herb_shop WHERE shopId = ? AND classid = ?"),
             { account->shopId, kTemplateShopId, 1 }, error);
     if (!ok)
         return fail();

@@ -85,11 +85,11 @@ LoadOutcome KnowledgeLoader::GetHerbPriceList(TAlieaseList &LstHerbPrice, const 
     SqlStatement stmt(
         "SELECT Id AS id, name, pinyin, price, taboo, sbf, toxicity, dosage, bigUnit, "
         "Unit AS units, useway, classid AS classId, 0 AS disPrice, NULL AS disDt1, "
-        "NULL AS disDt2, '' AS className, '' AS ids, strLen AS strlen, flag, maxDosage "
+        "NULL AS disDt2, '' AS className, '' AS ids, strLen AS strlen, flag, maxDosage, pregnancy "
         "FROM tcm.herb_shop WHERE shopId = :shop AND flag >= 0 "
         "UNION ALL "
         "SELECT OpeId, name, Pinyin, price, '', '', '', '', '', '', useway, 3, disPrice, disDt1, "
-        "disDt2, class, ids, strLen, 1, NULL "
+        "disDt2, class, ids, strLen, 1, NULL, NULL "
         "FROM tcm.ope_shop WHERE shopId = :shopOpe "
         "ORDER BY strlen, classId, id");
     stmt.bind(QStringLiteral("shop"), idValue(shopId));
@@ -118,6 +118,7 @@ LoadOutcome KnowledgeLoader::GetHerbPriceList(TAlieaseList &LstHerbPrice, const 
         a.ids = text(q->value(16));
         a.flag = text(q->value(18));
         a.maxDosage = numberText(q->value(19));
+        a.pregnancy = text(q->value(20));
         LstHerbPrice.push_back(std::move(a));
     }
 

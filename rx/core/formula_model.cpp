@@ -12,6 +12,45 @@ FormulaModel::FormulaModel(const TAlieaseList &catalogue)
 {
 }
 
+void FormulaModel::setDose(PreTile &t, const QString &adult) const
+{
+    const QString scaled = ScaleDose(adult, age);
+    t.dosage = scaled;
+    t.adultDosage = scaled != adult ? adult : QString();
+}
+
+namespace {
+
+ScaledDoses scaledOf(const std::array<PreTile, FormulaModel::kTiles> &tab)
+{
+    ScaledDoses r;
+    for (const PreTile &t : tab) {
+        if (t.shown && !t.adultDosage.isEmpty())
+            r.insert(t.id, {t.dosage, t.adultDosage});
+    }
+    return r;
+}
+
+} // namespace
+
+ScaledDoses FormulaModel::Scaled1() const
+{
+    return scaledOf(tab1);
+}
+
+ScaledDoses FormulaModel::Scaled2() const
+{
+    return scaledOf(tab2);
+}
+
+void FormulaModel::SetTileDosage(bool tab1Tile, int i, const QString &dosage)
+{
+    PreTile &t = (tab1Tile ? tab1 : tab2)[static_cast<size_t>(i)];
+    if (t.dosage != dosage)
+        t.adultDosage.clear();
+    t.dosage = dosage;
+}
+
 QStringList FormulaModel::place(std::array<PreTile, kTiles> &tab, const HerbItem &h, bool byName)
 {
     for (PreTile &t : tab) {
@@ -19,7 +58,7 @@ QStringList FormulaModel::place(std::array<PreTile, kTiles> &tab, const HerbItem
             continue;
         if (byName ? t.name == h.name : t.id == h.id) {
             if (!byName)
-                t.dosage = h.dosage;
+                setDose(t, h.dosage);
             return {};
         }
     }
@@ -29,7 +68,7 @@ QStringList FormulaModel::place(std::array<PreTile, kTiles> &tab, const HerbItem
         t.shown = true;
         t.id = h.id;
         t.name = h.name;
-        t.dosage = h.dosage;
+        setDose(t, h.dosage);
         t.unit = h.unit;
         t.price = ItemPrice(m_catalogue, h.id, kHerbClass);
         return {};
@@ -278,6 +317,7 @@ void FormulaModel::Reset()
     gHerbIdsSub.clear();
     preNameTmp.clear();
     points.clear();
+    age = AgeDose();
 }
 
 } // namespace hs::rx

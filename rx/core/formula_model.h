@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/taliease.h"
+#include "rx/core/age_dose.h"
 #include "rx/core/herb_list.h"
 #include "rx/core/ope_order.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,9 @@ struct PreTile
     QString unit;
     qint64 price = 0; // 1/10000 yuan
     bool shown = false;
+    // The formula's adult dose when the tile holds a child's share of it; emptied
+    // when the doctor types another dose.
+    QString adultDosage;
 };
 
 // A symptom-based adjustment of the formula.
@@ -66,6 +71,9 @@ public:
     QString preSubName;
     QString preNameTmp;
     int pjAddTimes = 0;
+    // The patient's age rule: a child's tiles take the share of the formula's adult
+    // dose (set before the formula is loaded).
+    AgeDose age;
 
     // Places herbs on tab 1 (a herb already there takes the new dosage), then
     // removes the ids of `remove` and closes the gaps. Returns the names that
@@ -97,6 +105,11 @@ public:
     QString List2() const;
     QList<HerbItem> Items1() const;
     QList<HerbItem> Items2() const;
+    // The adult doses of the tiles scaled for the child's age, by herb id.
+    ScaledDoses Scaled1() const;
+    ScaledDoses Scaled2() const;
+    // A dose typed into a tile: it is no longer the scaled share.
+    void SetTileDosage(bool tab1Tile, int i, const QString &dosage);
 
     // Points: "id,name" items joined by "|"; at most 12.
     void SetAcu(const QString &list);
@@ -106,6 +119,7 @@ public:
 
 private:
     QStringList place(std::array<PreTile, kTiles> &tab, const HerbItem &h, bool byName);
+    void setDose(PreTile &t, const QString &adult) const;
     void rebuild(const FormulaHerbsFn &herbsOf, QStringList *dropped);
 
     const TAlieaseList &m_catalogue;

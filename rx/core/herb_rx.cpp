@@ -169,7 +169,19 @@ void HerbRx::SetName(int i, const QString &name)
 
 void HerbRx::SetDosage(int i, const QString &dosage)
 {
-    at(i).dosage = dosage;
+    HerbLine &l = at(i);
+    if (l.dosage != dosage)
+        l.adultDosage.clear();
+    l.dosage = dosage;
+}
+
+void HerbRx::MarkScaled(const ScaledDoses &scaled)
+{
+    for (HerbLine &l : m_lines) {
+        const auto s = scaled.constFind(l.id);
+        if (l.hasHerb() && s != scaled.cend() && s->dosage == l.dosage)
+            l.adultDosage = s->adult;
+    }
 }
 
 void HerbRx::ClearLine(int i)
@@ -193,6 +205,7 @@ bool HerbRx::ReplaceLine(int i, const TAliease &herb)
     l.id = id;
     l.name = qs(herb.name);
     l.dosage = qs(herb.dosage);
+    l.adultDosage.clear();
     l.unit = QStringLiteral("g");
     l.price = FormatPrice(PriceFromDouble(herb.price));
     l.missing = false;

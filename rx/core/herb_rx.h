@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/taliease.h"
+#include "rx/core/age_dose.h"
 #include "rx/core/herb_list.h"
 #include "rx/core/money.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,9 @@ struct HerbLine
     // The clinic's catalogue does not hold this herb (any more): the line keeps
     // its stored name or a placeholder and its stored price, and is marked.
     bool missing = false;
+    // The formula's adult dose when the line holds a child's share of it (applied
+    // for a child); emptied when the doctor types another dose.
+    QString adultDosage;
 
     bool isFree() const { return id.isEmpty(); }
     bool hasHerb() const { return !id.isEmpty() && !name.trimmed().isEmpty(); }
@@ -92,6 +97,9 @@ public:
     // Edits of one line.
     void SetName(int i, const QString &name); // an empty name frees the line
     void SetDosage(int i, const QString &dosage);
+    // Marks the lines of these herbs that hold the scaled dose as scaled for a
+    // child's age (a line that kept another dose is left alone).
+    void MarkScaled(const ScaledDoses &scaled);
     void ClearLine(int i);                    // the delete picture: the line stays, free
     // Puts a catalogue herb on line i in place of its herb; false when another
     // line already holds that herb.

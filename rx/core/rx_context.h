@@ -28,10 +28,16 @@ struct RxContext
     SafetyChecker checker;
     SafetyGate gate;
     VisitSymptomsFn symptoms;                       // the visit's chips; may be empty
+    std::function<PatientFacts()> patient;          // the patient bar; empty: no age or sex checks
     ConfirmFn confirm;                              // "仍然使用" / "返回修改"
     std::function<void(const QString &)> showMessage; // the program's message box
 
     VisitSymptoms Visit() const { return symptoms ? symptoms() : VisitSymptoms(); }
+    std::optional<PatientFacts> Patient() const
+    {
+        return patient ? std::optional<PatientFacts>(patient()) : std::nullopt;
+    }
+    AgeDose Age() const { return patient ? AgeDoseOf(patient().age) : AgeDose(); }
     void Message(const QString &text) const
     {
         if (showMessage)

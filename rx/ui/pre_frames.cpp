@@ -28,8 +28,21 @@ TPreHerFra::TPreHerFra(QWidget *parent)
     lblWarn->setAlignment(Qt::AlignCenter);
     lblWarn->setGeometry(176, 2, 12, 14);
     lblWarn->hide();
+    lblScaled = new QLabel(QStringLiteral("儿"), this);
+    lblScaled->setObjectName(QStringLiteral("lblScaled"));
+    lblScaled->setAlignment(Qt::AlignCenter);
+    lblScaled->setGeometry(176, 19, 12, 14);
+    lblScaled->setStyleSheet(QStringLiteral("QLabel{background:#2f7fd0;color:white;font-size:9px;"
+                                            "border-radius:3px;}"));
+    lblScaled->hide();
     connect(edtDosage, &QLineEdit::textEdited, this,
             [this](const QString &t) { emit dosageEdited(this, t); });
+}
+
+void TPreHerFra::SetScaled(bool scaled)
+{
+    lblScaled->setToolTip(toolTip());
+    lblScaled->setVisible(scaled);
 }
 
 void TPreHerFra::SetFinding(int level, const QString &tooltip)

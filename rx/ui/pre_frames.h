@@ -20,8 +20,10 @@ public:
     QLineEdit *edtDosage = nullptr;
     QLabel *lblUnit = nullptr;
     QLabel *lblWarn = nullptr;
+    QLabel *lblScaled = nullptr; // "儿": the dose is a child's share of the formula's
     int index = -1;
     void SetFinding(int level, const QString &tooltip);
+    void SetScaled(bool scaled);
 
 signals:
     void dosageEdited(TPreHerFra *tile, const QString &text);

@@ -195,7 +195,7 @@ TPreFrm::TPreFrm(RxContext &ctx, TPre_mfrm &editor1, TPre_mfrm &editor2, TOpe_MF
         const bool first = tiles == &ArrHer;
         for (TPreHerFra *t : *tiles) {
             connect(t, &TPreHerFra::dosageEdited, this, [this, first](TPreHerFra *tile, const QString &text) {
-                (first ? m_model.tab1 : m_model.tab2)[static_cast<size_t>(tile->index)].dosage = text;
+                m_model.SetTileDosage(first, tile->index, text);
                 Refresh();
             });
         }
@@ -265,6 +265,7 @@ void TPreFrm::OpenSyndrome(const QString &synId, const QString &name, const QStr
     PreType = 1;
     FromType = 1;
     PrimaryId = primaryId;
+    m_model.age = m_ctx.Age();
     pnlTitle->setCaption(QStringLiteral("  ") + name.section(QLatin1Char(' '), 0, 0)
                          + QStringLiteral(" 方剂"));
     pnlRelPreLst->show();
@@ -290,6 +291,7 @@ void TPreFrm::OpenFormula(const FormulaOpen &o)
     acuIds = o.acuIds;
     acuUseway = o.acuUseway;
     PrimaryId = o.primaryId;
+    m_model.age = m_ctx.Age();
     pnlTitle->setCaption(QStringLiteral("  治疗方剂"));
     pnlRelPreLst->hide();
     const QString combine = combineCaption ? combineCaption() : QString();
@@ -466,7 +468,12 @@ void TPreFrm::Refresh()
             }
             const int level = about.isEmpty() ? 0
                               : SafetyChecker::Worst(about) == Finding::Level::Warning ? 3 : 2;
-            (*tiles)[i]->SetFinding(model[i].shown ? level : 0, SafetyChecker::Tooltip(about));
+            QString tip = SafetyChecker::Tooltip(about);
+            const QString scaled = ScaledNote(model[i].adultDosage, m_model.age);
+            if (!scaled.isEmpty())
+                tip = scaled + (tip.isEmpty() ? QString() : QStringLiteral("\n") + tip);
+            (*tiles)[i]->SetFinding(model[i].shown ? level : 0, tip);
+            (*tiles)[i]->SetScaled(model[i].shown && !scaled.isEmpty());
         }
     }
 }
@@ -474,11 +481,13 @@ void TPreFrm::Refresh()
 QList<Finding> TPreFrm::Findings(bool withEditor1) const
 {
     QList<SafetyHerb> herbs;
+    const ScaledDoses scaled1 = m_model.Scaled1();
     for (const HerbItem &h : m_model.Items1())
-        herbs.append({h.id, h.name, h.dosage, QStringLiteral("1")});
+        herbs.append({h.id, h.name, h.dosage, QStringLiteral("1"), scaled1.value(h.id).adult});
     if (tab2Shown()) {
+        const ScaledDoses scaled2 = m_model.Scaled2();
         for (const HerbItem &h : m_model.Items2())
-            herbs.append({h.id, h.name, h.dosage, QStringLiteral("2")});
+            herbs.append({h.id, h.name, h.dosage, QStringLiteral("2"), scaled2.value(h.id).adult});
     }
     if (withEditor1) {
         for (const SafetyHerb &h : m_editor1.SafetyHerbs()) {
@@ -489,7 +498,7 @@ QList<Finding> TPreFrm::Findings(bool withEditor1) const
                 herbs.append(h);
         }
     }
-    return m_ctx.checker.Check(herbs, m_ctx.Visit());
+    return m_ctx.checker.Check(herbs, m_ctx.Visit(), m_ctx.Patient());
 }
 
 void TPreFrm::ShowDropped(const QStringList &dropped)
@@ -522,6 +531,7 @@ void TPreFrm::pnlSaveClick()
         m_editor1.Clear();
         m_editor1.SetUsage(usageOf(cbbDay, cbbUseway, cbbFQ, cbbRemark, cbbDecoctionRoom));
         m_editor1.SetHerbPre(list1, QStringLiteral("1"));
+        m_editor1.MarkScaled(m_model.Scaled1());
         m_editor1.CalaFee();
     }
     const QString list2 = tab2Shown() ? m_model.List2() : QString();
@@ -534,6 +544,7 @@ void TPreFrm::pnlSaveClick()
         m_editor2.Clear();
         m_editor2.SetUsage(u);
         m_editor2.SetHerbPre(list2, QStringLiteral("2"));
+        m_editor2.MarkScaled(m_model.Scaled2());
         m_editor2.CalaFee();
         if (showEditor2)
             showEditor2();
@@ -560,6 +571,7 @@ void TPreFrm::pnlHFClick()
     if (!m_ctx.gate.Pass(Findings(true), m_ctx.confirm))
         return;
     m_editor1.SetHerbPre(m_model.List1(), QStringLiteral("1"));
+    m_editor1.MarkScaled(m_model.Scaled1());
     m_editor1.CalaFee();
     if (frontEditor1)
         frontEditor1();

@@ -315,9 +315,18 @@ bool TPre_mfrm::ChkHerb() const
 QList<SafetyHerb> TPre_mfrm::SafetyHerbs() const
 {
     QList<SafetyHerb> herbs;
-    for (const HerbItem &h : m_rx.Items())
-        herbs.append({h.id, h.name, h.dosage, m_rx.number()});
+    for (int i = 0; i < HerbRx::kLines; ++i) {
+        const HerbLine &l = m_rx.line(i);
+        if (l.hasHerb())
+            herbs.append({l.id, l.name, l.dosage, m_rx.number(), l.adultDosage});
+    }
     return herbs;
+}
+
+void TPre_mfrm::MarkScaled(const ScaledDoses &scaled)
+{
+    m_rx.MarkScaled(scaled);
+    emit herbsChanged();
 }
 
 void TPre_mfrm::ShowFindings(const QList<Finding> &all)
@@ -339,6 +348,11 @@ void TPre_mfrm::ShowFindings(const QList<Finding> &all)
                 shown.append(f);
         }
         QString tip = SafetyChecker::Tooltip(shown);
+        const QString scaled = ScaledNote(h.adultDosage, m_ctx.Age());
+        if (!scaled.isEmpty()) {
+            tip = scaled + (tip.isEmpty() ? QString() : QStringLiteral("\n") + tip);
+            note = note.isEmpty() ? QStringLiteral("儿量") : note + QStringLiteral(" 儿量");
+        }
         int level = shown.isEmpty() ? (note.isEmpty() ? 0 : 1)
                                     : (SafetyChecker::Worst(shown) == Finding::Level::Warning ? 3 : 2);
         if (HerbRx::IsHeavyDose(h.dosage)) {

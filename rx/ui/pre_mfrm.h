@@ -55,6 +55,8 @@ public:
     void Clear();
     // Adds a herb list text; herbs that found no line are named in a message.
     rx::HerbAddReport SetHerbPre(const QString &list, const QString &number);
+    // Marks the lines applied for a child with the scaled share of the formula's dose.
+    void MarkScaled(const rx::ScaledDoses &scaled);
     // Loads a stored order record text (after Clear); vanished herbs keep a
     // placeholder line and are named in a message.
     void SetHerbRcd(const QString &record);

@@ -4,11 +4,16 @@
 #include "app/core/app_env.h"
 #include "app/core/question_box.h"
 #include "app/ui/dock_host.h"
+#include "app/ui/chrome.h"
+#include "app/ui/dark_sheet.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/patient_bar.h"
 #include "app/ui/pr_tab_bar.h"
 #include "app/ui/tpanel.h"
 #include "data/db/set_ini.h"
+#include "data/text/clock.h"
 #include "rx/core/catalogue.h"
+#include "rx/core/herb_list.h"
 #include "rx/core/rx_data.h"
 #include "rx/ui/cf_frm.h"
 #include "rx/ui/ope_mfrm.h"
@@ -16,10 +21,10 @@
 #include "rx/ui/pre_frm.h"
 #include "rx/ui/pre_mfrm.h"
 
+#include <QCheckBox>
 #include <QEvent>
-#include "app/ui/chrome.h"
-#include "app/ui/dark_sheet.h"
-
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -52,15 +57,47 @@ private:
 
 } // namespace
 
-bool AskSafety(QWidget *parent, const QString &text)
+bool AskSafety(QWidget *parent, const QString &text, QString *reason)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("用药提示"), text, QMessageBox::NoButton, parent);
     box.setStyleSheet(DarkWidgetSheet());
+    box.setObjectName(QStringLiteral("safetyBox"));
     QPushButton *use = box.addButton(QStringLiteral("仍然使用"), QMessageBox::AcceptRole);
+    use->setObjectName(QStringLiteral("btnUse"));
     QPushButton *back = box.addButton(QStringLiteral("返回修改"), QMessageBox::RejectRole);
+    back->setObjectName(QStringLiteral("btnBack"));
     box.setDefaultButton(back);
+    // A dose above the maximum: the reason printed on the sheet.
+    QLineEdit *why = nullptr;
+    if (text.contains(ReasonRequest())) {
+        why = new QLineEdit(&box);
+        why->setObjectName(QStringLiteral("edtReason"));
+        why->setPlaceholderText(QStringLiteral("超量理由"));
+        why->setMaxLength(60);
+        if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+            grid->addWidget(why, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    // A woman of child-bearing age: "仍然使用" only once the doctor has answered
+    // that she is not pregnant.
+    QCheckBox *notPregnant = nullptr;
+    if (text.contains(PregnancyQuestion())) {
+        notPregnant = new QCheckBox(QStringLiteral("已询问：患者未怀孕"), &box);
+        notPregnant->setObjectName(QStringLiteral("chkNotPregnant"));
+        box.setCheckBox(notPregnant);
+    }
+    const auto allowUse = [use, why, notPregnant] {
+        use->setEnabled((!why || !why->text().trimmed().isEmpty()) && (!notPregnant || notPregnant->isChecked()));
+    };
+    if (why)
+        QObject::connect(why, &QLineEdit::textChanged, use, allowUse);
+    if (notPregnant)
+        QObject::connect(notPregnant, &QCheckBox::toggled, use, allowUse);
+    allowUse();
     box.exec();
-    return box.clickedButton() == use;
+    const bool used = box.clickedButton() == use;
+    if (reason)
+        *reason = used && why ? SafeRecordText(why->text().trimmed()) : QString();
+    return used;
 }
 
 RxPanels::RxPanels(TMainWinFrm &mw)
@@ -84,7 +121,12 @@ RxPanels::RxPanels(TMainWinFrm &mw)
         }
         return QString();
     });
-    ctx.confirm = [&mw](const QString &text) { return AskSafety(&mw, text); };
+    ctx.confirm = [this, &mw](const QString &text) { return AskSafety(&mw, text, &m_reason); };
+    ctx.gate.reason = [this] { return m_reason; };
+    ctx.patient = [&mw] { return PatientFacts{mw.PatAge(), mw.PatGender()}; };
+    ctx.gate.userId = [&mw] { return mw.UserId; };
+    ctx.gate.userName = [&mw] { return mw.UserName; };
+    ctx.gate.now = [&mw] { return mw.env().clock ? mw.env().clock->now() : QDateTime::currentDateTime(); };
 
     Pre_mfrm1 = new TPre_mfrm(ctx);
     Pre_mfrm1->setObjectName(QStringLiteral("Pre_mfrm1"));
@@ -161,6 +203,9 @@ void RxPanels::Wire()
     connect(CFFrm, &TCFFrm::printClicked, &mw, [&mw] { emit mw.printRequested(3); });
     connect(&mw, &TMainWinFrm::visitCleared, this, &RxPanels::ClearAll);
     connect(&mw, &TMainWinFrm::patientChanged, this, [this] { ctx.gate.Reset(); });
+    // A child's doses and the pregnancy question follow the patient's age and sex.
+    for (QLineEdit *box : {mw.pnlPatInfo->edtAge, mw.pnlPatInfo->edtGender})
+        connect(box, &QLineEdit::textChanged, this, &RxPanels::RefreshSafety);
     connect(&mw, &TMainWinFrm::prTabActivated, this, [this](int tab) {
         OpeTreeFrm->setVisible(tab == 4);
         if (tab == 4) {
@@ -180,7 +225,13 @@ QList<Finding> RxPanels::Findings() const
     QList<SafetyHerb> herbs = Pre_mfrm1->SafetyHerbs();
     if (Editor2InUse())
         herbs += Pre_mfrm2->SafetyHerbs();
-    return ctx.checker.Check(herbs, ctx.Visit());
+    // The patent medicines' own cautions (pregnancy, toxic ingredients) with the herbs.
+    for (int r = 0; r < PatentRx::kRows; ++r) {
+        const PatentRow &row = CFFrm->model().row(r);
+        if (row.holds() && !row.id.isEmpty())
+            herbs.append({row.id, row.name, row.dosage, QStringLiteral("3"), QString()});
+    }
+    return ctx.checker.Check(herbs, ctx.Visit(), ctx.Patient());
 }
 
 void RxPanels::RefreshSafety()

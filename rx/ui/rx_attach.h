@@ -63,6 +63,7 @@ private:
 
     TMainWinFrm &m_mw;
     std::unique_ptr<rx::RxData> m_data;
+    QString m_reason; // the 超量 reason of the last confirmation
 };
 
 // Creates the prescription panels, docks them into the main window and
@@ -71,7 +72,9 @@ RxPanels *AttachPrescriptions(TMainWinFrm &mw);
 // The panels attached to this main window, or null.
 RxPanels *Prescriptions(TMainWinFrm &mw);
 
-// The confirmation of the safety findings with "仍然使用" and "返回修改".
-bool AskSafety(QWidget *parent, const QString &text);
+// The confirmation box: "仍然使用" / "返回修改". When the text asks for it, "仍然使用"
+// waits for a reason for a dose above the maximum (written into *reason) and for
+// the answer that the patient is not pregnant.
+bool AskSafety(QWidget *parent, const QString &text, QString *reason = nullptr);
 
 } // namespace hs

@@ -35,7 +35,7 @@ protected:
                 "CREATE TABLE tcm.herb_shop (shopId INTEGER NOT NULL, Id INTEGER, name TEXT, "
                 "pinyin TEXT, price NUMERIC(14, 4), Unit TEXT, bigUnit TEXT, dosage TEXT, "
                 "useway TEXT, classid INTEGER, sbf TEXT, toxicity TEXT, taboo TEXT, "
-                "flag INTEGER, strLen INTEGER, maxDosage NUMERIC(10, 2))",
+                "flag INTEGER, strLen INTEGER, maxDosage NUMERIC(10, 2), pregnancy TEXT)",
                 "CREATE TABLE tcm.ope_shop (shopId INTEGER NOT NULL, OpeId INTEGER, name TEXT, "
                 "Pinyin TEXT, price NUMERIC(14, 4), disPrice NUMERIC(14, 4), disDt1 TIMESTAMP, "
                 "disDt2 TIMESTAMP, class TEXT, useway TEXT, ids TEXT, strLen INTEGER)" }) {

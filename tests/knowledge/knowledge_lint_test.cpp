@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <iostream>
+
 using namespace hs::knowledge_test;
 
 namespace {
@@ -477,6 +479,18 @@ TEST_F(KnowledgeLint, ShippedDosesStayWithinTheMaximum)
             maxById.insert(shop.cell(r, QStringLiteral("Id")), shop.cell(r, QStringLiteral("maxDosage")).toDouble());
     }
     ASSERT_FALSE(maxById.isEmpty());
+    // Pieces without the Pharmacopoeia's range are left empty rather than guessed: named
+    // here as a warning, not a failure.
+    QStringList withoutMax;
+    for (int r = 0; r < shop.rows.size(); ++r) {
+        if (shop.cell(r, QStringLiteral("shopId")) == u"1" && shop.cell(r, QStringLiteral("classid")) == u"1"
+            && shop.cell(r, QStringLiteral("maxDosage")).isEmpty())
+            withoutMax.append(shop.cell(r, QStringLiteral("name")));
+    }
+    if (!withoutMax.isEmpty())
+        std::cout << "warning: " << withoutMax.size() << " herbal pieces have no maximum dose yet (safety.txt): "
+                  << withoutMax.mid(0, 12).join(u'、').toStdString() << (withoutMax.size() > 12 ? " ..." : "")
+                  << std::endl;
     QList<DoseLine> lines;
     auto add = [&lines](const QString &where, const QString &list, const QString &note) {
         for (const QString &item : list.split(u'|', Qt::SkipEmptyParts)) {
@@ -540,8 +554,9 @@ TEST(DoseLint, FailsOnALineAboveTheMaximumWithoutAReason)
     for (const Case &c : cases) {
         const QStringList faults = CheckDosesWithinMax({c.line}, max);
         EXPECT_EQ(faults.size(), c.fault ? 1 : 0) << c.line.where.toStdString();
-        if (c.fault && !faults.isEmpty())
+        if (c.fault && !faults.isEmpty()) {
             EXPECT_TRUE(faults.first().startsWith(c.line.where)) << faults.first().toStdString();
+        }
     }
 }
 

@@ -148,7 +148,7 @@ TEST(HerbRxTest, DisabledAndVanishedHerbsSurviveARestore)
     EXPECT_EQ(rx.CalaFee().Fen(), (15 * 5 + 9 * 80 + 10 * 35) * 7);
     // A disabled herb is not offered for new prescriptions.
     EXPECT_TRUE(SearchHerb(cat, {}, Q("JXT")).herbs.isEmpty());
-    EXPECT_EQ(SearchHerb(cat, {}, Q("GC")).herbs.size(), 1);
+    EXPECT_EQ(SearchHerb(cat, {}, Q("HH")).herbs.size(), 1);
 }
 
 TEST(HerbRxTest, OverflowAndDuplicatesAreReported)

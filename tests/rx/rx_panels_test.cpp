@@ -21,7 +21,12 @@
 #include "tests/rx/rx_fixture.h"
 #include "tests/support/click_under_point.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -67,6 +72,32 @@ private:
         return ok;
     }
 
+    // A click where a mouse would land: on the child under the control's centre.
+    static void clickAt(QWidget *control)
+    {
+        QWidget *top = control->window();
+        const QPoint inTop = control->mapTo(top, control->rect().center());
+        QWidget *target = top->childAt(inTop);
+        QVERIFY2(target, "nothing under the point");
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(top, inTop));
+    }
+
+    // Runs `answer` on the confirmation box once it is open (the box is modal).
+    void onSafetyBox(std::function<void(QMessageBox *)> answer)
+    {
+        auto *poll = new QTimer(this);
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, this, [poll, answer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            answer(box);
+        });
+        poll->start();
+    }
+
 private slots:
     void init()
     {
@@ -95,6 +126,8 @@ private slots:
         mw->setEnabled(true); // as after signing in
         QVERIFY(QTest::qWaitFor([&] { return fx->loads.calls[2] > 0; }));
         mw->LstHerbPrice = rx::test::DemoCatalogue();
+        mw->pnlPatInfo->edtAge->setText(QStringLiteral("40"));
+        mw->pnlPatInfo->edtGender->setText(QStringLiteral("男"));
         confirmations.clear();
         rx->ctx.confirm = [this](const QString &text) {
             confirmations.append(text);
@@ -272,6 +305,86 @@ private slots:
         QLineEdit *remark = ed->cbbRemark->lineEdit();
         QVERIFY2(remark->fontMetrics().horizontalAdvance(remark->text()) <= remark->width() - 2,
                  qPrintable(QString::number(remark->width())));
+    }
+
+    void childOfThreeGetsScaledMarkedLines()
+    {
+        mw->pnlPatInfo->edtAge->setText(QStringLiteral("3"));
+        FormulaOpen o;
+        o.synId = QStringLiteral("1");
+        o.synName = QStringLiteral("风寒束表证");
+        o.fromType = 0;
+        o.preName = QStringLiteral("麻黄汤");
+        o.gHerbIds = QStringLiteral("1,麻黄,9,g|2,桂枝,6,g|256,苦杏仁,6,g|305,炙甘草,3,g");
+        TPreFrm *p = rx->PreFrm;
+        p->OpenFormula(o);
+        QTRY_VERIFY(p->ArrHer[3]->isVisible());
+        const QStringList tiles{p->ArrHer[0]->edtDosage->text(), p->ArrHer[1]->edtDosage->text(),
+                                p->ArrHer[2]->edtDosage->text(), p->ArrHer[3]->edtDosage->text()};
+        QCOMPARE(tiles, (QStringList{QStringLiteral("4.5"), QStringLiteral("3"), QStringLiteral("3"),
+                                     QStringLiteral("1.5")}));
+        QVERIFY(p->ArrHer[0]->lblScaled->isVisibleTo(p->ArrHer[0]));
+        QVERIFY(p->ArrHer[0]->toolTip().contains(QStringLiteral("成人量9g，3岁（学龄前期）用成人量的1/2")));
+        clickAt(p->pnlSave);
+        QTRY_VERIFY(!p->isVisible());
+        // Only 苦杏仁's toxicity is asked; the scaled doses are no finding.
+        QCOMPARE(confirmations.size(), 1);
+        QVERIFY(!confirmations.first().contains(QStringLiteral("小儿用量")));
+        THerbModFra *line = rx->Pre_mfrm1->arrHerb[0];
+        QCOMPARE(line->edtDosage->text(), QStringLiteral("4.5"));
+        QVERIFY(line->lblNote->isVisibleTo(line));
+        QVERIFY(line->lblNote->text().contains(QStringLiteral("儿量")));
+        QVERIFY(line->toolTip().contains(QStringLiteral("成人量9g")));
+        QVERIFY(!line->lblWarn->isVisibleTo(line));
+        // The doctor types the adult dose back: the line warns.
+        line->edtDosage->selectAll();
+        QTest::keyClicks(line->edtDosage, QStringLiteral("9"));
+        QTRY_VERIFY(line->lblWarn->isVisibleTo(line));
+        QVERIFY(line->lblWarn->toolTip().contains(QStringLiteral("麻黄用量9g为成人量")));
+        QVERIFY(!line->lblNote->text().contains(QStringLiteral("儿量")));
+    }
+
+    void confirmationIsOrderedAndAsksAboutPregnancy()
+    {
+        mw->pnlPatInfo->edtAge->setText(QStringLiteral("30"));
+        mw->pnlPatInfo->edtGender->setText(QStringLiteral("女"));
+        rx->ctx.confirm = [this](const QString &text) { return AskSafety(mw.get(), text); };
+        rx->Pre_mfrm1->SetHerbPre(QStringLiteral("13,桃仁,9,g|14,莪术,9,g|304,甘草,6,g|94,甘遂,1,g"),
+                                  QStringLiteral("1"));
+        // Without a 妊娠 chip the forbidden herb is marked anyway.
+        THerbModFra *ezhu = rx->Pre_mfrm1->arrHerb[1];
+        QTRY_VERIFY(ezhu->lblWarn->isVisibleTo(ezhu));
+        QVERIFY(ezhu->lblWarn->toolTip().contains(QStringLiteral("孕妇禁用")));
+
+        QString shown;
+        bool useWasOff = false;
+        onSafetyBox([&](QMessageBox *box) {
+            shown = box->text();
+            auto *use = box->findChild<QPushButton *>(QStringLiteral("btnUse"));
+            auto *notPregnant = box->findChild<QCheckBox *>(QStringLiteral("chkNotPregnant"));
+            if (!use || !notPregnant) {
+                box->reject();
+                return;
+            }
+            useWasOff = !use->isEnabled();
+            clickAt(notPregnant);
+            clickAt(use);
+        });
+        QVERIFY(rx->ConfirmSafety());
+        QVERIFY(useWasOff);
+        const qsizetype pair = shown.indexOf(QStringLiteral("【十八反】甘草与甘遂"));
+        const qsizetype forbidden = shown.indexOf(QStringLiteral("【孕妇禁用】莪术"));
+        const qsizetype careful = shown.indexOf(QStringLiteral("【有毒】甘遂有毒"));
+        QVERIFY2(pair >= 0 && pair < forbidden && forbidden < careful, qPrintable(shown));
+        QVERIFY(shown.contains(QStringLiteral("是否怀孕")));
+        // Confirmed once: saving or printing does not ask again, and the override is kept.
+        rx->ctx.confirm = [](const QString &) {
+            qWarning("asked again");
+            return false;
+        };
+        QVERIFY(rx->ConfirmSafety());
+        QCOMPARE(rx->ctx.gate.overrides().size(), 3);
+        QCOMPARE(rx->ctx.gate.overrides().first().userName, QStringLiteral("李医生"));
     }
 
     void patentGridTotalAndHeader()

@@ -33,7 +33,7 @@ TEST_F(Safety, PairAcrossEditorsIsMarkedAndAskedOnce)
     const QList<SafetyHerb> herbs{{Q("304"), Q("甘草"), Q("6"), Q("1")},
                                   {Q("94"), Q("甘遂"), Q("1"), Q("2")}};
     const QList<Finding> all = checker.Check(herbs, visit);
-    ASSERT_EQ(Texts(all), (QStringList{Q("甘草与甘遂相反相畏（十八反/十九畏）"), Q("甘遂有毒")}));
+    ASSERT_EQ(Texts(all), (QStringList{Q("甘草与甘遂相反（十八反）"), Q("甘遂有毒")}));
     EXPECT_EQ(SafetyChecker::Worst(SafetyChecker::About(all, Q("304"))), Finding::Level::Warning);
 
     SafetyGate gate;
@@ -47,8 +47,8 @@ TEST_F(Safety, PairAcrossEditorsIsMarkedAndAskedOnce)
     EXPECT_TRUE(gate.Pass(all, useAnyway));
     EXPECT_TRUE(gate.Pass(all, useAnyway)); // the same findings: not asked again
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(text.contains(Q("1. 甘草与甘遂")));
-    EXPECT_TRUE(text.contains(Q("2. 甘遂有毒")));
+    EXPECT_TRUE(text.contains(Q("1. 【十八反】甘草与甘遂")));
+    EXPECT_TRUE(text.contains(Q("2. 【有毒】甘遂有毒")));
     // "返回修改" stops; a new finding asks again.
     SafetyGate other;
     EXPECT_FALSE(other.Pass(all, [](const QString &) { return false; }));
@@ -59,7 +59,7 @@ TEST_F(Safety, ClassicalPairWarnsButApplies)
     // 海藻玉壶汤 holds 海藻 and 甘草 on purpose.
     const QList<SafetyHerb> herbs{{Q("251"), Q("海藻"), Q("6")}, {Q("304"), Q("甘草"), Q("6")}};
     const QList<Finding> all = checker.Check(herbs, visit);
-    EXPECT_EQ(Texts(all), QStringList{Q("海藻与甘草相反相畏（十八反/十九畏）")});
+    EXPECT_EQ(Texts(all), QStringList{Q("海藻与甘草相反（十八反）")});
     SafetyGate gate;
     EXPECT_TRUE(gate.Pass(all, [](const QString &) { return true; }));
 }

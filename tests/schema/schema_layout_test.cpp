@@ -30,7 +30,8 @@ const QMap<QString, QString> &expectedTables()
             "symids prcontent fee:d returnphone wrdate:t" },
         { "tcm.herb_shop",
             "aid:i shopid:i id:i type:i name pinyin price:d unit bigunit dosage useway "
-            "spec stock:d classid:i sbf toxicity taboo supplier flag:i strlen:i maxdosage:d" },
+            "spec stock:d classid:i sbf toxicity taboo supplier flag:i strlen:i maxdosage:d pregnancy" },
+        { "tcm.visit_override", "id:i shopid:i outpatnum confirmedat:t userid username finding" },
         { "tcm.ope_shop",
             "shopid:i opeid:i name pinyin price:d disprice:d disdt1:t disdt2:t times:i "
             "class useway ids strlen:i" },

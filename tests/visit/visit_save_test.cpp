@@ -1,4 +1,6 @@
 #include "app/core/visit_save.h"
+#include "data/db/dmserver.h"
+#include "data/db/sql_dialect.h"
 #include "consult/record/patent_record.h"
 #include "consult/record/visit_record.h"
 #include "data/text/clock.h"
@@ -234,6 +236,40 @@ TEST_P(VisitSave, RestoringReadsOnlyThisClinicsVisitAndRefusesADamagedOne)
     ASSERT_EQ(t->sink.messages.size(), 1);
     EXPECT_TRUE(t->sink.messages.at(0).text.contains(QStringLiteral("0,x1,3,0")));
     EXPECT_EQ(str(v.row.outpatNum), "untouched");
+}
+
+TEST_P(VisitSave, ConfirmedSafetyFindingsAreKeptWithTheVisit)
+{
+    const QString number = t->registerVisit(kShop, kPatient, clock.now());
+    VisitSaveInput in = inputOf(selection(), firstOrders());
+    in.outpatNum = number;
+    const QDateTime at(QDate(2026, 12, 15), QTime(9, 30));
+    QList<VisitOverride> pending {
+        { at, QStringLiteral("3"), QStringLiteral("李医生"), QStringLiteral("【十八反】甘草与甘遂相反（十八反）") },
+        { at.addSecs(60), QStringLiteral("3"), QStringLiteral("李医生"),
+            QStringLiteral("【超过最大量】制川乌用量6g超过最大量3g；理由：寒湿痹痛日久") },
+    };
+    qsizetype stored = 0;
+    in.pendingOverrides = [&] { return pending; };
+    in.overridesStored = [&](qsizetype n) {
+        stored += n;
+        pending.remove(0, n);
+    };
+    ASSERT_TRUE(save(in).saved());
+    ASSERT_TRUE(save(in).saved()); // saved again: nothing is stored twice
+    EXPECT_EQ(stored, 2);
+    QSqlQuery *q = t->db().GetDB(
+        SqlStatement("SELECT userId, userName, finding, confirmedAt FROM tcm.visit_override "
+                     "WHERE shopId = :shopId AND outpatNum = :n ORDER BY id")
+            .bind(QStringLiteral(":shopId"), idValue(kShop))
+            .bind(QStringLiteral(":n"), number),
+        true);
+    ASSERT_NE(q, nullptr);
+    QStringList found;
+    while (q->next())
+        found.append(q->value(1).toString() + u'|' + q->value(2).toString());
+    EXPECT_EQ(found, (QStringList { QStringLiteral("李医生|【十八反】甘草与甘遂相反（十八反）"),
+                         QStringLiteral("李医生|【超过最大量】制川乌用量6g超过最大量3g；理由：寒湿痹痛日久") }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, VisitSave, ::testing::ValuesIn(allBackends()),
