@@ -3,6 +3,7 @@
 #include "app/ui/lit_search_box.h"
 #include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/patient_bar.h"
 #include "app/ui/screenshots.h"
 #include "app/ui/pr_tab_bar.h"
 #include "app/ui/tpanel.h"
@@ -107,6 +108,28 @@ bool RxScreenshots(TMainWinFrm &mw, const QDir &dir)
     mw.ActivatePrTab(mw.pnlPrBar->pnlPr4);
     settle(500);
     ok &= save(&mw, dir, QStringLiteral("rx_order.png"));
+
+    // A child of three: the formula's doses are the child's share, each tile and
+    // line marked "儿".
+    {
+        const QString age = mw.PatAge();
+        mw.pnlPatInfo->edtAge->setText(QStringLiteral("3"));
+        FormulaOpen o;
+        o.synId = QStringLiteral("0");
+        o.synName = QStringLiteral("风寒束表证");
+        o.fromType = 0;
+        o.preName = QStringLiteral("麻黄汤");
+        o.gHerbIds = QStringLiteral("1,麻黄,9,g|2,桂枝,6,g|256,苦杏仁,6,g|305,炙甘草,3,g");
+        mw.ActivatePrTab(mw.pnlPrBar->pnlPR1);
+        rx->PreFrm->OpenFormula(o);
+        settle(400);
+        ok &= save(rx->PreFrm, dir, QStringLiteral("rx_formula_child.png"));
+        rx->PreFrm->pnlSaveClick();
+        settle(200);
+        ok &= save(&mw, dir, QStringLiteral("rx_editor_child.png"));
+        rx->Pre_mfrm1->Clear();
+        mw.pnlPatInfo->edtAge->setText(age);
+    }
     rx->ctx.confirm = confirm;
     return ok;
 }
