@@ -109,6 +109,7 @@ bool VisitActions::Save()
     const VisitSaveResult result = SaveVisit(*env.db, *env.sink, *env.clock, in);
     if (result.saved() && result.outpatNum != m_mw.outpatNum) {
         m_mw.outpatNum = result.outpatNum;
+        m_rx.KeepConfirmations();
         emit m_mw.patientChanged();
     }
     return result.saved();

@@ -202,7 +202,13 @@ void RxPanels::Wire()
     connect(CFFrm, &TCFFrm::saveClicked, &mw, &TMainWinFrm::imgBtnCompClick);
     connect(CFFrm, &TCFFrm::printClicked, &mw, [&mw] { emit mw.printRequested(3); });
     connect(&mw, &TMainWinFrm::visitCleared, this, &RxPanels::ClearAll);
-    connect(&mw, &TMainWinFrm::patientChanged, this, [this] { ctx.gate.Reset(); });
+    connect(&mw, &TMainWinFrm::patientChanged, this, [this] {
+        // The save that numbers a new visit keeps what was confirmed for its prescription.
+        if (m_keepConfirmations)
+            m_keepConfirmations = false;
+        else
+            ctx.gate.Reset();
+    });
     // A child's doses and the pregnancy question follow the patient's age and sex.
     for (QLineEdit *box : {mw.pnlPatInfo->edtAge, mw.pnlPatInfo->edtGender})
         connect(box, &QLineEdit::textChanged, this, &RxPanels::RefreshSafety);

@@ -49,10 +49,13 @@ public:
     void SetVisitSymptoms(rx::VisitSymptomsFn fn) { ctx.symptoms = std::move(fn); }
     // Editor 2 counts while its tab header is shown or it holds herbs.
     bool Editor2InUse() const;
-    // Every finding over the herbs of editors 1 and 2 and the visit's chips.
+    // Every finding over the herbs of editors 1 and 2, the patent medicines and the visit's chips.
     QList<rx::Finding> Findings() const;
     // True when saving or printing may go on (asks at most once per findings).
     bool ConfirmSafety();
+    // The visit save gave this prescription's visit its number: the next
+    // patientChanged keeps the confirmations (printing does not ask again).
+    void KeepConfirmations() { m_keepConfirmations = true; }
     // Total of the herbal prescriptions and the treatment order, exact.
     rx::Money VisitFee() const;
     void ClearAll();
@@ -64,6 +67,7 @@ private:
     TMainWinFrm &m_mw;
     std::unique_ptr<rx::RxData> m_data;
     QString m_reason; // the 超量 reason of the last confirmation
+    bool m_keepConfirmations = false;
 };
 
 // Creates the prescription panels, docks them into the main window and
