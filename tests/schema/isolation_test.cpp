@@ -240,7 +240,8 @@ TEST_F(Isolation, UpgradeBringsAServerOfTheEarlierVersionToTheAccountFunctionsAn
              "DROP CONSTRAINT fk_his_reg_a_doctor",
              "DROP INDEX tcm.ux_pat_shop_id", "DROP INDEX tcm.ux_user_shop_id",
              "DROP FUNCTION tcm.hs_login_taken(text)", "DROP FUNCTION tcm.hs_reads_passwords()",
-             "DELETE FROM tcm.hs_schema_version WHERE version = 5" })
+             "DROP TABLE tcm.visit_override", "ALTER TABLE tcm.herb_shop DROP COLUMN pregnancy",
+             "DELETE FROM tcm.hs_schema_version WHERE version IN (5, 6)" })
         ASSERT_GE(admin->exec(sql), 0) << sql << str(admin->error());
     const QString visit = "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId) VALUES (?, ?, ?)";
     ASSERT_EQ(admin->exec(visit, { "old1", a, 987654 }), 1) << str(admin->error());
@@ -248,7 +249,7 @@ TEST_F(Isolation, UpgradeBringsAServerOfTheEarlierVersionToTheAccountFunctionsAn
     QStringList report;
     QString error;
     ASSERT_TRUE(upgradeInstallation(inst->settings(), &report, &error)) << str(error);
-    EXPECT_TRUE(report.contains("tcm: 4 -> 5")) << str(report.join(", "));
+    EXPECT_TRUE(report.contains("tcm: 4 -> 6")) << str(report.join(", "));
     // The old visit stays; new ones keep to the clinic's own patients.
     EXPECT_EQ(admin->value("SELECT COUNT(*) FROM tcm.his_reg_a WHERE outpatNum = 'old1'").toInt(), 1);
     EXPECT_EQ(admin->exec(visit, { "new1", a, 987654 }), -1);
@@ -256,6 +257,17 @@ TEST_F(Isolation, UpgradeBringsAServerOfTheEarlierVersionToTheAccountFunctionsAn
     Session again(inst->settings(), inst->result().demo->dbLogin, inst->result().demo->dbPassword);
     EXPECT_EQ(again.value("SELECT tcm.hs_login_taken(?)", { inst->result().demo->userId }).toBool(),
         true) << str(again.error());
+}
+
+TEST_F(Isolation, ConfirmedSafetyFindingsStayWithTheirClinic)
+{
+    const QString row = "INSERT INTO tcm.visit_override (shopId, outpatNum, confirmedAt, userName, "
+                        "finding) VALUES (?, ?, LOCALTIMESTAMP, '医生', '【十八反】甘草与甘遂相反（十八反）')";
+    ASSERT_EQ(admin->exec(row, { a, "va" }), 1) << str(admin->error());
+    ASSERT_EQ(admin->exec(row, { b, "vb" }), 1) << str(admin->error());
+    EXPECT_EQ(clinicA->value("SELECT COUNT(*) FROM tcm.visit_override").toInt(), 1) << str(clinicA->error());
+    EXPECT_EQ(clinicA->exec(row, { b, "vx" }), -1);
+    EXPECT_EQ(clinicA->exec(row, { a, "va2" }), 1) << str(clinicA->error());
 }
 
 TEST_F(Isolation, PasswordsAreReachedOnlyThroughTheSignInFunctions)
