@@ -4,6 +4,7 @@
 #include "app/ui/lit_search_box.h"
 #include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
+#include "app/ui/patient_bar.h"
 #include "app/ui/pr_tab_bar.h"
 #include "app/ui/tclick_label.h"
 #include "app/ui/tpanel.h"

@@ -119,6 +119,7 @@ protected:
                      "INSERT INTO tcm.herb_shop (shopId, Id, name) VALUES (%1, 900001, '甘草')",
                      "INSERT INTO tcm.ope_shop (shopId, OpeId, name) VALUES (%1, 1, '针刺')",
                      "INSERT INTO img.img_bs (shopid, img) VALUES (%1, 'x')",
+                     "INSERT INTO tcm.visit_override (shopId, outpatNum, finding) VALUES (%1, 'n%1', 'x')",
                      "INSERT INTO " + archive + ".his_reg_a (outpatNum, shopId) VALUES ('o%1', %1)",
                  }) {
                 ASSERT_GE(admin->exec(QString(sql).arg(n)), 0) << str(sql) << str(admin->error());
@@ -152,6 +153,7 @@ TEST_F(Isolation, AClinicReachesNoRowOfAnotherInAnyTableWithAClinicId)
         { "tcm.his_reg_a", "id", "outpatNum:'new'" },
         { "tcm.herb_shop", "aid", "" },
         { "tcm.ope_shop", "", "" },
+        { "tcm.visit_override", "id", "outpatNum:'new'" },
         { "img.img_bs", "", "" },
         { archive + ".his_reg_a", "id", "outpatNum:'new'" },
     };

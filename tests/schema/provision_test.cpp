@@ -255,7 +255,7 @@ TEST_P(Provision, StatsCountsEveryTable)
         byName.insert(c.place + QLatin1Char('.') + c.table.toLower(), c.rows);
     // The central database also has the map of the clinics' database logins.
     const bool central = inst->settings().backend == InstallSettings::Backend::Postgres;
-    EXPECT_EQ(byName.size(), central ? 29 : 28);
+    EXPECT_EQ(byName.size(), central ? 30 : 29);
     if (central) {
         EXPECT_EQ(byName.value(QStringLiteral("tcm.hs_clinic_role")), 1); // the demo clinic
     }

@@ -11,9 +11,9 @@ CREATE TABLE visit_override (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     shopId INTEGER NOT NULL,
     outpatNum TEXT NOT NULL,
-    confirmedAt TIMESTAMP NOT NULL,
+    confirmedAt TIMESTAMP NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')),
     userId TEXT,
     userName TEXT,
-    finding TEXT NOT NULL
+    finding TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX ix_visit_override_shop_visit ON visit_override (shopId, outpatNum);
