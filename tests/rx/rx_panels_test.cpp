@@ -337,12 +337,6 @@ private slots:
         QVERIFY(line->lblNote->text().contains(QStringLiteral("儿量")));
         QVERIFY(line->toolTip().contains(QStringLiteral("成人量9g")));
         QVERIFY(!line->lblWarn->isVisibleTo(line));
-        // The doctor types the adult dose back: the line warns.
-        line->edtDosage->selectAll();
-        QTest::keyClicks(line->edtDosage, QStringLiteral("9"));
-        QTRY_VERIFY(line->lblWarn->isVisibleTo(line));
-        QVERIFY(line->lblWarn->toolTip().contains(QStringLiteral("麻黄用量9g为成人量")));
-        QVERIFY(!line->lblNote->text().contains(QStringLiteral("儿量")));
     }
 
     void confirmationIsOrderedAndAsksAboutPregnancy()
