@@ -267,7 +267,9 @@ TEST_F(Isolation, ConfirmedSafetyFindingsStayWithTheirClinic)
                         "finding) VALUES (?, ?, LOCALTIMESTAMP, '医生', '【十八反】甘草与甘遂相反（十八反）')";
     ASSERT_EQ(admin->exec(row, { a, "va" }), 1) << str(admin->error());
     ASSERT_EQ(admin->exec(row, { b, "vb" }), 1) << str(admin->error());
-    EXPECT_EQ(clinicA->value("SELECT COUNT(*) FROM tcm.visit_override").toInt(), 1) << str(clinicA->error());
+    // Each clinic also holds the fixture's own row: A sees its two, none of B's.
+    EXPECT_EQ(clinicA->value("SELECT COUNT(*) FROM tcm.visit_override").toInt(), 2) << str(clinicA->error());
+    EXPECT_EQ(clinicA->value("SELECT COUNT(*) FROM tcm.visit_override WHERE shopId = ?", { b }).toInt(), 0);
     EXPECT_EQ(clinicA->exec(row, { b, "vx" }), -1);
     EXPECT_EQ(clinicA->exec(row, { a, "va2" }), 1) << str(clinicA->error());
 }
