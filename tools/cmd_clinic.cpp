@@ -4,11 +4,10 @@
 #include "tools/admin_options.h"
 
 #include "data/schema/central_access.h"
+#include "data/schema/new_clinic.h"
 #include "data/schema/place_db.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QRegularExpression>
 
 namespace {
 
@@ -25,31 +24,52 @@ void printLogin(const hs::DatabaseLogin &login)
             .arg(login.login));
 }
 
-// A new clinic row (as the owner); returns its id or 0.
-int addClinic(const hs::InstallSettings &s, const QStringList &values, QString *error)
+// A new clinic as a sign-up makes it (as the owner): its row, its first
+// account and the template clinic's catalogue.
+bool addClinic(const hs::InstallSettings &s, const hs::NewClinic &clinic, hs::DemoAccount *account,
+    QString *error)
 {
-    const QString name = QStringLiteral("hs_clinic_add");
-    int id = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        hs::configureServerConnection(db, s, s.database);
-        if (!db.open()) {
-            *error = hs::unreachableServerText(s, db.lastError());
-        } else {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO tcm.shop (name, contactName, tel, address) "
-                                     "VALUES (?, ?, ?, ?) RETURNING id"));
-            for (const QString &v : values)
-                q.addBindValue(v);
-            if (q.exec() && q.next())
-                id = q.value(0).toInt();
-            else
-                *error = hs::sqlErrorText(q.lastError());
-        }
-        db.close();
+    hs::PlaceDb tcm(s, QStringLiteral("tcm"));
+    return tcm.open(hs::PlaceDb::Mode::Existing, error)
+        && hs::CreateClinic(tcm, clinic, account, error);
+}
+
+// The administrator's limits (tcm.hs_setting): shown, and changed where given.
+int runLimits(const QCommandLineParser &p, const hs::InstallSettings &s)
+{
+    hs::ServerLimits limits;
+    QString error;
+    if (!hs::readServerLimits(s, &limits, &error)) {
+        err(QStringLiteral("clinic limits: ") + error);
+        return 1;
     }
-    QSqlDatabase::removeDatabase(name);
-    return id;
+    bool changed = false;
+    const std::pair<const char *, int *> given[] = {
+        { "connections", &limits.clinicConnections },
+        { "signup-connections", &limits.signUpConnections },
+        { "signups-per-hour", &limits.signUpsPerHour },
+    };
+    for (const auto &[option, value] : given) {
+        if (!p.isSet(QLatin1String(option)))
+            continue;
+        bool ok = false;
+        const int v = p.value(QLatin1String(option)).toInt(&ok);
+        if (!ok || v < 1 || v > 1000) {
+            err(QStringLiteral("clinic limits: --%1 takes a number from 1 to 1000")
+                    .arg(QLatin1String(option)));
+            return 2;
+        }
+        *value = v;
+        changed = true;
+    }
+    if (changed && !hs::writeServerLimits(s, limits, &error)) {
+        err(QStringLiteral("clinic limits: ") + error);
+        return 1;
+    }
+    out(QStringLiteral("Sessions per clinic login:   %1").arg(limits.clinicConnections));
+    out(QStringLiteral("Sessions of the sign-up login: %1").arg(limits.signUpConnections));
+    out(QStringLiteral("Sign-ups per hour:            %1").arg(limits.signUpsPerHour));
+    return 0;
 }
 
 int runClinic(const QStringList &args)
@@ -58,10 +78,13 @@ int runClinic(const QStringList &args)
     p.setApplicationDescription(QStringLiteral(
         "Clinics on the central database, each with a database login of its own that reaches "
         "only its own rows.\n"
-        "  clinic add --name NAME [--contact NAME] [--tel TEL] [--address TEXT]\n"
-        "      a new clinic and its login\n"
+        "  clinic add --name NAME --tel TEL [--contact NAME] [--address TEXT]\n"
+        "      a new clinic with its first account (login: TEL), the template's\n"
+        "      catalogue and its database login\n"
         "  clinic role --shop ID    the login of an existing clinic (a new password)\n"
-        "  clinic signup-role       the sign-up login (may only sign new clinics up)"));
+        "  clinic signup-role       the sign-up login (may only sign new clinics up)\n"
+        "  clinic limits [--connections N] [--signup-connections N] [--signups-per-hour N]\n"
+        "      sessions per clinic login and of the sign-up login, sign-ups per hour"));
     p.addHelpOption();
     p.addOptions({
         hs::admin::programDirOption(),
@@ -70,14 +93,20 @@ int runClinic(const QStringList &args)
         { QStringLiteral("tel"), QStringLiteral("Contact phone."), QStringLiteral("TEL") },
         { QStringLiteral("address"), QStringLiteral("Address."), QStringLiteral("TEXT") },
         { QStringLiteral("shop"), QStringLiteral("Clinic id."), QStringLiteral("ID") },
+        { QStringLiteral("connections"), QStringLiteral("Sessions one clinic login may hold."),
+            QStringLiteral("N") },
+        { QStringLiteral("signup-connections"),
+            QStringLiteral("Sessions the sign-up login may hold."), QStringLiteral("N") },
+        { QStringLiteral("signups-per-hour"),
+            QStringLiteral("New clinics the server signs up in one hour."), QStringLiteral("N") },
     });
-    p.addPositionalArgument(QStringLiteral("action"), QStringLiteral("add, role or signup-role"));
+    p.addPositionalArgument(QStringLiteral("action"), QStringLiteral("add, role, signup-role or limits"));
     if (const auto done = hs::admin::parseArguments(
             p, QStringLiteral("clinic"), args, hs::admin::Positional::Own))
         return *done;
     const QStringList pos = p.positionalArguments();
     if (pos.size() != 1) {
-        err(QStringLiteral("clinic: name one action: add, role or signup-role"));
+        err(QStringLiteral("clinic: name one action: add, role, signup-role or limits"));
         return 2;
     }
     hs::InstallSettings s;
@@ -92,20 +121,34 @@ int runClinic(const QStringList &args)
     hs::DatabaseLogin login;
     const QString action = pos.first();
     if (action == QLatin1String("add")) {
-        const QString name = p.value(QStringLiteral("name")).trimmed();
-        if (name.isEmpty()) {
-            err(QStringLiteral("clinic add: --name is required"));
+        hs::NewClinic clinic { p.value(QStringLiteral("name")).trimmed(),
+            p.value(QStringLiteral("contact")).trimmed(), p.value(QStringLiteral("tel")).trimmed(),
+            p.value(QStringLiteral("address")).trimmed() };
+        if (clinic.name.isEmpty() || clinic.name.size() > 20) {
+            err(QStringLiteral("clinic add: --name takes the clinic's name (1 to 20 characters)"));
             return 2;
         }
-        const int id = addClinic(s,
-            { name, p.value(QStringLiteral("contact")), p.value(QStringLiteral("tel")),
-                p.value(QStringLiteral("address")) },
-            &error);
-        if (id <= 0 || !hs::issueClinicLogin(s, id, &login, &error)) {
+        // The telephone is the first account's login name.
+        static const QRegularExpression mobile(QStringLiteral("^[0-9]{11}$"));
+        if (!mobile.match(clinic.tel).hasMatch()) {
+            err(QStringLiteral("clinic add: --tel takes the clinic's mobile number (11 digits); "
+                               "it is the first account's login name"));
+            return 2;
+        }
+        if (clinic.contactName.isEmpty())
+            clinic.contactName = clinic.name;
+        hs::DemoAccount account;
+        if (!addClinic(s, clinic, &account, &error)
+            || !hs::issueClinicLogin(s, account.shopId, &login, &error)) {
             err(QStringLiteral("clinic add: ") + error);
             return 1;
         }
-        out(QStringLiteral("Clinic %1 (id %2) added.").arg(name).arg(id));
+        out(QStringLiteral("Clinic %1 (id %2) added, with the template's catalogue; account of %3:")
+                .arg(clinic.name)
+                .arg(account.shopId)
+                .arg(account.name));
+        out(QStringLiteral("  用户名: %1").arg(account.userId));
+        out(QStringLiteral("  密码:   %1").arg(account.password));
         printLogin(login);
         return 0;
     }
@@ -133,7 +176,10 @@ int runClinic(const QStringList &args)
         printLogin(login);
         return 0;
     }
-    err(QStringLiteral("clinic: unknown action '%1' (add, role or signup-role)").arg(action));
+    if (action == QLatin1String("limits"))
+        return runLimits(p, s);
+    err(QStringLiteral("clinic: unknown action '%1' (add, role, signup-role or limits)")
+            .arg(action));
     return 2;
 }
 

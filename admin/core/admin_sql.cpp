@@ -6,14 +6,17 @@
 
 namespace hs {
 
-int ExecCounted(TDMServer &db, const SqlStatement &stmt)
+int ExecCounted(TDMServer &db, const SqlStatement &stmt, QString *first)
 {
     QSqlQuery *q = db.GetDBChange(stmt);
     if (!q)
         return -1;
     int rows = 0;
-    while (q->next())
+    while (q->next()) {
+        if (rows == 0 && first)
+            *first = q->value(0).toString();
         ++rows;
+    }
     q->finish();
     return rows;
 }

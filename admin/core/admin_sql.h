@@ -9,8 +9,9 @@ struct SqlStatement;
 
 // Runs a change that ends in "RETURNING <column>" and counts the rows it
 // changed: -1 when it failed (the data module has shown its message). Used
-// where a change must touch exactly one row.
-int ExecCounted(TDMServer &db, const SqlStatement &stmt);
+// where a change must touch exactly one row; *first gets the first row's
+// returned value.
+int ExecCounted(TDMServer &db, const SqlStatement &stmt, QString *first = nullptr);
 
 // True when the statement's first row exists; *failed when it did not run.
 bool RowExists(TDMServer &db, const SqlStatement &stmt, bool *failed);

@@ -3,6 +3,7 @@
 #include "admin/core/admin_log.h"
 #include "admin/core/admin_sql.h"
 #include "data/db/dmserver.h"
+#include "data/db/template_catalogue.h"
 #include "data/schema/knowledge_loader.h"
 #include "data/text/password_hash.h"
 
@@ -14,6 +15,9 @@ namespace {
 
 const QString kRegistered = QStringLiteral("已注册，请与服务商联系");
 const QString kTelTaken = QStringLiteral("电话号码已被注册，请与服务商联系");
+// The server takes an address of at most this many characters.
+constexpr qsizetype kMaxAddressLength = 100;
+const QString kTooManySignUps = QStringLiteral("注册过于频繁，请一小时后再试");
 
 // The new clinic's row, found inside the sign-up's own transaction.
 const QString kNewShop = QStringLiteral("s.name = :shopName2 AND s.tel = :shopTel2");
@@ -67,16 +71,18 @@ SignUpResult SignUpOnServer(TDMServer &db, const QString &name, const QString &t
         .bind(QStringLiteral(":userid"), tel)
         .bind(QStringLiteral(":pwd"), hash);
     QSqlQuery *q = db.GetDBChange(call);
-    const int id = q && q->next() ? q->value(0).toInt() : -2;
+    const int id = q && q->next() ? q->value(0).toInt() : -99; // no answer
     if (q)
         q->finish();
     if (id > 0) {
         result.shopId = id;
         result.outcome = AdminOutcome::done(QStringLiteral("注册成功"));
     } else if (id == -1) {
+        // The server does not tell an existing clinic from a login name in use.
         result.outcome = AdminOutcome::refused(kRegistered);
-    } else if (id == 0) {
-        result.outcome = AdminOutcome::refused(kTelTaken);
+    } else if (id == -2) {
+        qCWarning(lcAdmin) << "the server's hourly limit of sign-ups is reached";
+        result.outcome = AdminOutcome::refused(kTooManySignUps);
     } else {
         qCWarning(lcAdmin) << "the sign-up of a clinic failed on the server";
         result.outcome = AdminOutcome::refused(QStringLiteral("注册失败"));
@@ -103,6 +109,8 @@ QString ChkSignUp(const SignUpInput &in)
         return why;
     if (in.pwd.size() > 15)
         return QStringLiteral("密码长度不能超过15位");
+    if (in.addr.trimmed().size() > kMaxAddressLength)
+        return QStringLiteral("地址字数太多");
     return {};
 }
 
@@ -148,28 +156,13 @@ SignUpResult SignUpClinic(TDMServer &db, const SignUpInput &in)
         + kNewShop);
     user.bind(QStringLiteral(":contact"), contact).bind(QStringLiteral(":pwd"), hash);
     bindNewShop(user, name, tel);
-    SqlStatement ope(QStringLiteral(
-        "INSERT INTO tcm.ope_shop (shopId, OpeId, name, Pinyin, price, disPrice, disDt1, disDt2, "
-        "times, class, strLen) "
-        "SELECT s.id, o.OpeId, o.name, o.Pinyin, o.price, o.disPrice, o.disDt1, o.disDt2, "
-        "o.times, o.class, o.strLen FROM tcm.ope_shop o, tcm.shop s "
-        "WHERE o.shopId = :template AND o.class = :class AND ")
-        + kNewShop);
-    ope.bind(QStringLiteral(":template"), kTemplateShopId)
-        .bind(QStringLiteral(":class"), QStringLiteral("针灸"));
-    bindNewShop(ope, name, tel);
-    // A new clinic starts without stock and chooses its own suppliers.
-    SqlStatement herbs(QStringLiteral(
-        "INSERT INTO tcm.herb_shop (shopId, type, Id, name, pinyin, price, Unit, dosage, useway, "
-        "spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier, flag, strLen) "
-        "SELECT s.id, h.type, h.Id, h.name, h.pinyin, h.price, h.Unit, h.dosage, h.useway, "
-        "h.spec, 0, h.classid, h.sbf, h.toxicity, h.taboo, h.bigUnit, '', h.flag, h.strLen "
-        "FROM tcm.herb_shop h, tcm.shop s WHERE h.shopId = :template AND h.classid = 1 AND ")
-        + kNewShop);
-    herbs.bind(QStringLiteral(":template"), kTemplateShopId);
-    bindNewShop(herbs, name, tel);
+    // The template's whole catalogue, for the clinic just inserted.
+    SqlStatement newShop(QStringLiteral("(SELECT s.id FROM tcm.shop s WHERE ") + kNewShop
+        + QLatin1Char(')'));
+    bindNewShop(newShop, name, tel);
+    const QList<SqlStatement> catalogue = TemplateCatalogueCopy(newShop);
 
-    if (!db.ExecLstSql({shop, user, ope, herbs}, true)) {
+    if (!db.ExecLstSql(QList<SqlStatement> { shop, user } + catalogue, true)) {
         // Another desk may have signed the same clinic up a moment ago: the
         // unique indexes refused this one, and nothing of it stays.
         failed = false;

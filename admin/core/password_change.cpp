@@ -13,26 +13,24 @@ AdminOutcome ChangePassword(TDMServer &db, const Cipher &cipher, const QString &
         return AdminOutcome::refused(why);
     const QString failed = QStringLiteral("保存失败");
 
-    QList<StoredAccount> found;
-    if (!ReadAccount(db, shopId, userId, &found))
-        return AdminOutcome::refused(failed);
-    if (found.isEmpty()) {
-        qCWarning(lcAdmin) << "password change: no account" << userId << "in clinic" << shopId;
-        return AdminOutcome::refused(failed);
-    }
-    const StoredAccount &account = found.first();
-    if (CheckPassword(oldPwd, account.pwd, cipher) == PwdMatch::No)
-        return AdminOutcome::refused(QStringLiteral("旧密码不相符"));
-
     const QString hash = HashPassword(newPwd);
     if (hash.isEmpty()) {
         qCWarning(lcAdmin) << "password change: the hash could not be made";
         return AdminOutcome::refused(failed);
     }
-    const int changed = ReplaceStoredPassword(db, account, hash);
-    if (changed != 1) {
-        qCWarning(lcAdmin) << "password change of account" << userId << "changed" << changed
-                           << "rows instead of one";
+    // The old password is checked (and a wrong one counted) where it is stored.
+    const PasswordChangeCheck changed = ChangeStoredPassword(db, cipher, shopId, userId, oldPwd, hash);
+    switch (changed.outcome) {
+    case PasswordCheck::Ok:
+        break;
+    case PasswordCheck::Wrong:
+        return AdminOutcome::refused(QStringLiteral("旧密码不相符"));
+    case PasswordCheck::Locked:
+        return AdminOutcome::refused(PasswordLockedText(changed.waitSeconds));
+    case PasswordCheck::Ambiguous:
+    case PasswordCheck::Failed:
+        qCWarning(lcAdmin) << "password change of account" << userId << "in clinic" << shopId
+                           << "failed";
         return AdminOutcome::refused(failed);
     }
     return AdminOutcome::done(QStringLiteral("保存成功"));

@@ -140,21 +140,22 @@ AdminOutcome SaveStaff(TDMServer &db, const QString &shopId, const QString &shop
             return AdminOutcome::refused(duplicate);
         if (queryFailed)
             return AdminOutcome::refused(failed);
+        // The account, then its password through the account store (on the
+        // central server only its functions write passwords), in one transaction.
         SqlStatement insert(QStringLiteral(
-            "INSERT INTO tcm.[user] (shopId, shopName, name, gender, userid, pwd, fee, power, "
-            "per, [role]) VALUES (:shopId, :shopName, :name, :gender, :userid, :pwd, :fee, "
+            "INSERT INTO tcm.[user] (shopId, shopName, name, gender, userid, fee, power, "
+            "per, [role]) VALUES (:shopId, :shopName, :name, :gender, :userid, :fee, "
             ":power, :per, :role)"));
         insert.bind(QStringLiteral(":shopId"), idValue(shopId))
             .bind(QStringLiteral(":shopName"), shopName)
             .bind(QStringLiteral(":name"), in.name.trimmed())
             .bind(QStringLiteral(":gender"), in.gender)
             .bind(QStringLiteral(":userid"), in.tel)
-            .bind(QStringLiteral(":pwd"), hash)
             .bind(QStringLiteral(":fee"), fee)
             .bind(QStringLiteral(":power"), in.power)
             .bind(QStringLiteral(":per"), per)
             .bind(QStringLiteral(":role"), in.role);
-        if (db.ExecSql(insert, true))
+        if (db.ExecLstSql({ insert, StorePasswordStatement(db, shopId, in.tel, hash) }, true))
             return AdminOutcome::done(QStringLiteral("保存成功"));
         // Another desk may have taken the name a moment ago: the unique index refused it.
         if (LoginNameTaken(db, in.tel, &queryFailed))
@@ -173,12 +174,9 @@ AdminOutcome SaveStaff(TDMServer &db, const QString &shopId, const QString &shop
         if (queryFailed)
             return AdminOutcome::refused(failed);
     }
-    QString text = QStringLiteral("UPDATE tcm.[user] SET name = :name, gender = :gender, fee = :fee, "
-                                  "power = :power, per = :per, [role] = :role");
-    if (!hash.isEmpty())
-        text += QStringLiteral(", pwd = :pwd");
-    text += QStringLiteral(" WHERE id = :id AND shopId = :shopId RETURNING id");
-    SqlStatement update(text);
+    SqlStatement update(QStringLiteral(
+        "UPDATE tcm.[user] SET name = :name, gender = :gender, fee = :fee, power = :power, "
+        "per = :per, [role] = :role WHERE id = :id AND shopId = :shopId RETURNING userid"));
     update.bind(QStringLiteral(":name"), in.name.trimmed())
         .bind(QStringLiteral(":gender"), in.gender)
         .bind(QStringLiteral(":fee"), fee)
@@ -187,12 +185,16 @@ AdminOutcome SaveStaff(TDMServer &db, const QString &shopId, const QString &shop
         .bind(QStringLiteral(":role"), in.role)
         .bind(QStringLiteral(":id"), in.editId)
         .bind(QStringLiteral(":shopId"), idValue(shopId));
-    if (!hash.isEmpty())
-        update.bind(QStringLiteral(":pwd"), hash);
-    const int changed = ExecCounted(db, update);
+    QString login;
+    const int changed = ExecCounted(db, update, &login);
     if (changed != 1) {
         qCWarning(lcAdmin) << "staff update of account" << in.editId << "in clinic" << shopId
                            << "changed" << changed << "rows instead of one";
+        return AdminOutcome::refused(failed);
+    }
+    if (!hash.isEmpty() && !db.ExecLstSql({ StorePasswordStatement(db, shopId, login, hash) }, true)) {
+        qCWarning(lcAdmin) << "the new password of account" << in.editId << "in clinic" << shopId
+                           << "was not stored";
         return AdminOutcome::refused(failed);
     }
     return AdminOutcome::done(QStringLiteral("保存成功"));

@@ -15,10 +15,14 @@ namespace hs {
 namespace {
 
 // A row still holding the old cipher form is rewritten as a hash at its first
-// sign-in; only while it still holds the value just checked.
-void RewriteAsHash(TDMServer &db, const StoredAccount &account, const QString &password)
+// sign-in; only while it still holds that password.
+void RewriteAsHash(TDMServer &db, const Cipher &cipher, const StoredAccount &account,
+    const QString &password)
 {
-    if (ReplaceStoredPassword(db, account, HashPassword(password)) != 1)
+    const QString hash = HashPassword(password);
+    if (hash.isEmpty()
+        || ChangeStoredPassword(db, cipher, account.shopId, account.id, password, hash).outcome
+            != PasswordCheck::Ok)
         qCWarning(lcLogin) << "could not rewrite the password of user" << account.id
                            << "as a hash; it is rewritten at the next sign-in";
 }
@@ -65,23 +69,17 @@ SignInResult SignIn(TDMServer &db, const Cipher &cipher, const QString &userName
         qCWarning(lcLogin) << "the installation's database login may only sign clinics up";
         return SignInResult::SignUpOnly;
     }
-    // The password is checked here, not by the server: stored values are
-    // salted hashes (or, in rows of older versions, cipher text).
-    QList<StoredAccount> accounts;
-    if (!ReadAccountsByLogin(db, userName, &accounts))
+    // The server checks the password (the embedded database: the account
+    // store), counts wrong ones and hands out the account only on success.
+    const SignInCheck checked = CheckSignIn(db, cipher, userName, password);
+    switch (checked.outcome) {
+    case PasswordCheck::Failed:
         return SignInResult::NoResult;
-    struct Match
-    {
-        StoredAccount account;
-        PwdMatch how;
-    };
-    QList<Match> matches;
-    for (const StoredAccount &account : std::as_const(accounts)) {
-        const PwdMatch how = CheckPassword(password, account.pwd, cipher);
-        if (how != PwdMatch::No)
-            matches.append({ account, how });
-    }
-    if (matches.isEmpty()) {
+    case PasswordCheck::Locked:
+        qCWarning(lcLogin) << "sign-in refused: too many wrong passwords for this account";
+        values->waitSeconds = checked.waitSeconds;
+        return SignInResult::Locked;
+    case PasswordCheck::Wrong:
         // A settings file with another installation's key makes every
         // password look wrong: say what is really the matter.
         if (compareInstallationKey(db, cipher) == KeyMatch::Differs) {
@@ -89,15 +87,16 @@ SignInResult SignIn(TDMServer &db, const Cipher &cipher, const QString &userName
             return SignInResult::KeyMismatch;
         }
         return SignInResult::NotFound;
-    }
-    if (matches.size() > 1) {
+    case PasswordCheck::Ambiguous:
         qCWarning(lcLogin) << "several accounts share one login name and password; none signed in";
         return SignInResult::Ambiguous;
+    case PasswordCheck::Ok:
+        break;
     }
-    const Match &m = matches.first();
-    *values = { m.account.shopId, m.account.shopName, m.account.id, m.account.name };
-    if (m.how == PwdMatch::OldCipher)
-        RewriteAsHash(db, m.account, password);
+    const StoredAccount &a = checked.account;
+    *values = { a.shopId, a.shopName, a.id, a.name, 0 };
+    if (checked.oldForm)
+        RewriteAsHash(db, cipher, a, password);
     return SignInResult::Ok;
 }
 

@@ -14,6 +14,7 @@ struct SignInValues
     QString ShopName;
     QString UserId;
     QString UserName;
+    int waitSeconds = 0; // SignInResult::Locked: how long the account takes no sign-in
 };
 
 // Placeholders the login boxes show while the user has not typed anything.
@@ -36,6 +37,7 @@ enum class SignInResult {
     Ambiguous,    // several accounts match: none is signed in
     KeyMismatch,  // no account found, and the installation key does not fit the data
     SignUpOnly,   // the installation's database login may only sign clinics up
+    Locked,       // too many wrong passwords: the account waits (SignInValues::waitSeconds)
 };
 
 // Shown when several accounts match one login name and password.

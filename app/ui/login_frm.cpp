@@ -4,6 +4,7 @@
 
 #include "app/core/app_env.h"
 #include "app/core/version_check.h"
+#include "data/db/account_store.h"
 #include "app/ui/chrome.h"
 #include "app/ui/colors.h"
 #include "app/ui/icons.h"
@@ -339,6 +340,10 @@ void TLoginFrm::pnlLoginClick()
         return;
     case SignInResult::SignUpOnly:
         m_env.sink->showMessage(QString::fromUtf16(kSignUpOnly));
+        lblPro->hide();
+        return;
+    case SignInResult::Locked:
+        m_env.sink->showMessage(PasswordLockedText(values.waitSeconds));
         lblPro->hide();
         return;
     case SignInResult::Ok:

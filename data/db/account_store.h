@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QList>
+#include "data/db/sql_statement.h"
+
 #include <QString>
 
 namespace hs {
 
+class Cipher;
 class TDMServer;
 
-// An account row with its stored password value (a salted hash, or the
-// cipher text of rows from older versions).
+// An account as sign-in hands it out (never its stored password).
 struct StoredAccount
 {
     QString id;
@@ -16,27 +17,62 @@ struct StoredAccount
     QString shopName;
     QString name;
     QString userid;
-    QString pwd;
 };
 
-// Accounts are read and their passwords changed here only. On the central
-// server a clinic's own database login can neither read stored passwords nor
-// see other clinics' accounts: there every step goes through the server's
-// account functions (tcm.hs_sign_in, hs_change_password, hs_login_taken,
-// hs_sign_up); on the embedded database, by plain statements.
+// Accounts are checked and their passwords written here only. On the
+// central server the server checks passwords: the workstation derives the
+// key of the typed password with the salt and cost the server names
+// (tcm.hs_sign_in_method) and hands it to tcm.hs_sign_in /
+// hs_change_password, which compare, count failures and return the account
+// only on success; no stored value leaves the server, and a clinic's own
+// database login reaches only its own clinic's accounts. The embedded
+// database does the same here, by plain statements. Both: after
+// kMaxPasswordFailures wrong passwords in a row an account takes no sign-in
+// for kPasswordLockSeconds (each further failure starts them again); a right
+// password ends the count.
+inline constexpr int kMaxPasswordFailures = 5;
+inline constexpr int kPasswordLockSeconds = 300;
 
-// The accounts with this login name the installation may sign in to.
-// False when the query failed (the data module has shown its message).
-bool ReadAccountsByLogin(TDMServer &db, const QString &login, QList<StoredAccount> *accounts);
+enum class PasswordCheck {
+    Ok,
+    Wrong, // no account with this name, or another password
+    Locked, // too many wrong passwords: try again after waitSeconds
+    Ambiguous, // several accounts of an older database match: none is signed in
+    Failed, // the question failed (the data module has shown its message)
+};
 
-// Account `id` of clinic `shopId`, if there is one. False when the query
-// failed (message shown).
-bool ReadAccount(TDMServer &db, const QString &shopId, const QString &id, QList<StoredAccount> *found);
+struct SignInCheck
+{
+    PasswordCheck outcome = PasswordCheck::Failed;
+    StoredAccount account; // on Ok
+    int waitSeconds = 0; // on Locked
+    bool oldForm = false; // on Ok: stored as cipher text of an older version
+};
 
-// Replaces the stored password value of `account` while it still holds
-// account.pwd: 1 when changed, 0 when not (changed meanwhile, or no such
-// account), -1 when the change failed (message shown).
-int ReplaceStoredPassword(TDMServer &db, const StoredAccount &account, const QString &newStored);
+// Checks a typed password for this login name.
+SignInCheck CheckSignIn(TDMServer &db, const Cipher &cipher, const QString &login,
+    const QString &password);
+
+struct PasswordChangeCheck
+{
+    PasswordCheck outcome = PasswordCheck::Failed;
+    int waitSeconds = 0;
+};
+
+// Stores `newHash` (HashPassword) for account `id` of clinic `shopId` when
+// `oldPassword` is its password (checked and counted like a sign-in).
+PasswordChangeCheck ChangeStoredPassword(TDMServer &db, const Cipher &cipher,
+    const QString &shopId, const QString &id, const QString &oldPassword, const QString &newHash);
+
+// The statement that stores `hash` (HashPassword) as the password of the
+// account with this login name in clinic `shopId` (the staff page's new
+// account or changed password), for a statement list: it fails, and with it
+// the list, when there is no such account or the value is no hash.
+SqlStatement StorePasswordStatement(const TDMServer &db, const QString &shopId,
+    const QString &login, const QString &hash);
+
+// A message of the sign-in and password windows: too many wrong passwords.
+QString PasswordLockedText(int waitSeconds);
 
 // Whether any clinic has an account with this login name; *failed when the
 // question could not be asked (message shown).

@@ -1,5 +1,6 @@
 #include "data/db/db_connection.h"
 
+#include "data/db/call_watch.h"
 #include "data/db/inline_values.h"
 #include "data/log/log_categories.h"
 
@@ -24,8 +25,32 @@ const QString kSqliteDriver = QStringLiteral("QSQLITE");
 const QString kPostgresDriver = QStringLiteral("QPSQL");
 // Waits for another writer of the same file instead of failing at once.
 const QString kSqliteOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI");
-// A server that does not answer must not freeze the window for long.
-const QString kPostgresOptions = QStringLiteral("connect_timeout=5;application_name=hengsu");
+// A server that does not answer must not freeze the window for long: a
+// connection attempt gives up after 5 s; keepalives notice a server machine
+// gone (or a cut cable) within about a minute on an idle connection; the
+// server ends waits for locks, long statements and transactions left open
+// (whatever the login's own settings say).
+QString postgresOptions()
+{
+    return QStringLiteral("connect_timeout=5;application_name=hengsu;keepalives=1;"
+                          "keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
+                          "options='-c lock_timeout=%1 -c statement_timeout=%2 "
+                          "-c idle_in_transaction_session_timeout=%3'")
+        .arg(kServerLockTimeoutMs)
+        .arg(kServerStatementTimeoutMs)
+        .arg(kServerIdleInTransactionMs);
+}
+
+PGconn *libpqConnection(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    // The driver hands out its libpq connection under the struct's own name.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0
+            && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
 
 // An SQLite URI that opens an existing file read-write and never creates one:
 // a missing file is an unreachable database, not a new empty one.
@@ -182,6 +207,7 @@ bool DbConnection::isAlive() const
 {
     if (!isOpen())
         return false;
+    const CallWatch watch(socket(), kDeskWaitLimitMs);
     QSqlQuery probe(database());
     return probe.exec(QStringLiteral("SELECT 1")) && probe.next();
 }
@@ -195,13 +221,10 @@ bool DbConnection::hungUp() const
 {
     if (!isKept() || !isOpen())
         return false;
-    const QVariant handle = database().driver()->handle();
-    // The driver hands out its libpq connection under the struct's own name.
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "PGconn*") != 0
-            && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    const QSqlDatabase db = database();
+    if (!db.driver()->handle().isValid())
         return false;
-    PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+    PGconn *conn = libpqConnection(db);
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         return true;
     pollfd fd {};
@@ -216,6 +239,14 @@ bool DbConnection::hungUp() const
     if (fd.revents & POLLIN)
         return PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK;
     return false;
+}
+
+int DbConnection::socket() const
+{
+    if (!isKept() || !isOpen())
+        return -1;
+    PGconn *conn = libpqConnection(database());
+    return conn ? PQsocket(conn) : -1;
 }
 
 bool DbConnection::ready(QString *error)
@@ -281,7 +312,7 @@ bool DbConnection::openPostgres(QString *error)
     db.setDatabaseName(m_settings.database);
     db.setUserName(m_settings.login);
     db.setPassword(m_settings.password);
-    QString options = kPostgresOptions;
+    QString options = postgresOptions();
     if (!m_settings.standbyHost.isEmpty()) {
         // libpq tries the servers in turn and keeps the one that takes writes:
         // the primary, or the standby once it has been promoted.

@@ -11,6 +11,15 @@
 
 namespace hs {
 
+// How long a desk waits on the central server. The server ends a lock wait,
+// a statement and a transaction left open after these (asked for on every
+// desk connection and set on the clinics' logins as well); a server that
+// does not answer at all is given up after kDeskWaitLimitMs (CallWatch).
+inline constexpr int kServerLockTimeoutMs = 5000;
+inline constexpr int kServerStatementTimeoutMs = 15000;
+inline constexpr int kServerIdleInTransactionMs = 60000;
+inline constexpr int kDeskWaitLimitMs = kServerStatementTimeoutMs + 5000;
+
 // One named Qt SQL connection of the data module together with the query
 // objects that live on it. It opens on demand; closing it drops every result
 // on it. The query objects keep their addresses for the connection's whole
@@ -50,6 +59,9 @@ public:
     // that reconnects (embedded files, where opening costs next to nothing
     // and picks up a year archive made meanwhile).
     bool isKept() const;
+    // The socket of an open central-server connection (for CallWatch); -1
+    // otherwise.
+    int socket() const;
 
     QSqlQuery *query(int index) const;
     // The file this connection reads on the embedded database (db/<catalogue>.db

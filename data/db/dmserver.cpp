@@ -3,6 +3,7 @@
 #include "data/db/embedded_file.h"
 #include "data/log/log_categories.h"
 
+#include "data/db/call_watch.h"
 #include "data/db/db_connection.h"
 #include "data/db/inline_values.h"
 #include "data/db/message_sink.h"
@@ -74,6 +75,20 @@ bool run(QSqlQuery *q, const SqlStatement &stmt, SqlDialect dialect, QString *er
     return ok;
 }
 
+// A statement on one of the data module's connections. On the central server
+// the desk waits at most kDeskWaitLimitMs for the answer (CallWatch); the
+// reason of a call given up goes to the log with the statement's failure.
+bool run(DbConnection &con, QSqlQuery *q, const SqlStatement &stmt, QString *error = nullptr)
+{
+    const CallWatch watch(con.socket(), kDeskWaitLimitMs);
+    const bool ok = run(q, stmt, con.dialect(), error);
+    if (!ok && watch.cutOff() && error)
+        *error = QStringLiteral("no answer from the server within %1 s, connection given up: %2")
+                     .arg(kDeskWaitLimitMs / 1000)
+                     .arg(*error);
+    return ok;
+}
+
 } // namespace
 
 struct TDMServer::Private
@@ -133,7 +148,7 @@ struct TDMServer::Private
         if (!prepare(con, reconnect, error))
             return nullptr;
         QSqlQuery *q = con.query(index);
-        if (run(q, stmt, con.dialect(), error))
+        if (run(con, q, stmt, error))
             return q;
         if (!con.isKept() || con.isAlive())
             return nullptr;
@@ -143,7 +158,7 @@ struct TDMServer::Private
         if (!con.open(error))
             return nullptr;
         q = con.query(index);
-        if (run(q, stmt, con.dialect(), error))
+        if (run(con, q, stmt, error))
             return q;
         dropIfDead(con);
         return nullptr;
@@ -222,7 +237,7 @@ QSqlQuery *TDMServer::GetDB(const SqlStatement &stmt, bool server)
     }
     if (d->con2.open(&error)) {
         QSqlQuery *q = d->con2.query(qry_Loc1);
-        if (run(q, stmt, d->con2.dialect(), &error))
+        if (run(d->con2, q, stmt, &error))
             return q;
     }
     d->showFailure(d->con2, MessageSink::Kind::Program, error);
@@ -277,7 +292,7 @@ QSqlQuery *TDMServer::GetDB_Loc(const SqlStatement &stmt)
     QString error;
     if (d->con2.open(&error)) {
         QSqlQuery *q = d->con2.query(qry_Loc1);
-        if (run(q, stmt, d->con2.dialect(), &error))
+        if (run(d->con2, q, stmt, &error))
             return q;
     }
     // A damaged file is named; a statement's own fault shows the engine's text.
@@ -294,7 +309,7 @@ bool TDMServer::ExecSql(const SqlStatement &stmt, bool server)
         return false;
     }
     QSqlQuery *q = con.query(server ? int(qryMSSqlExec) : int(qry_Loc2));
-    const bool ok = run(q, stmt, con.dialect(), &error);
+    const bool ok = run(con, q, stmt, &error);
     q->finish();
     // A command that failed is never sent again: it may have been carried out
     // before the connection broke.
@@ -313,7 +328,7 @@ QSqlQuery *TDMServer::GetDBChange(const SqlStatement &stmt)
     // has been sent yet.
     if (Private::prepare(d->con1, true, &error)) {
         QSqlQuery *q = d->con1.query(qryMSSqlExec);
-        if (run(q, stmt, d->con1.dialect(), &error))
+        if (run(d->con1, q, stmt, &error))
             return q;
         Private::dropIfDead(d->con1);
     }
@@ -332,7 +347,12 @@ bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
         return false;
     }
     QSqlDatabase db = con.database();
-    if (!db.transaction()) {
+    bool begun = false;
+    {
+        const CallWatch watch(con.socket(), kDeskWaitLimitMs);
+        begun = db.transaction();
+    }
+    if (!begun) {
         // Nothing was written yet: a connection dropped unnoticed may be
         // replaced and the transaction begun once more.
         const bool again = con.isKept() && !con.isAlive() && con.reopen(&error);
@@ -348,7 +368,7 @@ bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
     for (const SqlStatement &stmt : stmts) {
         if (stmt.isEmpty())
             continue;
-        const bool ok = run(q, stmt, con.dialect(), &error);
+        const bool ok = run(con, q, stmt, &error);
         q->finish();
         if (!ok) {
             qCWarning(lcData).noquote() << con.name() << "statement failed, rolled back:" << error;
@@ -357,7 +377,12 @@ bool TDMServer::ExecLstSql(const QList<SqlStatement> &stmts, bool server)
             return false;
         }
     }
-    if (db.commit())
+    bool committed = false;
+    {
+        const CallWatch watch(con.socket(), kDeskWaitLimitMs);
+        committed = db.commit();
+    }
+    if (committed)
         return true;
     qCWarning(lcData).noquote() << con.name() << "commit failed:" << db.lastError().text();
     if (!db.rollback())

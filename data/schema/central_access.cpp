@@ -209,7 +209,7 @@ QString columnList(const QList<Column> &cols, bool withIdentity, const QStringLi
 
 enum class ClinicUse {
     ReadOnly, // knowledge, version, the tools' own tables
-    Hidden, // hs_clinic_role
+    Hidden, // hs_clinic_role and the owner's other tables
     OwnRow, // shop: the clinic's own row, read-only
     OwnRows, // clinic data: own rows, read and write
     OwnRowsArchive, // an earlier year's visits: own rows, read and follow-up notes
@@ -221,7 +221,10 @@ ClinicUse useOf(const QString &schema, const QString &table, const QList<Column>
         cols.begin(), cols.end(), [](const Column &c) { return c.name == QLatin1String("shopid"); });
     if (schema == QLatin1String("ai_tcm"))
         return ClinicUse::ReadOnly;
-    if (schema == QLatin1String("tcm") && table == QLatin1String("hs_clinic_role"))
+    static const QStringList kOwnerOnly { QStringLiteral("hs_clinic_role"),
+        QStringLiteral("hs_archive_run"), QStringLiteral("hs_setting"),
+        QStringLiteral("hs_sign_up_log"), QStringLiteral("hs_sign_in_failure") };
+    if (schema == QLatin1String("tcm") && kOwnerOnly.contains(table))
         return ClinicUse::Hidden;
     if (schema == QLatin1String("tcm") && table == QLatin1String("shop"))
         return ClinicUse::OwnRow;
@@ -245,6 +248,12 @@ bool secureTable(
                        .arg(t, clinics, ident(roles.signup))))
         return false;
     const ClinicUse use = useOf(schema, table, cols);
+    // A desk joining with the sign-up login checks the schema version and
+    // the key text.
+    if (schema == QLatin1String("tcm")
+        && (table == QLatin1String("hs_schema_version") || table == QLatin1String("hs_meta"))
+        && !s.exec(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(t, ident(roles.signup))))
+        return false;
     switch (use) {
     case ClinicUse::Hidden:
         return true;
@@ -269,21 +278,35 @@ bool secureTable(
                           .arg(kClinicPolicy, t, clinics, mine))
             && s.exec(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(t, clinics));
     }
-    if (!s.exec(QStringLiteral("CREATE POLICY %1 ON %2 TO %3 USING (%4) WITH CHECK (%4)")
-                    .arg(kClinicPolicy, t, clinics, mine)))
+    // A visit number carries its clinic's id ("yymmdd_" + id of at least five
+    // digits + "hhmmss"): a clinic cannot write numbers of another clinic's form.
+    const QString written = table == QLatin1String("his_reg_a")
+        ? QStringLiteral("%1 AND outpatnum ~ ('^[0-9]{6}_' || lpad(shopid::text, "
+                         "greatest(5, length(shopid::text)), '0') || '[0-9]{6}$')")
+              .arg(mine)
+        : mine;
+    if (!s.exec(QStringLiteral("CREATE POLICY %1 ON %2 TO %3 USING (%4) WITH CHECK (%5)")
+                    .arg(kClinicPolicy, t, clinics, mine, written)))
         return false;
-    // Stored passwords are read only through tcm.hs_sign_in().
-    const QStringList secret = table == QLatin1String("user") ? QStringList { QStringLiteral("pwd") }
-                                                              : QStringList {};
-    const QString readable = columnList(cols, true, secret);
-    const QString writable = columnList(cols, false);
+    // Stored passwords are checked by the server's functions only, and
+    // written by them only, as is the account type (the sign-up's owner).
+    const bool accounts = table == QLatin1String("user");
+    const QString readable
+        = columnList(cols, true, accounts ? QStringList { QStringLiteral("pwd") } : QStringList {});
+    const QString writable = columnList(cols, false,
+        accounts ? QStringList { QStringLiteral("pwd"), QStringLiteral("type") } : QStringList {});
+    // An earlier year's visit takes a follow-up note, nothing else.
+    const QString updatable
+        = use == ClinicUse::OwnRowsArchive ? QStringLiteral("returnphone") : writable;
     if (!s.exec(QStringLiteral("GRANT SELECT (%1) ON %2 TO %3").arg(readable, t, clinics))
-        || !s.exec(QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3").arg(writable, t, clinics)))
+        || !s.exec(QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3").arg(updatable, t, clinics)))
         return false;
+    // No table-wide write right at all (no workstation deletes rows): with
+    // column rights only, LOCK TABLE beyond ACCESS SHARE is refused, so no
+    // clinic can lock a shared table against the others.
     if (use == ClinicUse::OwnRowsArchive)
         return true;
-    return s.exec(QStringLiteral("GRANT INSERT (%1) ON %2 TO %3").arg(writable, t, clinics))
-        && s.exec(QStringLiteral("GRANT DELETE ON %1 TO %2").arg(t, clinics));
+    return s.exec(QStringLiteral("GRANT INSERT (%1) ON %2 TO %3").arg(writable, t, clinics));
 }
 
 bool secureSchema(AdminSession &s, const CentralRoles &roles, const QString &schema)
@@ -324,7 +347,9 @@ bool secureFunctions(AdminSession &s, const CentralRoles &roles)
         const QString name = f.section(QLatin1Char('('), 0, 0).section(QLatin1Char('.'), -1);
         QStringList grantees;
         if (name == QLatin1String("hs_clinic_shop") || name == QLatin1String("hs_sign_in")
+            || name == QLatin1String("hs_sign_in_method")
             || name == QLatin1String("hs_change_password")
+            || name == QLatin1String("hs_set_password")
             || name == QLatin1String("hs_login_taken"))
             grantees = { roles.clinics };
         else if (name == QLatin1String("hs_sign_up"))
@@ -363,6 +388,74 @@ QString randomPassword()
     return password;
 }
 
+// The administrator's setting `name` (tcm.hs_setting), or `fallback` on a
+// database that has none yet.
+int serverSetting(AdminSession &s, const QString &name, int fallback)
+{
+    const QStringList there = s.column(
+        QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname = 'tcm' "
+                       "AND tablename = 'hs_setting'"));
+    if (there.isEmpty())
+        return fallback;
+    const QStringList value
+        = s.column(QStringLiteral("SELECT value FROM tcm.hs_setting WHERE name = ?"), { name });
+    bool ok = false;
+    const int v = value.isEmpty() ? fallback : value.first().toInt(&ok);
+    return ok || value.isEmpty() ? v : fallback;
+}
+
+// What every login of the workstations gets from the server whatever its
+// desk asks: a lock or statement that waits too long, and a transaction left
+// open, end with an error instead of holding others up; and no more sessions
+// than the administrator allows (a clinic cannot take the server's every
+// connection). Set again by upgrade, so older logins get them too.
+bool limitLogin(AdminSession &s, const QString &role, bool signUp)
+{
+    const int connections = signUp
+        ? serverSetting(s, QStringLiteral("signUpConnections"), kDefaultSignUpConnections)
+        : serverSetting(s, QStringLiteral("clinicConnections"), kDefaultClinicConnections);
+    const QString r = ident(role);
+    return s.exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT %2").arg(r).arg(connections))
+        && s.exec(QStringLiteral("ALTER ROLE %1 SET lock_timeout = '%2ms'")
+                      .arg(r)
+                      .arg(kServerLockTimeoutMs))
+        && s.exec(QStringLiteral("ALTER ROLE %1 SET statement_timeout = '%2ms'")
+                      .arg(r)
+                      .arg(kServerStatementTimeoutMs))
+        && s.exec(QStringLiteral("ALTER ROLE %1 SET idle_in_transaction_session_timeout = '%2ms'")
+                      .arg(r)
+                      .arg(kServerIdleInTransactionMs));
+}
+
+// The logins of the clinics and the sign-up login, as they are now.
+bool limitEveryLogin(AdminSession &s, const CentralRoles &roles)
+{
+    const QStringList clinics = s.column(QStringLiteral(
+        "SELECT m.rolname FROM pg_roles m JOIN pg_auth_members a ON a.member = m.oid "
+        "JOIN pg_roles g ON g.oid = a.roleid WHERE g.rolname = ? AND m.rolcanlogin"),
+        { roles.clinics });
+    if (!s.error().isEmpty())
+        return false;
+    for (const QString &role : clinics) {
+        if (!limitLogin(s, role, false))
+            return false;
+    }
+    const QStringList signUp = s.column(
+        QStringLiteral("SELECT rolname FROM pg_roles WHERE rolname = ? AND rolcanlogin"),
+        { roles.signup });
+    return s.error().isEmpty() && (signUp.isEmpty() || limitLogin(s, roles.signup, true));
+}
+
+// Only the program's own roles may connect to the database or make temporary
+// tables in it; PUBLIC (every login of the server) may not.
+bool secureDatabase(AdminSession &s, const InstallSettings &settings, const CentralRoles &roles)
+{
+    const QString db = ident(settings.database);
+    return s.exec(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(db))
+        && s.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2, %3, %4")
+                      .arg(db, ident(roles.owner), ident(roles.clinics), ident(roles.signup)));
+}
+
 bool issueLogin(AdminSession &s, const QString &role, const QString &memberOf,
     DatabaseLogin *login, QString *error)
 {
@@ -373,7 +466,8 @@ bool issueLogin(AdminSession &s, const QString &role, const QString &memberOf,
                                   "PASSWORD %2")
                        .arg(ident(role), literal(verifier)))
         || (!memberOf.isEmpty()
-            && !s.exec(QStringLiteral("GRANT %1 TO %2").arg(ident(memberOf), ident(role))))) {
+            && !s.exec(QStringLiteral("GRANT %1 TO %2").arg(ident(memberOf), ident(role))))
+        || !limitLogin(s, role, memberOf.isEmpty())) {
         *error = s.error();
         return false;
     }
@@ -417,7 +511,8 @@ bool applyCentralAccess(const InstallSettings &settings, QString *error)
     for (const QString &schema : schemas) {
         ok = ok && secureSchema(s, roles, schema);
     }
-    ok = ok && secureFunctions(s, roles) && s.commit();
+    ok = ok && secureFunctions(s, roles) && secureDatabase(s, settings, roles)
+        && limitEveryLogin(s, roles) && s.commit();
     if (!ok)
         *error = s.error();
     return ok;
@@ -464,6 +559,50 @@ bool issueClinicLogin(
         return false;
     }
     return true;
+}
+
+bool readServerLimits(const InstallSettings &settings, ServerLimits *limits, QString *error)
+{
+    const CentralRoles roles = centralRoles(settings.database);
+    if (!checkNames(settings, roles, error))
+        return false;
+    AdminSession s(settings);
+    if (!s.error().isEmpty()) {
+        *error = s.error();
+        return false;
+    }
+    limits->clinicConnections
+        = serverSetting(s, QStringLiteral("clinicConnections"), kDefaultClinicConnections);
+    limits->signUpConnections
+        = serverSetting(s, QStringLiteral("signUpConnections"), kDefaultSignUpConnections);
+    limits->signUpsPerHour
+        = serverSetting(s, QStringLiteral("signUpsPerHour"), kDefaultSignUpsPerHour);
+    *error = s.error();
+    return error->isEmpty();
+}
+
+bool writeServerLimits(const InstallSettings &settings, const ServerLimits &limits, QString *error)
+{
+    const CentralRoles roles = centralRoles(settings.database);
+    if (!checkNames(settings, roles, error))
+        return false;
+    AdminSession s(settings);
+    bool ok = s.error().isEmpty();
+    const std::pair<QString, int> values[] = {
+        { QStringLiteral("clinicConnections"), limits.clinicConnections },
+        { QStringLiteral("signUpConnections"), limits.signUpConnections },
+        { QStringLiteral("signUpsPerHour"), limits.signUpsPerHour },
+    };
+    for (const auto &[name, value] : values) {
+        ok = ok
+            && s.exec(QStringLiteral("INSERT INTO tcm.hs_setting (name, value) VALUES (?, ?) "
+                                     "ON CONFLICT (name) DO UPDATE SET value = EXCLUDED.value"),
+                { name, value });
+    }
+    ok = ok && limitEveryLogin(s, roles) && s.commit();
+    if (!ok)
+        *error = s.error();
+    return ok;
 }
 
 bool issueSignUpLogin(const InstallSettings &settings, DatabaseLogin *login, QString *error)

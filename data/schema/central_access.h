@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/db/db_connection.h"
 #include "data/db/install_settings.h"
 
 #include <QString>
@@ -21,6 +22,13 @@ namespace hs {
 //                 clinic's first workstation, before it has a login of its own).
 // The installing login (the one in the administrator's settings) becomes a
 // member of the owner role; it keeps full access through the owner's policies.
+// Every clinic login and the sign-up login get the desks' timeouts
+// (kServerLockTimeoutMs ... in db_connection.h) as role settings.
+// Connection limits until the administrator sets others (tcm.hs_setting).
+inline constexpr int kDefaultClinicConnections = 20;
+inline constexpr int kDefaultSignUpConnections = 3;
+inline constexpr int kDefaultSignUpsPerHour = 10;
+
 struct CentralRoles
 {
     QString owner;
@@ -54,6 +62,17 @@ struct DatabaseLogin
 // server as a SCRAM verifier only.
 bool issueClinicLogin(
     const InstallSettings &settings, int shopId, DatabaseLogin *login, QString *error);
+
+// The administrator's limits for the clinics' use of the server.
+struct ServerLimits
+{
+    int clinicConnections = kDefaultClinicConnections;
+    int signUpConnections = kDefaultSignUpConnections;
+    int signUpsPerHour = kDefaultSignUpsPerHour;
+};
+bool readServerLimits(const InstallSettings &settings, ServerLimits *limits, QString *error);
+// Stores them and applies the connection limits to every existing login.
+bool writeServerLimits(const InstallSettings &settings, const ServerLimits &limits, QString *error);
 
 // Creates the sign-up login (or gives it a new password).
 bool issueSignUpLogin(const InstallSettings &settings, DatabaseLogin *login, QString *error);

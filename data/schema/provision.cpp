@@ -9,15 +9,14 @@
 #include "data/schema/installation.h"
 #include "data/schema/place_db.h"
 #include "data/schema/schema_info.h"
+#include "data/schema/new_clinic.h"
 #include "data/schema/schema_script.h"
 #include "data/text/cipher.h"
-#include "data/text/password_hash.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -79,16 +78,6 @@ QStringList localDataFiles(const InstallSettings &s)
     return files;
 }
 
-QString randomPassword()
-{
-    static const char alphabet[] = "abcdefghijkmnpqrstuvwxyz23456789";
-    constexpr int size = sizeof(alphabet) - 1;
-    QString password;
-    for (int i = 0; i < 8; ++i)
-        password.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(size)]));
-    return password;
-}
-
 bool writeVersionRow(PlaceDb &tcm, const QString &version, QString *error)
 {
     return tcm.exec(QStringLiteral("DELETE FROM version WHERE flag = ?"), { 2 }, error)
@@ -125,70 +114,13 @@ bool ensureTemplateClinic(PlaceDb &tcm, QString *error)
     return true;
 }
 
-// The demo clinic signs up the way a new clinic does: its row, its first
-// account (contact person, login = the clinic's telephone) and the template's
-// acupuncture items and herbal pieces, in one transaction.
+// The demo clinic signs up the way a new clinic does.
 bool createDemoClinic(PlaceDb &tcm, DemoAccount *account, QString *error)
 {
-    account->shopName = QStringLiteral("衡素示范中医馆");
-    account->name = QStringLiteral("示范医师");
-    account->userId = QStringLiteral("13800138000");
-    account->password = randomPassword();
-    const QString address = QStringLiteral("示范路1号");
-
-    QSqlDatabase db = tcm.db();
-    if (!db.transaction()) {
-        *error = db.lastError().text();
-        return false;
-    }
-    auto fail = [&]() {
-        db.rollback();
-        return false;
-    };
-    if (!tcm.exec(QStringLiteral("INSERT INTO shop (name, contactName, tel, address) "
-                                 "VALUES (?, ?, ?, ?)"),
-            { account->shopName, account->name, account->userId, address }, error))
-        return fail();
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT MAX(id) FROM shop WHERE name = ? AND tel = ?"));
-        q.addBindValue(account->shopName);
-        q.addBindValue(account->userId);
-        if (!q.exec() || !q.next()) {
-            *error = q.lastError().text();
-            return fail();
-        }
-        account->shopId = q.value(0).toInt();
-    }
-    const bool ok
-        = tcm.exec(QStringLiteral("INSERT INTO \"user\" (shopId, shopName, name, userid, pwd, "
-                                  "address, type) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-              { account->shopId, account->shopName, account->name, account->userId,
-                  HashPassword(account->password), address, 1 },
-              error)
-        && tcm.exec(
-            QStringLiteral(
-                "INSERT INTO ope_shop (shopId, OpeId, name, Pinyin, price, disPrice, "
-                "disDt1, disDt2, times, class, strLen) "
-                "SELECT CAST(? AS INTEGER), OpeId, name, Pinyin, price, disPrice, disDt1, "
-                "disDt2, times, class, strLen FROM ope_shop WHERE shopId = ? AND class = ?"),
-            { account->shopId, kTemplateShopId, QStringLiteral("针灸") }, error)
-        && tcm.exec(
-            QStringLiteral(
-                "INSERT INTO herb_shop (shopId, type, Id, name, pinyin, price, Unit, dosage, "
-                "useway, spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier, "
-                "flag, strLen, maxDosage, pregnancy) "
-                "SELECT CAST(? AS INTEGER), type, Id, name, pinyin, price, Unit, dosage, "
-                "useway, spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier, "
-                "flag, strLen, maxDosage, pregnancy FROM herb_shop WHERE shopId = ? AND classid = ?"),
-            { account->shopId, kTemplateShopId, 1 }, error);
-    if (!ok)
-        return fail();
-    if (!db.commit()) {
-        *error = db.lastError().text();
-        return fail();
-    }
-    return true;
+    return CreateClinic(tcm,
+        { QStringLiteral("衡素示范中医馆"), QStringLiteral("示范医师"),
+            QStringLiteral("13800138000"), QStringLiteral("示范路1号") },
+        account, error);
 }
 
 bool createPlace(const InstallSettings &s, const QString &place, QString *error)

@@ -7,7 +7,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QLockFile>
 #include <QLoggingCategory>
+#include <QThread>
+
+#include <memory>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -68,6 +72,77 @@ bool digest(QSqlQuery &q, const QString &sql, const QVariantList &values, int *c
     return true;
 }
 
+// How long a batch waits for a visit a workstation is writing at that moment,
+// and how often it tries again before the run stops with a message.
+constexpr int kLockWaitMs = 5000;
+constexpr int kLockAttempts = 5;
+
+bool lockTimedOut(const QString &error)
+{
+    return error.contains(QLatin1String("55P03"))
+        || error.contains(QLatin1String("lock timeout"), Qt::CaseInsensitive);
+}
+
+// One archive run at a time. The central database holds the lock on an
+// owner-only table (no clinic can take or hold it) for as long as the run's
+// own connection lives; the embedded database a lock file beside its files.
+class RunLock
+{
+public:
+    RunLock(const InstallSettings &settings, int year)
+        : m_tcm(settings, QStringLiteral("tcm"))
+    {
+        if (settings.backend != InstallSettings::Backend::Postgres) {
+            m_file = std::make_unique<QLockFile>(
+                QDir(settings.dbDir()).filePath(QStringLiteral("archive.lock")));
+            m_file->setStaleLockTime(0);
+            if (!m_file->tryLock(0))
+                m_error = QStringLiteral("another archive run is in progress on this "
+                                         "installation; wait for it to finish");
+            return;
+        }
+        if (!m_tcm.open(PlaceDb::Mode::Existing, &m_error))
+            return;
+        QSqlDatabase db = m_tcm.db();
+        QSqlQuery q(db);
+        if (!db.transaction()) {
+            m_error = sqlErrorText(db.lastError());
+            return;
+        }
+        // This connection only waits: the server must not end it for idling.
+        q.exec(QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = 0"));
+        // A few seconds, so the lock of a run killed a moment ago is gone by then.
+        q.exec(QStringLiteral("SET LOCAL lock_timeout = 3000"));
+        if (!q.exec(QStringLiteral("LOCK TABLE hs_archive_run IN EXCLUSIVE MODE"))) {
+            const QString why = sqlErrorText(q.lastError());
+            db.rollback();
+            if (lockTimedOut(why) || why.contains(QLatin1String("could not obtain")))
+                m_error = QStringLiteral("another archive run is in progress on this database; "
+                                         "wait for it to finish");
+            else if (why.contains(QLatin1String("42P01")) || why.contains(QLatin1String("does not exist")))
+                m_error = QStringLiteral("the database is older than this program; run "
+                                         "hengsu-admin upgrade first");
+            else
+                m_error = why;
+            return;
+        }
+        q.prepare(QStringLiteral("UPDATE hs_archive_run SET year = ?, startedAt = LOCALTIMESTAMP"));
+        q.addBindValue(year);
+        q.exec();
+    }
+    ~RunLock()
+    {
+        if (m_tcm.isOpen())
+            m_tcm.db().rollback();
+    }
+    QString error() const { return m_error; }
+
+private:
+    PlaceDb m_tcm;
+    std::unique_ptr<QLockFile> m_file;
+    QString m_error;
+};
+
 } // namespace
 
 ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOptions &options)
@@ -85,6 +160,11 @@ ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOpt
         return r;
     }
     auto at = [&](ArchivePoint point) { return !options.checkpoint || options.checkpoint(point); };
+    const RunLock running(settings, year);
+    if (!running.error().isEmpty()) {
+        r.error = running.error();
+        return r;
+    }
     const QString place = PlaceDb::archivePlace(year);
     if (!ensurePlace(settings, place, &r.error)
         || !ensurePlace(settings, PlaceDb::archivePlace(year + 1), &r.error))
@@ -127,6 +207,7 @@ ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOpt
 
     for (int shop : shops) {
         int movedHere = 0;
+        int lockWaits = 0;
         for (;;) {
             if (!db.transaction()) {
                 r.error = sqlErrorText(db.lastError());
@@ -140,6 +221,12 @@ ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOpt
                 return r;
             };
             QString error;
+            // A visit a workstation is writing now is waited for a while, not
+            // for ever: the batch is tried again a little later.
+            if (tcm.isPostgres()
+                && !run(q, QStringLiteral("SELECT set_config('lock_timeout', ?, true)"),
+                    { QString::number(kLockWaitMs) }, &error))
+                return fail(error);
             // The batch: the clinic's lowest row ids of the year.
             if (!run(q,
                     QStringLiteral("SELECT MIN(id), MAX(id) FROM (SELECT id FROM his_reg_a "
@@ -158,12 +245,35 @@ ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOpt
             const QString where = QStringLiteral(
                 "shopId = ? AND wrDate >= ? AND wrDate < ? AND id >= ? AND id <= ?");
 
-            // A copy an interrupted run left behind gives way to the live row.
+            // The batch's rows are locked first: a follow-up note saved
+            // meanwhile either commits before the copy (and is copied) or
+            // waits and then finds its row moved (and says so).
+            if (tcm.isPostgres()
+                && !run(q,
+                    QStringLiteral("SELECT id FROM his_reg_a WHERE %1 FOR UPDATE").arg(where),
+                    batch, &error)) {
+                if (lockTimedOut(error) && ++lockWaits < kLockAttempts) {
+                    q.finish();
+                    db.rollback();
+                    qCInfo(lcArchive) << "clinic" << shop << "is writing a visit of" << year
+                                      << "; trying the batch again";
+                    QThread::msleep(200);
+                    continue;
+                }
+                return fail(lockTimedOut(error)
+                        ? QStringLiteral("a workstation kept visits of this clinic locked; "
+                                         "run the archive again later (%1)")
+                              .arg(error)
+                        : error);
+            }
+            q.finish();
+            // A copy an interrupted run left behind gives way to the live row
+            // (of the same clinic: the archive is keyed by clinic and number).
             if (!run(q,
-                    QStringLiteral("DELETE FROM %1 WHERE outpatNum IN "
+                    QStringLiteral("DELETE FROM %1 WHERE shopId = ? AND outpatNum IN "
                                    "(SELECT outpatNum FROM his_reg_a WHERE %2)")
                         .arg(archive, where),
-                    batch, &error)
+                    QVariantList { shop } + batch, &error)
                 || !run(q,
                     QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM his_reg_a WHERE %3")
                         .arg(archive, kColumns, where),
@@ -181,10 +291,10 @@ ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOpt
                         .arg(kColumns, where),
                     batch, &liveCount, &liveSum, &error)
                 || !digest(q,
-                    QStringLiteral("SELECT %1 FROM %2 WHERE outpatNum IN (SELECT outpatNum "
-                                   "FROM his_reg_a WHERE %3) ORDER BY outpatNum")
+                    QStringLiteral("SELECT %1 FROM %2 WHERE shopId = ? AND outpatNum IN "
+                                   "(SELECT outpatNum FROM his_reg_a WHERE %3) ORDER BY outpatNum")
                         .arg(kColumns, archive, where),
-                    batch, &copyCount, &copySum, &error))
+                    QVariantList { shop } + batch, &copyCount, &copySum, &error))
                 return fail(error);
             if (liveCount != copyCount || liveSum != copySum)
                 return fail(QStringLiteral("the copy of %1 visits does not match (%2 copied); "
@@ -198,6 +308,7 @@ ArchiveResult archiveVisitYear(const InstallSettings &settings, const ArchiveOpt
                 return fail(QStringLiteral("stopped"));
             if (!db.commit())
                 return fail(sqlErrorText(db.lastError()));
+            lockWaits = 0;
             movedHere += liveCount;
             r.moved += liveCount;
             ++r.batches;

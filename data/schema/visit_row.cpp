@@ -3,6 +3,8 @@
 #include "data/db/dmserver.h"
 #include "data/text/clinic_utils.h"
 
+#include <QRegularExpression>
+
 namespace hs {
 
 namespace {
@@ -26,18 +28,31 @@ Taken isTaken(TDMServer &db, const QString &shopId, const QString &number)
     return taken ? Taken::Yes : Taken::No;
 }
 
-// The id the pat row inserted just before on this connection was given, as an
-// expression. PostgreSQL takes it from pat's own sequence: lastval() could be
-// the visit row's id, drawn while the same statement runs.
-QString lastInsertedPatId(const TDMServer &db)
+// The patient insert and the visit insert as what the backend runs in one
+// transaction. PostgreSQL: one statement, the visit taking the id the
+// patient insert returns (a clinic's login has no right on the id sequence,
+// and needs none). SQLite: the two inserts in a row, the visit taking the
+// id of the row inserted last on the connection.
+QList<SqlStatement> withPatient(const TDMServer &db, const SqlStatement &pat, SqlStatement visit)
 {
-    return db.settings().backend == InstallSettings::Backend::Postgres
-        ? QStringLiteral("currval(pg_get_serial_sequence('tcm.pat', 'patid'))")
-        : QStringLiteral("last_insert_rowid()");
+    if (db.settings().backend != InstallSettings::Backend::Postgres) {
+        visit.text.replace(QStringLiteral(":patId"), QStringLiteral("last_insert_rowid()"));
+        return { pat, visit };
+    }
+    // The visit's placeholders get names of their own (both name the clinic).
+    for (auto &[name, value] : visit.params) {
+        const QRegularExpression whole(QRegularExpression::escape(name) + QStringLiteral("\\b"));
+        visit.text.replace(whole, name + QStringLiteral("_v"));
+        name += QStringLiteral("_v");
+    }
+    visit.text.replace(QRegularExpression(QStringLiteral(":patId\\b")),
+        QStringLiteral("(SELECT PatId FROM p)"));
+    SqlStatement one(QStringLiteral("WITH p AS (%1 RETURNING PatId) %2").arg(pat.text, visit.text));
+    one.params = pat.params + visit.params;
+    return { one };
 }
 
-SqlStatement insertStatement(const NewVisitRow &row, const QString &number,
-                             const QString &patIdExpr = QStringLiteral(":patId"))
+SqlStatement insertStatement(const NewVisitRow &row, const QString &number, bool boundPatId = true)
 {
     SqlStatement st(row.withConsultation
             ? "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes, "
@@ -46,10 +61,8 @@ SqlStatement insertStatement(const NewVisitRow &row, const QString &number,
             : "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes) "
               "VALUES (:outpatNum, :shopId, :patId, :drId, :clinicTimes)");
     st.bind(QStringLiteral(":outpatNum"), number).bind(QStringLiteral(":shopId"), row.shopId);
-    if (patIdExpr == QStringLiteral(":patId"))
+    if (boundPatId)
         st.bind(QStringLiteral(":patId"), row.patId);
-    else
-        st.text.replace(QStringLiteral(":patId"), patIdExpr);
     st.bind(QStringLiteral(":drId"), row.drId)
         .bind(QStringLiteral(":clinicTimes"), row.clinicTimes);
     if (row.withConsultation) {
@@ -65,11 +78,11 @@ SqlStatement insertStatement(const NewVisitRow &row, const QString &number,
 
 QString CreateVisitRow(TDMServer &db, const NewVisitRow &row, const QDateTime &now)
 {
-    return CreateVisitRowAfter(db, {}, row, now);
+    return CreateVisitRowWithPatient(db, {}, row, now);
 }
 
-QString CreateVisitRowAfter(TDMServer &db, const QList<SqlStatement> &before,
-                            const NewVisitRow &row, const QDateTime &now)
+QString CreateVisitRowWithPatient(TDMServer &db, const SqlStatement &patInsert,
+                                  const NewVisitRow &row, const QDateTime &now)
 {
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         const QString number = GetOutpatNum(row.shopId, now.addSecs(attempt));
@@ -81,11 +94,9 @@ QString CreateVisitRowAfter(TDMServer &db, const QList<SqlStatement> &before,
         case Taken::No:
             break;
         }
-        const bool written = before.isEmpty()
+        const bool written = patInsert.isEmpty()
             ? db.ExecSql(insertStatement(row, number), true)
-            : db.ExecLstSql(QList<SqlStatement>(before)
-                                << insertStatement(row, number, lastInsertedPatId(db)),
-                            true);
+            : db.ExecLstSql(withPatient(db, patInsert, insertStatement(row, number, false)), true);
         if (written)
             return number;
         // Another workstation may have taken the number between the check and

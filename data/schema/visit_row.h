@@ -38,11 +38,11 @@ struct NewVisitRow
 // most a few seconds off the moment of registration.
 QString CreateVisitRow(TDMServer &db, const NewVisitRow &row, const QDateTime &now);
 
-// The same for a patient written in the same transaction: `before` (ending
-// with the insert of the tcm.pat row) and the visit row are one statement list,
-// and the visit's patId is the id that insert was given (row.patId is not
-// used). Nothing is written when any statement fails.
-QString CreateVisitRowAfter(TDMServer &db, const QList<SqlStatement> &before,
-                            const NewVisitRow &row, const QDateTime &now);
+// The same for a new patient: the insert of its tcm.pat row (without
+// RETURNING) and the visit row are written together, the visit naming the id
+// the patient row was given (row.patId is not used). Nothing is written when
+// either fails.
+QString CreateVisitRowWithPatient(TDMServer &db, const SqlStatement &patInsert,
+                                  const NewVisitRow &row, const QDateTime &now);
 
 } // namespace hs

@@ -3,6 +3,7 @@
 #include "data/text/cipher.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QStringList>
 
 #include <openssl/crypto.h>
@@ -14,6 +15,7 @@ namespace hs {
 namespace {
 
 const QString kMarker = QStringLiteral("$pbkdf2-sha256$");
+const QString kSealedMarker = QStringLiteral("$pbkdf2-sha256-sealed$");
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 // Bounds a stored cost may have, so a damaged row cannot stall a sign-in.
@@ -36,7 +38,69 @@ QByteArray fromBase64(const QString &text)
     return r ? *r : QByteArray();
 }
 
+struct HashParts
+{
+    bool sealed = false;
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray value; // the key, or its SHA-256 when sealed
+};
+
+bool splitHash(const QString &stored, HashParts *out)
+{
+    const bool sealed = stored.startsWith(kSealedMarker);
+    if (!sealed && !stored.startsWith(kMarker))
+        return false;
+    const QStringList parts = stored.mid((sealed ? kSealedMarker : kMarker).size()).split(u'$');
+    if (parts.size() != 3 || !parts[0].startsWith(QLatin1String("i=")))
+        return false;
+    bool ok = false;
+    out->iterations = parts[0].mid(2).toInt(&ok);
+    if (!ok || out->iterations < kMinIterations || out->iterations > kMaxIterations)
+        return false;
+    out->sealed = sealed;
+    out->salt = fromBase64(parts[1]);
+    out->value = fromBase64(parts[2]);
+    return !out->salt.isEmpty() && out->value.size() == kKeyBytes;
+}
+
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
 } // namespace
+
+QString PasswordKey(const QString &password, int iterations, const QString &saltBase64)
+{
+    const QByteArray salt = fromBase64(saltBase64);
+    if (salt.isEmpty() || iterations < kMinIterations || iterations > kMaxIterations)
+        return {};
+    const QByteArray key = derive(password, salt, iterations);
+    return key.size() == kKeyBytes ? QString::fromLatin1(key.toBase64()) : QString();
+}
+
+QString SealPasswordHash(const QString &hash)
+{
+    HashParts parts;
+    if (!splitHash(hash, &parts))
+        return {};
+    if (parts.sealed)
+        return hash;
+    return kSealedMarker + QStringLiteral("i=%1$").arg(parts.iterations)
+        + QString::fromLatin1(parts.salt.toBase64()) + u'$'
+        + QString::fromLatin1(sha256(parts.value).toBase64());
+}
+
+bool PasswordHashSalt(const QString &stored, int *iterations, QString *saltBase64)
+{
+    HashParts parts;
+    if (!splitHash(stored, &parts))
+        return false;
+    *iterations = parts.iterations;
+    *saltBase64 = QString::fromLatin1(parts.salt.toBase64());
+    return true;
+}
 
 QString HashPassword(const QString &password, int iterations)
 {
@@ -52,7 +116,7 @@ QString HashPassword(const QString &password, int iterations)
 
 bool IsPasswordHash(const QString &stored)
 {
-    return stored.startsWith(kMarker);
+    return stored.startsWith(kMarker) || stored.startsWith(kSealedMarker);
 }
 
 PwdMatch CheckPassword(const QString &password, const QString &stored, const Cipher &cipher)
@@ -61,22 +125,16 @@ PwdMatch CheckPassword(const QString &password, const QString &stored, const Cip
         return PwdMatch::No;
     if (!IsPasswordHash(stored))
         return cipher.EnCrypt(password) == stored ? PwdMatch::OldCipher : PwdMatch::No;
-    const QStringList parts = stored.mid(kMarker.size()).split(u'$');
-    if (parts.size() != 3 || !parts[0].startsWith(QLatin1String("i=")))
+    HashParts parts;
+    if (!splitHash(stored, &parts))
         return PwdMatch::No;
-    bool ok = false;
-    const int iterations = parts[0].mid(2).toInt(&ok);
-    if (!ok || iterations < kMinIterations || iterations > kMaxIterations)
-        return PwdMatch::No;
-    const QByteArray salt = fromBase64(parts[1]);
-    const QByteArray expected = fromBase64(parts[2]);
-    if (salt.isEmpty() || expected.size() != kKeyBytes)
-        return PwdMatch::No;
-    const QByteArray key = derive(password, salt, iterations);
+    QByteArray key = derive(password, parts.salt, parts.iterations);
     if (key.size() != kKeyBytes)
         return PwdMatch::No;
-    return CRYPTO_memcmp(key.constData(), expected.constData(), kKeyBytes) == 0 ? PwdMatch::Hash
-                                                                               : PwdMatch::No;
+    if (parts.sealed)
+        key = sha256(key);
+    return CRYPTO_memcmp(key.constData(), parts.value.constData(), kKeyBytes) == 0 ? PwdMatch::Hash
+                                                                                  : PwdMatch::No;
 }
 
 QString ChkNewPassword(const QString &password)

@@ -105,7 +105,7 @@ RegResult RegisterNewPat(const RecordsContext &ctx, PatInput &in)
     visit.shopId = ctx.shopId;
     visit.drId = ctx.userId;
     visit.clinicTimes = QStringLiteral("1");
-    const QString num = CreateVisitRowAfter(*ctx.db, { pat }, visit, ctx.clock->now());
+    const QString num = CreateVisitRowWithPatient(*ctx.db, pat, visit, ctx.clock->now());
     if (num.isEmpty()) {
         qCWarning(lcReg) << "registering a new patient failed in clinic" << ctx.shopId;
         show(ctx, kSaveFailed);

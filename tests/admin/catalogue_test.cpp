@@ -188,7 +188,7 @@ TEST_P(Catalogue, DeleteThenAddGivesANewIdAndOldVisitsKeepTheirItem)
                   QStringLiteral("片"), QStringLiteral("盒"), QStringLiteral("中药"), QStringLiteral("0")};
     int first = 0;
     ASSERT_TRUE(SaveGoods(*fx->db, shop, in, &first).ok);
-    EXPECT_EQ(first, 4); // the template's three herbal pieces keep ids 1 to 3
+    EXPECT_EQ(first, 5); // the template's catalogue (herbal pieces, a patent medicine) keeps ids 1 to 4
     ASSERT_TRUE(DisableHerb(*fx->db, shop, QString::number(first)).ok);
     EXPECT_FALSE(DisableHerb(*fx->db, shop, QStringLiteral("999")).ok);
 
@@ -277,7 +277,7 @@ TEST_P(Catalogue, OneTreatmentPriceForTheWholeClinic)
     for (const auto &[price, message] : cases) {
         QList<OpeRow> rows;
         ASSERT_TRUE(GetOpe(*fx->db, shop, &rows));
-        ASSERT_EQ(rows.size(), 3); // the template's acupuncture items only
+        ASSERT_EQ(rows.size(), 4); // the template's treatments: acupuncture and physiotherapy
         for (OpeRow &r : rows)
             r.price = price;
         EXPECT_EQ(str(SaveOpe(*fx->db, shop, &rows).message), str(message)) << str(price);

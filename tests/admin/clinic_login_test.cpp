@@ -173,7 +173,8 @@ TEST_F(ClinicLogin, SignsUpANewClinicThroughTheServer)
     EXPECT_EQ(str(SignUpClinic(*db, in).outcome.message), "已注册，请与服务商联系");
     SignUpInput sameTel = in;
     sameTel.name = QStringLiteral("另一堂");
-    EXPECT_EQ(str(SignUpClinic(*db, sameTel).outcome.message), "电话号码已被注册，请与服务商联系");
+    // The same answer: the server tells no desk which clinic exists.
+    EXPECT_EQ(str(SignUpClinic(*db, sameTel).outcome.message), "已注册，请与服务商联系");
     // The new clinic's accounts are not this workstation's.
     EXPECT_EQ(signIn(in.tel, in.pwd), SignInResult::NotFound);
 }

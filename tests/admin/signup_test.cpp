@@ -92,17 +92,19 @@ TEST_P(SignUp, WritesTheClinicItsOwnerAndTheTemplatesCatalogue)
                             {shop})),
               "仁和堂|李医生|13900000001|1");
     EXPECT_TRUE(IsPasswordHash(fx->value(QStringLiteral("SELECT pwd FROM tcm.[user] WHERE shopId = :v0"), {shop})));
-    // The template's acupuncture items and herbal pieces, with their ids and prices.
-    EXPECT_EQ(fx->rows(QStringLiteral("SELECT OpeId, name, price FROM tcm.ope_shop WHERE shopId = :v0 ORDER BY OpeId"),
+    // The template's whole catalogue (treatments of every class, herbal pieces
+    // and patent medicines), with their ids and prices.
+    EXPECT_EQ(fx->rows(QStringLiteral("SELECT OpeId, name, price, class FROM tcm.ope_shop WHERE shopId = :v0 ORDER BY OpeId"),
                        {shop}),
-              fx->rows(QStringLiteral("SELECT OpeId, name, price FROM tcm.ope_shop WHERE shopId = 1 "
-                                      "AND class = '针灸' ORDER BY OpeId")));
-    EXPECT_EQ(fx->rows(QStringLiteral("SELECT Id, name, price, Unit, bigUnit FROM tcm.herb_shop "
+              fx->rows(QStringLiteral("SELECT OpeId, name, price, class FROM tcm.ope_shop WHERE shopId = 1 "
+                                      "ORDER BY OpeId")));
+    EXPECT_EQ(fx->rows(QStringLiteral("SELECT Id, name, price, Unit, bigUnit, classid FROM tcm.herb_shop "
                                       "WHERE shopId = :v0 ORDER BY Id"),
                        {shop}),
-              fx->rows(QStringLiteral("SELECT Id, name, price, Unit, bigUnit FROM tcm.herb_shop "
-                                      "WHERE shopId = 1 AND classid = 1 ORDER BY Id")));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopId = :v0"), {shop}), 3);
+              fx->rows(QStringLiteral("SELECT Id, name, price, Unit, bigUnit, classid FROM tcm.herb_shop "
+                                      "WHERE shopId = 1 ORDER BY Id")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopId = :v0"), {shop}), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.ope_shop WHERE shopId = :v0"), {shop}), 4);
     // Its own stock and suppliers.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopId = :v0 "
                                    "AND (stock <> 0 OR supplier <> '')"),
@@ -121,7 +123,9 @@ TEST_P(SignUp, RefusesAKnownClinicAndATakenLoginNameAndWritesNothing)
         // Another clinic with the same mobile number: its account would share the login name.
         {SignUpInput{QStringLiteral("济世堂"), {}, QStringLiteral("王医生"), QStringLiteral("13900000001"),
                      QStringLiteral("Other-pwd")},
-         QStringLiteral("电话号码已被注册，请与服务商联系")},
+         // The central server answers both alike: it tells nobody which clinic exists.
+         GetParam() == InstallSettings::Backend::Postgres ? QStringLiteral("已注册，请与服务商联系")
+                                                          : QStringLiteral("电话号码已被注册，请与服务商联系")},
     };
     for (const auto &[in, message] : cases) {
         const SignUpResult r = SignUpClinic(*fx->db, in);
@@ -161,8 +165,8 @@ TEST_P(SignUp, TwoIdenticalSignUpsAtOnceEndInOneClinic)
         << str(lost.outcome.message);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.shop WHERE id <> 1")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.[user]")), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopId <> 1")), 3);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.ope_shop WHERE shopId <> 1")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopId <> 1")), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tcm.ope_shop WHERE shopId <> 1")), 4);
 }
 
 TEST_P(SignUp, TheProfileAndLicencePictureOfTheNewClinic)

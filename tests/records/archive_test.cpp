@@ -7,6 +7,12 @@
 #include "tests/support/test_installation.h"
 
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -133,7 +139,136 @@ TEST_P(Archive, AStaleCopyGivesWayToTheLiveRow)
     expectEveryVisitOnceIn2023Archive();
 }
 
+TEST_P(Archive, AnotherClinicsVisitNumberNeverTouchesAClinicsArchivedVisit)
+{
+    ASSERT_TRUE(archive().ok);
+    const QString ofClinic7 = kDump.arg(QStringLiteral("tcm_2023.his_reg_a WHERE shopId = 7"));
+    const QStringList archived7 = fx->rows(ofClinic7);
+    ASSERT_EQ(archived7.size(), 7);
+    // A visit of clinic 8 under the number of one of clinic 7's archived
+    // visits (as rows of older versions may be).
+    fx->addVisit(0, 8, 2, QStringLiteral("230_7"), QDateTime(QDate(2023, 5, 1), QTime(9, 0)));
+    fx->rows(QStringLiteral("SELECT 1")); // no read left open on the clinic connection
+    const ArchiveResult r = archive();
+    ASSERT_TRUE(r.ok) << str(r.error);
+    EXPECT_EQ(r.moved, 1);
+    EXPECT_EQ(fx->rows(ofClinic7), archived7);
+    EXPECT_EQ(fx->count(QStringLiteral("tcm_2023.his_reg_a")), 11);
+}
+
+TEST_P(Archive, ASecondRunSaysOneIsRunningAndChangesNothing)
+{
+    ArchiveResult second;
+    ArchiveOptions o;
+    o.year = 2023;
+    o.today = fx->clock.today();
+    o.checkpoint = [&](ArchivePoint p) {
+        if (p == ArchivePoint::PlacesReady) {
+            ArchiveOptions again = o;
+            again.checkpoint = {};
+            second = archiveVisitYear(fx->settings, again);
+        }
+        return true;
+    };
+    const ArchiveResult first = archiveVisitYear(fx->settings, o);
+    ASSERT_TRUE(first.ok) << str(first.error);
+    EXPECT_FALSE(second.ok);
+    EXPECT_EQ(second.moved, 0);
+    EXPECT_TRUE(second.error.contains(QLatin1String("another archive run is in progress")))
+        << str(second.error);
+    expectEveryVisitOnceIn2023Archive();
+    // The lock goes with the run.
+    EXPECT_TRUE(archive().ok);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Archive, ::testing::ValuesIn(allBackends()),
+    backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
+
+// The central server, with the clinics on their own database logins.
+class ArchiveCentral : public Archive
+{
+protected:
+    // A raw connection of clinic `shop`'s login, for holding a transaction open.
+    QSqlDatabase deskOf(int shop, const QString &name)
+    {
+        QString error;
+        const InstallSettings mine = fx->clinicSettings(shop, &error);
+        EXPECT_TRUE(error.isEmpty()) << str(error);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(mine.host);
+        db.setPort(mine.port);
+        db.setDatabaseName(mine.database);
+        db.setUserName(mine.login);
+        db.setPassword(mine.password);
+        EXPECT_TRUE(db.open()) << str(db.lastError().text());
+        return db;
+    }
+};
+
+TEST_P(ArchiveCentral, AClinicWritesVisitNumbersOfItsOwnFormOnly)
+{
+    ASSERT_TRUE(fx->signInAsClinic(8)) << str(fx->error());
+    auto insert = [&](const char *number) {
+        return fx->clinicDb->ExecSql(
+            SqlStatement("INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes, "
+                         "wrDate) VALUES (:n, 8, 2, 2, 1, '2023-05-01 09:00:00')")
+                .bind(QStringLiteral(":n"), QString::fromUtf8(number)),
+            true);
+    };
+    EXPECT_FALSE(insert("230128_00007090000")); // clinic 7's form
+    EXPECT_FALSE(insert("230_7"));
+    EXPECT_TRUE(insert("230501_00008090000"));
+    EXPECT_FALSE(fx->clinicDb->ExecSql(
+        SqlStatement("UPDATE tcm.his_reg_a SET outpatNum = '230128_00007090000' "
+                     "WHERE outpatNum = '230501_00008090000'"),
+        true));
+    QStringList numbers = fx->rows(QStringLiteral(
+        "SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = 8 AND wrDate < '2024-01-01'"));
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList { QStringLiteral("230501_00008090000"), QStringLiteral("230_8"),
+                           QStringLiteral("231_8"), QStringLiteral("232_8") }));
+}
+
+TEST_P(ArchiveCentral, AFollowUpCommittedWhileTheRunWaitsIsInTheArchive)
+{
+    fx->addVisit(0, 7, 1, QStringLiteral("230315_00007090000"),
+        QDateTime(QDate(2023, 3, 15), QTime(9, 0)));
+    fx->rows(QStringLiteral("SELECT 1"));
+    {
+        QSqlDatabase desk = deskOf(7, QStringLiteral("archive_desk7"));
+        ASSERT_TRUE(desk.transaction());
+        QSqlQuery note(desk);
+        ASSERT_TRUE(note.exec(QStringLiteral(
+            "UPDATE tcm.his_reg_a SET returnPhone = '好转' WHERE shopId = 7 "
+            "AND outpatNum = '230315_00007090000'")))
+            << str(note.lastError().text());
+        ArchiveResult r;
+        std::thread run([&] { r = archive(); });
+        // The run reaches the visit being written and waits for it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool waiting = false;
+        while (!waiting && std::chrono::steady_clock::now() < until) {
+            waiting = fx->rows(QStringLiteral(
+                          "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                          "current_database() AND wait_event_type = 'Lock'"))
+                == QStringList { QStringLiteral("1") };
+            if (!waiting)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(waiting);
+        ASSERT_TRUE(desk.commit());
+        run.join();
+        ASSERT_TRUE(r.ok) << str(r.error);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("archive_desk7"));
+    EXPECT_EQ(fx->rows(QStringLiteral("SELECT returnPhone FROM tcm_2023.his_reg_a WHERE "
+                                      "outpatNum = '230315_00007090000'")),
+        QStringList { QStringLiteral("好转") });
+    EXPECT_EQ(fx->count(QStringLiteral("tcm.his_reg_a")), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Central, ArchiveCentral,
+    ::testing::Values(InstallSettings::Backend::Postgres),
     backendTestName<::testing::TestParamInfo<InstallSettings::Backend>>);
 
 struct KillCase

@@ -48,6 +48,8 @@ TEST_P(RecordsCore, ANamesakeBecomesANewPatientWithItsOwnFirstVisit)
     fx->addVisit(0, 7, older, QStringLiteral("240102_00007090000"), at(2024, 1, 2), 5);
     PatInput in { QStringLiteral("张三"), QStringLiteral("男"), QStringLiteral("40"),
         QStringLiteral("13812345678"), QStringLiteral("城南路1号") };
+    // As the registration window runs it: on the clinic's own database login.
+    ASSERT_TRUE(fx->signInAsClinic(7)) << str(fx->error());
     const RegResult r = RegisterNewPat(fx->ctx(), in);
     ASSERT_TRUE(r.ok) << str(fx->sink.texts().join(u','));
     EXPECT_GT(r.patId, older);
@@ -76,6 +78,7 @@ TEST_P(RegChecks, ABadPhoneOrAgeWritesNothing)
     if (!fx.skipReason().isEmpty())
         GTEST_SKIP() << str(fx.skipReason());
     ASSERT_TRUE(fx.isValid()) << str(fx.error());
+    ASSERT_TRUE(fx.signInAsClinic(7)) << str(fx.error());
     const BadInput &c = std::get<1>(GetParam());
     PatInput in { QStringLiteral("李四"), QStringLiteral("女"), QString::fromUtf8(c.age),
         QString::fromUtf8(c.tel), QString() };
@@ -98,6 +101,7 @@ TEST_P(RecordsCore, VisitsOfLastYearsArchiveCountAndShowAsTheirOwnCards)
     fx->addVisit(2023, 7, pat, QStringLiteral("230601_00007090000"), at(2023, 6, 1), 1);
     fx->addVisit(2023, 7, pat, QStringLiteral("231101_00007090000"), at(2023, 11, 1), 2);
     fx->addVisit(0, 7, pat, QStringLiteral("240201_00007090000"), at(2024, 2, 1), 3);
+    ASSERT_TRUE(fx->signInAsClinic(7)) << str(fx->error());
 
     const auto now = GetMedLst(fx->ctx(), pat, 2024);
     ASSERT_TRUE(now);
@@ -136,6 +140,7 @@ TEST_P(RecordsCore, AFollowUpOnLastYearsCardChangesTheArchiveRow)
     fx->addVisit(2023, 7, pat, QStringLiteral("230601_00007090000"), at(2023, 6, 1));
     // A live row with the same id must stay untouched.
     fx->addVisit(0, 7, pat, QStringLiteral("240201_00007090000"), at(2024, 2, 1));
+    ASSERT_TRUE(fx->signInAsClinic(7)) << str(fx->error());
     const auto cards = GetMedLst(fx->ctx(), pat, 2023);
     ASSERT_TRUE(cards && cards->size() == 1);
     EXPECT_TRUE(SaveReturnPhone(fx->ctx(), cards->first(), QStringLiteral("好转")));

@@ -1,6 +1,7 @@
 #include "tests/records/records_fixture.h"
 
 #include "data/db/visit_archives.h"
+#include "data/schema/central_access.h"
 #include "tests/support/provisioned_install.h"
 #include "tests/support/query_rows.h"
 
@@ -39,19 +40,47 @@ RecordsFixture::RecordsFixture(Backend backend, QList<int> archiveYears)
 
 RecordsFixture::~RecordsFixture()
 {
+    clinicDb.reset();
     db.reset();
 }
 
 RecordsContext RecordsFixture::ctx(const QString &shopId, const QString &userId)
 {
     RecordsContext c;
-    c.db = db.get();
+    c.db = clinicDb ? clinicDb.get() : db.get();
     c.cipher = cipher.get();
     c.clock = &clock;
     c.sink = &sink;
     c.shopId = shopId;
     c.userId = userId;
     return c;
+}
+
+InstallSettings RecordsFixture::clinicSettings(int shopId, QString *error)
+{
+    InstallSettings mine = settings;
+    if (settings.backend != InstallSettings::Backend::Postgres)
+        return mine;
+    DatabaseLogin login;
+    if (!issueClinicLogin(settings, shopId, &login, error))
+        return {};
+    mine.login = login.login;
+    mine.password = login.password;
+    return mine;
+}
+
+bool RecordsFixture::signInAsClinic(int shopId)
+{
+    if (settings.backend != InstallSettings::Backend::Postgres)
+        return true; // one clinic, one data module
+    QString error;
+    const InstallSettings mine = clinicSettings(shopId, &error);
+    if (!error.isEmpty()) {
+        m_error = error;
+        return false;
+    }
+    clinicDb = std::make_unique<TDMServer>(mine, &sink);
+    return true;
 }
 
 int RecordsFixture::addPat(

@@ -29,8 +29,16 @@ public:
     QString error() const { return m_error; }
     bool isValid() const { return m_error.isEmpty() && m_skipReason.isEmpty(); }
 
+    // The context of a desk of the clinic; after signInAsClinic, on that
+    // clinic's own database login (the central server), as a desk runs.
     RecordsContext ctx(
         const QString &shopId = QStringLiteral("7"), const QString &userId = QStringLiteral("1"));
+    // From now on ctx() works through clinic `shopId`'s own database login
+    // on the central server (the embedded database has one clinic and no
+    // logins: nothing changes there). False when the login was not issued.
+    bool signInAsClinic(int shopId);
+    // Settings of a desk of clinic `shopId` (its own login on the central server).
+    InstallSettings clinicSettings(int shopId, QString *error);
 
     int addPat(int shopId, const QString &name, const QString &tel,
         const QString &gender = QStringLiteral("男"), int age = 40);
@@ -47,7 +55,8 @@ public:
     InstallSettings settings;
     RecordingSink sink;
     FixedClock clock { QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)) };
-    std::unique_ptr<TDMServer> db;
+    std::unique_ptr<TDMServer> db; // as the administrator
+    std::unique_ptr<TDMServer> clinicDb; // after signInAsClinic
     std::unique_ptr<Cipher> cipher;
 
 private:

@@ -3,6 +3,7 @@
 #include "data/schema/central_access.h"
 #include "data/schema/installation.h"
 #include "data/schema/place_db.h"
+#include "data/text/password_hash.h"
 #include "tests/schema/schema_test_support.h"
 
 #include <QDate>
@@ -147,10 +148,13 @@ protected:
 TEST_F(Isolation, AClinicReachesNoRowOfAnotherInAnyTableWithAClinicId)
 {
     // Every table with a clinic id, as the database knows them: none forgotten.
+    // A visit number of clinic A's own form (a clinic writes no other).
+    const QString number
+        = QStringLiteral("outpatNum:'240101_%1090000'").arg(a, 5, 10, QLatin1Char('0'));
     const QList<ClinicTable> tables {
         { "tcm.\"user\"", "id", "" },
         { "tcm.pat", "PatId", "" },
-        { "tcm.his_reg_a", "id", "outpatNum:'new'" },
+        { "tcm.his_reg_a", "id", number },
         { "tcm.herb_shop", "aid", "" },
         { "tcm.ope_shop", "", "" },
         { "tcm.visit_override", "id", "outpatNum:'new'" },
@@ -160,7 +164,7 @@ TEST_F(Isolation, AClinicReachesNoRowOfAnotherInAnyTableWithAClinicId)
     const int known = admin->value(
         "SELECT COUNT(*) FROM information_schema.columns WHERE column_name = 'shopid' AND "
         "(table_schema IN ('tcm', 'img') OR table_schema ~ '^tcm_[0-9]{4}$') AND table_name NOT IN "
-        "('hs_clinic_role')")
+        "('hs_clinic_role', 'hs_sign_up_log')")
                           .toInt();
     ASSERT_EQ(known, tables.size()) << "a table with a clinic id is not covered here";
 
@@ -224,13 +228,16 @@ TEST_F(Isolation, AVisitNamesAPatientAndADoctorOfItsOwnClinic)
     const int drB = idOf("SELECT id FROM tcm.\"user\" WHERE shopId = ? ORDER BY id LIMIT 1", b);
     const QString visit
         = "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId) VALUES (?, ?, ?, ?)";
-    EXPECT_EQ(clinicA->exec(visit, { "v1", a, patA, drA }), 1) << str(clinicA->error());
-    EXPECT_EQ(clinicA->exec(visit, { "v2", a, patB, drA }), -1);
-    EXPECT_EQ(clinicA->exec(visit, { "v3", a, patA, drB }), -1);
-    EXPECT_EQ(clinicA->exec("UPDATE tcm.his_reg_a SET patId = ? WHERE outpatNum = 'v1'", { patB }),
+    const auto v = [&](int second) {
+        return QStringLiteral("240101_%1%2").arg(a, 5, 10, QLatin1Char('0')).arg(90000 + second);
+    };
+    EXPECT_EQ(clinicA->exec(visit, { v(1), a, patA, drA }), 1) << str(clinicA->error());
+    EXPECT_EQ(clinicA->exec(visit, { v(2), a, patB, drA }), -1);
+    EXPECT_EQ(clinicA->exec(visit, { v(3), a, patA, drB }), -1);
+    EXPECT_EQ(clinicA->exec("UPDATE tcm.his_reg_a SET patId = ? WHERE outpatNum = ?", { patB, v(1) }),
         -1);
     // Not even the owner writes such a visit.
-    EXPECT_EQ(admin->exec(visit, { "v4", a, patB, drA }), -1);
+    EXPECT_EQ(admin->exec(visit, { v(4), a, patB, drA }), -1);
 }
 
 TEST_F(Isolation, UpgradeBringsAServerOfTheEarlierVersionToTheAccountFunctionsAndKeys)
@@ -243,7 +250,13 @@ TEST_F(Isolation, UpgradeBringsAServerOfTheEarlierVersionToTheAccountFunctionsAn
              "DROP INDEX tcm.ux_pat_shop_id", "DROP INDEX tcm.ux_user_shop_id",
              "DROP FUNCTION tcm.hs_login_taken(text)", "DROP FUNCTION tcm.hs_reads_passwords()",
              "DROP TABLE tcm.visit_override", "ALTER TABLE tcm.herb_shop DROP COLUMN pregnancy",
-             "DELETE FROM tcm.hs_schema_version WHERE version IN (5, 6)" })
+             "DROP TABLE tcm.hs_archive_run, tcm.hs_setting, tcm.hs_sign_up_log, "
+             "tcm.hs_sign_in_failure",
+             "DROP FUNCTION tcm.hs_sign_in(text, text), tcm.hs_change_password(text, text, text), "
+             "tcm.hs_sign_in_method(text), tcm.hs_set_password(text, text), "
+             "tcm.hs_check_key(text, text), tcm.hs_account_of(text), tcm.hs_seal_password(text), "
+             "tcm.hs_key_matches(text, text)",
+             "DELETE FROM tcm.hs_schema_version WHERE version >= 5" })
         ASSERT_GE(admin->exec(sql), 0) << sql << str(admin->error());
     const QString visit = "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId) VALUES (?, ?, ?)";
     ASSERT_EQ(admin->exec(visit, { "old1", a, 987654 }), 1) << str(admin->error());
@@ -251,7 +264,7 @@ TEST_F(Isolation, UpgradeBringsAServerOfTheEarlierVersionToTheAccountFunctionsAn
     QStringList report;
     QString error;
     ASSERT_TRUE(upgradeInstallation(inst->settings(), &report, &error)) << str(error);
-    EXPECT_TRUE(report.contains("tcm: 4 -> 6")) << str(report.join(", "));
+    EXPECT_TRUE(report.contains("tcm: 4 -> 9")) << str(report.join(", "));
     // The old visit stays; new ones keep to the clinic's own patients.
     EXPECT_EQ(admin->value("SELECT COUNT(*) FROM tcm.his_reg_a WHERE outpatNum = 'old1'").toInt(), 1);
     EXPECT_EQ(admin->exec(visit, { "new1", a, 987654 }), -1);
@@ -285,18 +298,33 @@ TEST_F(Isolation, PasswordsAreReachedOnlyThroughTheSignInFunctions)
 
     const QString loginA = "1390000" + QString::number(a);
     const QString loginB = "1390000" + QString::number(b);
-    EXPECT_EQ(clinicA->value("SELECT pwd FROM tcm.hs_sign_in(?)", { loginA }).toString(),
-        "SECRET" + QString::number(a));
-    EXPECT_EQ(clinicA->exec("SELECT * FROM tcm.hs_sign_in(?)", { loginB }), 0);
+    // The server checks the key; the stored value never comes back.
+    const QString secretA = "SECRET" + QString::number(a);
+    const QString secretB = "SECRET" + QString::number(b);
+    EXPECT_EQ(clinicA->value("SELECT status FROM tcm.hs_sign_in(?, ?)", { loginA, secretA }).toInt(),
+        0) << str(clinicA->error());
+    EXPECT_EQ(clinicA->value("SELECT status FROM tcm.hs_sign_in(?, ?)", { loginA, "WRONG" }).toInt(),
+        1);
+    EXPECT_EQ(clinicA->exec("SELECT pwd FROM tcm.hs_sign_in(?, ?)", { loginA, secretA }), -1);
+    EXPECT_EQ(clinicA->exec("SELECT * FROM tcm.hs_sign_in(?, ?)", { loginB, secretB }), 0);
+    EXPECT_EQ(clinicA->exec("SELECT * FROM tcm.hs_sign_in_method(?)", { loginB }), 0);
 
-    EXPECT_FALSE(clinicA->value("SELECT tcm.hs_change_password(?, ?, 'NEW')",
-                            { loginB, "SECRET" + QString::number(b) })
-                     .toBool());
-    EXPECT_FALSE(
-        clinicA->value("SELECT tcm.hs_change_password(?, 'WRONG', 'NEW')", { loginA }).toBool());
-    EXPECT_TRUE(clinicA->value("SELECT tcm.hs_change_password(?, ?, 'NEW')",
-                           { loginA, "SECRET" + QString::number(a) })
-                    .toBool());
+    const QString hash = HashPassword(QStringLiteral("Neu-1234"), 1000);
+    const QString change = "SELECT tcm.hs_change_password(?, ?, ?)";
+    EXPECT_EQ(clinicA->value(change, { loginB, secretB, hash }).toInt(), 0);
+    EXPECT_EQ(clinicA->value(change, { loginA, "WRONG", hash }).toInt(), 0);
+    EXPECT_EQ(clinicA->value(change, { loginA, secretA, "NEW" }).toInt(), -2); // not a hash
+    EXPECT_EQ(clinicA->value(change, { loginA, secretA, hash }).toInt(), 1);
+    EXPECT_TRUE(admin->value("SELECT pwd FROM tcm.\"user\" WHERE userid = ?", { loginA })
+                    .toString()
+                    .startsWith("$pbkdf2-sha256-sealed$"));
+    // Passwords and the account type are written through the functions only.
+    EXPECT_EQ(clinicA->exec("UPDATE tcm.\"user\" SET pwd = 'x' WHERE userid = ?", { loginA }), -1);
+    EXPECT_EQ(clinicA->exec("UPDATE tcm.\"user\" SET type = 1 WHERE userid = ?", { loginA }), -1);
+    EXPECT_EQ(clinicA->exec("INSERT INTO tcm.\"user\" (shopId, name, userid, pwd) VALUES "
+                            "(?, 'x', '13911110000', 'p')",
+                  { a }),
+        -1);
     EXPECT_EQ(admin->value("SELECT pwd FROM tcm.\"user\" WHERE userid = ?", { loginB }).toString(),
         "SECRET" + QString::number(b));
 }
@@ -327,23 +355,24 @@ TEST_F(Isolation, TheSignUpLoginCanDoNothingButSignUp)
     ASSERT_TRUE(signup.isOpen()) << str(signup.error());
     for (const char *sql : { "SELECT * FROM tcm.shop", "SELECT id FROM tcm.\"user\"",
              "SELECT * FROM tcm.pat", "SELECT * FROM ai_tcm.syn", "SELECT * FROM img.img_bs",
-             "SELECT * FROM tcm.hs_sign_in('13800138000')", "SELECT tcm.hs_clinic_shop()",
+             "SELECT * FROM tcm.hs_sign_in('13800138000', 'x')",
+             "SELECT * FROM tcm.hs_sign_in_method('13800138000')", "SELECT tcm.hs_clinic_shop()",
              "SELECT tcm.hs_login_taken('13800138000')",
              "SELECT tcm.hs_change_password('13800138000', 'a', 'b')",
              "INSERT INTO tcm.shop (name) VALUES ('x')" }) {
         EXPECT_EQ(signup.exec(sql), -1) << sql;
     }
-    const QString signUp = "SELECT tcm.hs_sign_up(?, '丙', '13900000009', '丙路', ?, 'P')";
+    const QString signUp = "SELECT tcm.hs_sign_up(?, '丙医生', '13900000009', '丙路', ?, 'P')";
     const int c = signup.value(signUp, { "丙馆", "13900000009" }).toInt();
     EXPECT_GT(c, b);
-    EXPECT_EQ(signup.value(signUp, { "丙馆", "13900000019" }).toInt(), -1); // clinic signed up
-    EXPECT_EQ(signup.value(signUp, { "丁馆", "13900000009" }).toInt(), 0); // login taken
+    // A clinic signed up and a login name taken get the same answer.
+    EXPECT_EQ(signup.value(signUp, { "丙馆", "13900000019" }).toInt(), -1);
+    EXPECT_EQ(signup.value(signUp, { "丁馆", "13900000009" }).toInt(), -1);
     EXPECT_EQ(admin->value("SELECT COUNT(*) FROM tcm.\"user\" WHERE shopid = ? AND type = 1", { c })
                   .toInt(),
         1);
     EXPECT_EQ(admin->value("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopid = ?", { c }).toInt(),
-        admin->value("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopid = 1 AND classid = 1")
-            .toInt());
+        admin->value("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopid = 1").toInt());
 }
 
 } // namespace

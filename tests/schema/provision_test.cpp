@@ -253,9 +253,10 @@ TEST_P(Provision, StatsCountsEveryTable)
     QMap<QString, qint64> byName;
     for (const TableCount &c : counts)
         byName.insert(c.place + QLatin1Char('.') + c.table.toLower(), c.rows);
-    // The central database also has the map of the clinics' database logins.
+    // The central database also has the map of the clinics' database logins,
+    // the archive run's lock, the administrator's limits and the sign-up log.
     const bool central = inst->settings().backend == InstallSettings::Backend::Postgres;
-    EXPECT_EQ(byName.size(), central ? 30 : 29);
+    EXPECT_EQ(byName.size(), central ? 33 : 29);
     if (central) {
         EXPECT_EQ(byName.value(QStringLiteral("tcm.hs_clinic_role")), 1); // the demo clinic
     }

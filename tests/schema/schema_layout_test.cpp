@@ -147,7 +147,10 @@ TEST(SchemaLayoutBothBackends, DeclareTheSameTablesColumnsAndConstraints)
     ASSERT_TRUE(lite.result().ok) << str(lite.result().error);
     QString error;
     auto pgShape = describeInstallation(pg.settings(), &error);
-    pgShape.remove(QStringLiteral("tcm.hs_clinic_role")); // one clinic per embedded installation
+    // One clinic per embedded installation: no logins, limits or shared lock.
+    for (const char *table : { "tcm.hs_clinic_role", "tcm.hs_archive_run", "tcm.hs_setting",
+             "tcm.hs_sign_up_log" })
+        pgShape.remove(QLatin1String(table));
     const auto liteShape = describeInstallation(lite.settings(), &error);
     ASSERT_TRUE(error.isEmpty()) << str(error);
     EXPECT_EQ(pgShape.keys(), liteShape.keys());

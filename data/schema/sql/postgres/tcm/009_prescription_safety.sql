@@ -19,8 +19,8 @@ CREATE TABLE visit_override (
 );
 CREATE INDEX ix_visit_override_shop_visit ON visit_override (shopId, outpatNum);
 
--- A new clinic's catalogue keeps the template's safety data: the maximum dose and
--- the pregnancy degree as well (the earlier copy left the maximum out).
+-- A new clinic's catalogue keeps the template's safety data: the pregnancy
+-- degree as well (the sign-up as before otherwise).
 DROP FUNCTION hs_sign_up(TEXT, TEXT, TEXT, TEXT, TEXT, TEXT);
 CREATE FUNCTION hs_sign_up(p_shop_name TEXT, p_contact_name TEXT, p_tel TEXT,
                            p_address TEXT, p_login TEXT, p_pwd TEXT)
@@ -30,19 +30,24 @@ CREATE FUNCTION hs_sign_up(p_shop_name TEXT, p_contact_name TEXT, p_tel TEXT,
 AS $$
 DECLARE
     new_shop INTEGER;
+    per_hour INTEGER;
 BEGIN
-    IF coalesce(p_shop_name, '') = '' OR coalesce(p_login, '') = ''
-       OR coalesce(p_pwd, '') = '' THEN
+    IF length(coalesce(p_shop_name, '')) NOT BETWEEN 1 AND 20
+       OR length(coalesce(p_contact_name, '')) NOT BETWEEN 2 AND 10
+       OR coalesce(p_tel, '') !~ '^[0-9]{11}$'
+       OR coalesce(p_login, '') !~ '^[0-9]{11}$'
+       OR length(coalesce(p_address, '')) > 100
+       OR length(coalesce(p_pwd, '')) NOT BETWEEN 1 AND 200 THEN
         RETURN 0;
     END IF;
-    -- Sign-ups are rare: one at a time, so a second one of the same clinic
-    -- or login name waits and then sees the first.
-    PERFORM pg_advisory_xact_lock(hashtext('hs_sign_up'));
-    IF EXISTS (SELECT 1 FROM shop WHERE name = p_shop_name AND tel = p_tel) THEN
+    SELECT value INTO per_hour FROM hs_setting WHERE name = 'signUpsPerHour';
+    IF (SELECT count(*) FROM hs_sign_up_log WHERE signedUpAt > now() - interval '1 hour')
+       >= coalesce(per_hour, 10) THEN
+        RETURN -2;
+    END IF;
+    IF EXISTS (SELECT 1 FROM shop WHERE name = p_shop_name AND tel = p_tel)
+       OR EXISTS (SELECT 1 FROM "user" WHERE userid = p_login) THEN
         RETURN -1;
-    END IF;
-    IF EXISTS (SELECT 1 FROM "user" WHERE userid = p_login) THEN
-        RETURN 0;
     END IF;
     INSERT INTO shop (name, contactName, tel, address)
         VALUES (p_shop_name, p_contact_name, p_tel, p_address)
@@ -50,17 +55,21 @@ BEGIN
     INSERT INTO "user" (shopId, shopName, name, userid, pwd, address, type)
         VALUES (new_shop, p_shop_name, p_contact_name, p_login, p_pwd, p_address, 1);
     INSERT INTO ope_shop (shopId, OpeId, name, Pinyin, price, disPrice, disDt1, disDt2,
-                          times, class, strLen)
+                          times, class, useway, ids, strLen)
         SELECT new_shop, OpeId, name, Pinyin, price, disPrice, disDt1, disDt2, times,
-               class, strLen
-        FROM ope_shop WHERE shopId = 1 AND class = '针灸';
+               class, useway, ids, strLen
+        FROM ope_shop WHERE shopId = 1 ORDER BY OpeId;
     INSERT INTO herb_shop (shopId, type, Id, name, pinyin, price, Unit, dosage, useway,
                            spec, stock, classid, sbf, toxicity, taboo, bigUnit, supplier,
                            flag, strLen, maxDosage, pregnancy)
         SELECT new_shop, type, Id, name, pinyin, price, Unit, dosage, useway, spec, 0,
                classid, sbf, toxicity, taboo, bigUnit, '', flag, strLen, maxDosage, pregnancy
-        FROM herb_shop WHERE shopId = 1 AND classid = 1;
+        FROM herb_shop WHERE shopId = 1 ORDER BY Id;
+    INSERT INTO hs_sign_up_log (shopId) VALUES (new_shop);
     RETURN new_shop;
+EXCEPTION WHEN unique_violation THEN
+    -- Signed up by another desk a moment ago (nothing of this one stays).
+    RETURN -1;
 END
 $$;
 
