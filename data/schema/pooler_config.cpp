@@ -94,8 +94,11 @@ bool writePoolerConfig(const InstallSettings &settings, const DatabaseLogin &poo
     ini += QStringLiteral("max_client_conn = %1\n").arg(config.maxDesks);
     ini += QStringLiteral("default_pool_size = %1\n").arg(config.serverConnections);
     ini += QStringLiteral("reserve_pool_size = 5\n");
-    // libpq of some clients sends it; the server's own default is right.
-    ini += QStringLiteral("ignore_startup_parameters = extra_float_digits\n");
+    // libpq of some clients sends extra_float_digits; the server's own default is
+    // right. Desks send their lock, statement and idle timeouts as "options",
+    // which the pooler cannot pass on: through it the same timeouts come from
+    // the clinic logins' own settings on the server.
+    ini += QStringLiteral("ignore_startup_parameters = extra_float_digits,options\n");
     // A server that went away (a standby promoted meanwhile) is tried again soon.
     ini += QStringLiteral("server_login_retry = 1\n");
     ini += QStringLiteral("logfile = %1\n").arg(folder.absoluteFilePath(QStringLiteral("pgbouncer.log")));
