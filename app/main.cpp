@@ -7,6 +7,7 @@
 #include "app/core/loader_knowledge_loads.h"
 #include "app/ui/desktop_launcher.h"
 #include "app/ui/dialog_question_box.h"
+#include "app/ui/program_question_box.h"
 #include "app/ui/login_frm.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/msg_box_sink.h"
@@ -85,6 +86,7 @@ int main(int argc, char *argv[])
     const hs::SystemClock clock;
     hs::DesktopLauncher launcher;
     hs::DialogQuestionBox question;
+    hs::ProgramQuestionBox confirm;
     hs::LoaderKnowledgeLoads loads(db, cipher);
 
     hs::AppEnv env;
@@ -94,6 +96,7 @@ int main(int argc, char *argv[])
     env.clock = &clock;
     env.launcher = &launcher;
     env.question = &question;
+    env.confirm = &confirm;
     env.loads = &loads;
     env.programDir = programDir;
     env.siteBase = hs::KnowledgeSiteBase(settings.siteBase, programDir);
