@@ -88,7 +88,7 @@ TEST_P(RegChecks, ABadPhoneOrAgeWritesNothing)
 INSTANTIATE_TEST_SUITE_P(Cases, RegChecks,
     ::testing::Combine(::testing::ValuesIn(allBackends()),
         ::testing::Values(BadInput { "123456", "30", "电话号码为7位、8位或11位" },
-            BadInput { "1381234567x", "30", "电话号码为7位、8位或11位" },
+            BadInput { "1381234567x", "30", "电话只能填写数字" },
             BadInput { "13812345678", "-5", "年龄只能填写数字" },
             BadInput { "13812345678", "121", "年龄不能大于120岁" })));
 
