@@ -47,9 +47,9 @@ private:
     VisitSaveInput Input() const;
 
     TMainWinFrm &m_mw;
-    VisitDraft m_draft;
     ConsultationParts &m_consult;
     RxPanels &m_rx;
+    VisitDraft m_draft;
 };
 
 // The actions of the main window's workstation (null before AttachWorkstation).

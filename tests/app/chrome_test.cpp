@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -204,6 +205,28 @@ private slots:
         QTest::mouseClick(dlg.imgClose, Qt::LeftButton);
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    }
+
+    // A press on the close cross of the title bar is the cross's click: the
+    // dialog does not start moving (a system move would take the release).
+    void pressOnTheCloseCrossDoesNotDrag()
+    {
+        TBaseFrm dlg;
+        dlg.resize(400, 300);
+        dlg.move(100, 100);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QPoint start = dlg.pos();
+        QWindow *window = dlg.windowHandle();
+        const QPoint at = dlg.imgClose->mapTo(&dlg, dlg.imgClose->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(40, 30)),
+                         dlg.mapToGlobal(QPointF(at + QPoint(40, 30))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(dlg.pnlBaseTop, &move);
+        QCOMPARE(dlg.pos(), start);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        QVERIFY(!dlg.isVisible());
     }
 
     void closeButtonHoverColours()

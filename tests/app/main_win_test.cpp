@@ -297,6 +297,7 @@ private slots:
     {
         auto win = openMain();
         QVERIFY(win);
+        PointerClick(win->pnlPrBar->pnlPr5);
         PointerClick(win->pnlTit7);
         QCOMPARE(win->pg->currentWidget(), static_cast<QWidget *>(win->tsGynecology));
         win->ShowPatient({5, QStringLiteral("张伟"), QStringLiteral("男"), QStringLiteral("45"),
