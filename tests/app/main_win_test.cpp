@@ -265,6 +265,7 @@ private slots:
     {
         auto win = openMain();
         QVERIFY(win);
+        win->resize(1600, 900); // room for every region (the offscreen screen is small)
         QSignalSpy saves(win.get(), &TMainWinFrm::saveRequested);
         QSignalSpy prints(win.get(), &TMainWinFrm::printRequested);
         QSignalSpy clears(win.get(), &TMainWinFrm::visitCleared);
@@ -284,6 +285,7 @@ private slots:
     {
         auto win = openMain();
         QVERIFY(win);
+        win->resize(1600, 900);
         TPatientBar &bar = *win->pnlPatInfo;
         bar.pnlBtnSave->show();
         bar.edtPatName->setText(QStringLiteral("新病人"));
@@ -297,7 +299,11 @@ private slots:
     {
         auto win = openMain();
         QVERIFY(win);
+        win->resize(1600, 900); // room for every region (the offscreen screen is small)
+        QCOMPARE(PointerTarget(win->pnlPrBar->pnlPr5), static_cast<QWidget *>(win->pnlPrBar->pnlPr5));
         PointerClick(win->pnlPrBar->pnlPr5);
+        QCOMPARE(win->pgOper->currentWidget(), win->tsFZ);
+        QCOMPARE(PointerTarget(win->pnlTit7), static_cast<QWidget *>(win->pnlTit7));
         PointerClick(win->pnlTit7);
         QCOMPARE(win->pg->currentWidget(), static_cast<QWidget *>(win->tsGynecology));
         win->ShowPatient({5, QStringLiteral("张伟"), QStringLiteral("男"), QStringLiteral("45"),

@@ -383,6 +383,7 @@ private slots:
     void lettersInThePhoneSaySo()
     {
         OPEN_OR_SKIP();
+        win->resize(1600, 900); // the whole bar on the small offscreen screen
         TPatientBar &bar = *win->pnlPatInfo;
         paste(bar.edtPatName, QStringLiteral("赵六"));
         QTRY_VERIFY(bar.pnlBtnSave->isVisibleTo(win.get()));
@@ -390,6 +391,7 @@ private slots:
         paste(bar.edtAge, QStringLiteral("40"));
         type(bar.edtTel, QStringLiteral("1391234567a"));
         fx->sink.clear();
+        QCOMPARE(PointerTarget(bar.pnlBtnSave), static_cast<QWidget *>(bar.pnlBtnSave));
         PointerClick(bar.pnlBtnSave);
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("电话只能填写数字")});
         QCOMPARE(count(QStringLiteral("pat")), 0);
