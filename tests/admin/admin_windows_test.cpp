@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
