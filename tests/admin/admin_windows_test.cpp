@@ -203,6 +203,7 @@ private slots:
         QVERIFY(pwd->isVisible());
         pwd->edtPwd_old->setText(QStringLiteral("wrong-pwd"));
         pwd->edtPwd_new->setText(QStringLiteral("Danshen-9"));
+        pwd->edtPwd_new2->setText(QStringLiteral("Danshen-9"));
         click(pwd->pnlSave);
         QCOMPARE(fx->sink.texts().last(), QStringLiteral("旧密码不相符"));
         pwd->edtPwd_old->setText(QStringLiteral("Fuling-2024"));
@@ -210,6 +211,7 @@ private slots:
         QCOMPARE(fx->sink.texts().last(), QStringLiteral("保存成功"));
         QVERIFY(pwd->edtPwd_old->text().isEmpty());
         QVERIFY(pwd->edtPwd_new->text().isEmpty());
+        QVERIFY(pwd->edtPwd_new2->text().isEmpty());
     }
 
     // The new password is typed twice; two different texts change nothing.

@@ -272,7 +272,8 @@ private slots:
         win->ShowPatient({ pat, QStringLiteral("孙八"), QStringLiteral("男"), QStringLiteral("42"),
                              QStringLiteral("13500002222"), QString() },
             QString());
-        emit win->imgBtnBL->clicked();
+        win->resize(1600, 900);
+        PointerClick(win->imgBtnBL);
         TPatMedFrm *med = records->patMed();
         QTRY_COMPARE(med->shownCards(), 1);
         QVERIFY(med->edtMed->toPlainText().contains(QStringLiteral("姓名：孙八")));
