@@ -10,6 +10,7 @@
 #include "app/ui/desktop_launcher.h"
 #include "app/ui/dialog_question_box.h"
 #include "app/ui/first_start_frm.h"
+#include "app/ui/program_question_box.h"
 #include "app/ui/login_frm.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/msg_box_sink.h"
@@ -123,6 +124,7 @@ int main(int argc, char *argv[])
     const hs::SystemClock clock;
     hs::DesktopLauncher launcher;
     hs::DialogQuestionBox question;
+    hs::ProgramQuestionBox confirm;
     hs::LoaderKnowledgeLoads loads(db, cipher);
 
     hs::AppEnv env;
@@ -132,6 +134,7 @@ int main(int argc, char *argv[])
     env.clock = &clock;
     env.launcher = &launcher;
     env.question = &question;
+    env.confirm = &confirm;
     env.loads = &loads;
     env.programDir = programDir;
     env.siteBase = hs::KnowledgeSiteBase(settings.siteBase, programDir);

@@ -14,9 +14,10 @@ namespace hs {
 
 namespace {
 
-const QString kSelect = QStringLiteral(
+const QString kSelectAll = QStringLiteral(
     "SELECT aid, Id, name, price, stock, bigUnit, dosage, spec, supplier, flag "
-    "FROM tcm.herb_shop WHERE shopId = :shopId AND classid = 1 ");
+    "FROM tcm.herb_shop WHERE shopId = :shopId ");
+const QString kSelect = kSelectAll + QStringLiteral("AND classid = 1 ");
 
 bool fill(TDMServer &db, const SqlStatement &stmt, QList<HerbRow> *rows)
 {
@@ -151,7 +152,9 @@ bool GetHerb(TDMServer &db, const QString &shopId, QList<HerbRow> *rows)
 
 bool SearchHerb(TDMServer &db, const QString &shopId, const QString &text, QList<HerbRow> *rows)
 {
-    SqlStatement stmt(kSelect + QStringLiteral("AND flag >= 0 AND name LIKE :name ORDER BY Id"));
+    // Every item of the catalogue is found by its name, so the price of a
+    // patent medicine or a consumable entered by "添加新物品" can be corrected.
+    SqlStatement stmt(kSelectAll + QStringLiteral("AND flag >= 0 AND name LIKE :name ORDER BY Id"));
     stmt.bind(QStringLiteral(":shopId"), idValue(shopId))
         .bind(QStringLiteral(":name"), u'%' + text.trimmed() + u'%');
     return fill(db, stmt, rows);

@@ -46,7 +46,8 @@ struct HerbRow
 
 // The clinic's enabled herbal pieces, by id.
 bool GetHerb(TDMServer &db, const QString &shopId, QList<HerbRow> *rows);
-// Herbal pieces whose name contains the text, disabled ones too.
+// Items of every class (herbal pieces, patent medicines, consumables) whose
+// name contains the text, disabled ones too.
 bool SearchHerb(TDMServer &db, const QString &shopId, const QString &text, QList<HerbRow> *rows);
 
 // Writes the changed cells of the changed rows in one transaction: never the

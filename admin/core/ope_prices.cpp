@@ -43,8 +43,13 @@ AdminOutcome SaveOpe(TDMServer &db, const QString &shopId, QList<OpeRow> *rows)
     for (const OpeRow &r : *rows) {
         bool ok = false;
         const int price = r.price.trimmed().toInt(&ok);
-        if (!ok)
-            return AdminOutcome::refused(QStringLiteral("价格只能填写数字"));
+        if (!ok) {
+            // A number with decimals is a number: say what is wrong with it.
+            bool number = false;
+            r.price.trimmed().toDouble(&number);
+            return AdminOutcome::refused(number ? QStringLiteral("价格只能填写整数")
+                                                : QStringLiteral("价格只能填写数字"));
+        }
         if (price > 100)
             return AdminOutcome::refused(QStringLiteral("价格太大"));
         if (price < 0)

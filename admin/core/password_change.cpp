@@ -6,6 +6,11 @@
 
 namespace hs {
 
+QString ChkPwdConfirm(const QString &newPwd, const QString &again)
+{
+    return newPwd == again ? QString() : QStringLiteral("两次输入的新密码不一致");
+}
+
 AdminOutcome ChangePassword(TDMServer &db, const Cipher &cipher, const QString &shopId,
                             const QString &userId, const QString &oldPwd, const QString &newPwd)
 {

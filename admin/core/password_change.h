@@ -11,6 +11,10 @@ class TDMServer;
 // password rules, the old one must match the account's own stored value,
 // and exactly the one row of (userId, shopId) changes, only while it still
 // holds the value the old password was checked against.
+// The new password typed twice must read the same: a typo would otherwise
+// lock the user out. The message, or empty.
+QString ChkPwdConfirm(const QString &newPwd, const QString &again);
+
 AdminOutcome ChangePassword(TDMServer &db, const Cipher &cipher, const QString &shopId,
                             const QString &userId, const QString &oldPwd, const QString &newPwd);
 

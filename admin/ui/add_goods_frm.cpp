@@ -62,8 +62,14 @@ void TAddGoodsFrm::pnlSaveClick()
                         cbbUseUnit->currentText(), cbbSaleUint->currentText(),
                         cbbClass->currentText(), edtStock->text()};
     const AdminOutcome r = SaveGoods(*m_mainWin.env().db, m_mainWin.ShopId, in);
+    // The prescriptions search the catalogue list in memory: it reads the new
+    // item before the doctor is told it is there.
+    if (r.ok)
+        m_mainWin.ReloadCatalogue();
     if (!r.message.isEmpty())
         m_mainWin.ShowMessage(r.message);
+    if (r.ok)
+        emit goodsAdded(GoodsName(edtName->text()).trimmed());
 }
 
 } // namespace hs

@@ -31,6 +31,10 @@ public:
 
     void pnlSaveClick();
 
+signals:
+    // An item was written; the main window's catalogue list has read it.
+    void goodsAdded(const QString &name);
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -62,7 +62,7 @@ QCheckBox *AdminCheck(QWidget *parent, const QString &caption, int x, int y, int
     auto *c = new QCheckBox(caption, parent);
     c->setGeometry(x, y, w, 26);
     c->setFont(fonts::uiFont(10));
-    c->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(colors::text.name()));
+    SetDarkLook(c);
     return c;
 }
 

@@ -86,7 +86,9 @@ TSetParamFrm::TSetParamFrm(TMainWinFrm &mainWin)
         "QTabBar::tab { background: %2; color: %3; padding: 6px 20px; margin-right: 2px; }"
         "QTabBar::tab:selected { background: %4; }")
                           .arg(colors::dialog.name(), colors::btnRest.name(), colors::text.name(),
-                               colors::highlight.name()));
+                               colors::highlight.name())
+                      // The grids' "删除" menus in the dark look.
+                      + DarkMenuStyle());
     buildHerbPage();
     buildOpePage();
     buildStaffPage();
@@ -361,6 +363,9 @@ void TSetParamFrm::pnlHerbSaveClick()
     if (!HasRight(QString::fromUtf16(kRightPrice)))
         return;
     const AdminOutcome r = SaveHerbs(*m_mainWin.env().db, m_mainWin.ShopId, &m_herbs);
+    // New prices reach the prescriptions at once.
+    if (r.ok && !r.message.isEmpty())
+        m_mainWin.ReloadCatalogue();
     if (!r.message.isEmpty())
         m_mainWin.ShowMessage(r.message);
     if (r.ok)
@@ -375,10 +380,10 @@ void TSetParamFrm::DeleteHerbClick()
     if (!HasRight(QString::fromUtf16(kRightPrice)))
         return;
     const HerbRow h = m_herbs[row];
-    if (!m_mainWin.env().question->ask(
-            QStringLiteral("确定删除“%1”吗？删除后不再列出，已开的处方不受影响。")
-                .arg(h.loaded[HerbColName]),
-            QStringLiteral("删除")))
+    // Asked in the program's own box, as every question about the clinic's data.
+    if (!m_mainWin.env().Confirm(
+            QStringLiteral("确定删除“%1”吗？\n删除后不再列出，已开的处方不受影响。")
+                .arg(h.loaded[HerbColName])))
         return;
     const AdminOutcome r = DisableHerb(*m_mainWin.env().db, m_mainWin.ShopId, h.Id);
     if (!r.ok) {
@@ -393,8 +398,16 @@ void TSetParamFrm::pnlAddGoodsClick()
 {
     if (!HasRight(QString::fromUtf16(kRightPrice)))
         return;
-    if (!m_addGoods)
+    if (!m_addGoods) {
         m_addGoods = new TAddGoodsFrm(m_mainWin, this);
+        // The new item is listed at once, whatever its class, to be checked.
+        connect(m_addGoods, &TAddGoodsFrm::goodsAdded, this, [this](const QString &name) {
+            edtHerName->setText(name);
+            m_mainWin.ClearSg(sgHerbLst, 1);
+            if (SearchHerb(*m_mainWin.env().db, m_mainWin.ShopId, name, &m_herbs))
+                ShowHerbs();
+        });
+    }
     m_addGoods->move(geometry().center() - m_addGoods->rect().center());
     m_addGoods->show();
     m_addGoods->raise();

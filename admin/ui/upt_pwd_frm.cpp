@@ -21,11 +21,14 @@ TUptPwdFrm::TUptPwdFrm(TMainWinFrm &mainWin)
     edtPwd_old = AdminEdit(pnlBaseCenter, "edtPwd_old", 120, 30, 210);
     AdminLabel(pnlBaseCenter, QStringLiteral("新密码"), 40, 76, 80);
     edtPwd_new = AdminEdit(pnlBaseCenter, "edtPwd_new", 120, 76, 210);
-    for (QLineEdit *e : {edtPwd_old, edtPwd_new})
+    AdminLabel(pnlBaseCenter, QStringLiteral("确认新密码"), 40, 122, 80);
+    edtPwd_new2 = AdminEdit(pnlBaseCenter, "edtPwd_new2", 120, 122, 210);
+    for (QLineEdit *e : {edtPwd_old, edtPwd_new, edtPwd_new2})
         e->setEchoMode(QLineEdit::Password);
     edtPwd_new->setPlaceholderText(QStringLiteral("至少6位，前后不能有空格"));
+    edtPwd_new2->setPlaceholderText(QStringLiteral("再输入一次新密码"));
     pnlSave = AdminButton(pnlBaseCenter, "pnlSave", QStringLiteral("保存"), (kWidth - 2 - 120) / 2,
-                          130, 120);
+                          176, 120);
     connect(pnlSave, &TPanel::clicked, this, &TUptPwdFrm::pnlSaveClick);
 }
 
@@ -38,19 +41,23 @@ void TUptPwdFrm::showEvent(QShowEvent *event)
 void TUptPwdFrm::hideEvent(QHideEvent *event)
 {
     // Passwords never stay in a closed window.
-    edtPwd_old->clear();
-    edtPwd_new->clear();
+    for (QLineEdit *e : {edtPwd_old, edtPwd_new, edtPwd_new2})
+        e->clear();
     TBaseFrm::hideEvent(event);
 }
 
 void TUptPwdFrm::pnlSaveClick()
 {
     const AppEnv &env = m_mainWin.env();
+    if (const QString why = ChkPwdConfirm(edtPwd_new->text(), edtPwd_new2->text()); !why.isEmpty()) {
+        m_mainWin.ShowMessage(why);
+        return;
+    }
     const AdminOutcome r = ChangePassword(*env.db, *env.cipher, m_mainWin.ShopId, m_mainWin.UserId,
                                           edtPwd_old->text(), edtPwd_new->text());
     if (r.ok) {
-        edtPwd_old->clear();
-        edtPwd_new->clear();
+        for (QLineEdit *e : {edtPwd_old, edtPwd_new, edtPwd_new2})
+            e->clear();
     }
     m_mainWin.ShowMessage(r.message);
 }

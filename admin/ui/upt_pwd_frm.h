@@ -17,10 +17,11 @@ public:
     explicit TUptPwdFrm(TMainWinFrm &mainWin);
 
     static constexpr int kWidth = 380;
-    static constexpr int kHeight = 250;
+    static constexpr int kHeight = 296;
 
     QLineEdit *edtPwd_old = nullptr;
     QLineEdit *edtPwd_new = nullptr;
+    QLineEdit *edtPwd_new2 = nullptr; // the new password once more
     TPanel *pnlSave = nullptr;
 
     void pnlSaveClick();

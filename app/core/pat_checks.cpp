@@ -1,6 +1,7 @@
 #include "app/core/pat_checks.h"
 
 #include "data/text/clinic_utils.h"
+#include "data/text/pinyin.h"
 
 namespace hs {
 
@@ -46,9 +47,9 @@ QString ChkPatTel(const QString &tel)
     if (ChkChr(tel))
         return QStringLiteral("电话中有符号");
     // Letters or blanks would pass a count of characters and never be found
-    // by their last four digits.
+    // by their last four digits; the length was right, so say what is wrong.
     if (!IsValidTel(tel))
-        return QStringLiteral("电话号码为7位、8位或11位");
+        return QStringLiteral("电话只能填写数字");
     return {};
 }
 
@@ -99,6 +100,30 @@ QString GuessGender(const QString &name)
             return QStringLiteral("女");
     }
     return {};
+}
+
+bool IsInitialsQuery(const QString &trimmedName)
+{
+    if (trimmedName.isEmpty())
+        return false;
+    for (const QChar c : trimmedName) {
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    return true;
+}
+
+bool NameMatchesQuery(const QString &name, const QString &typed)
+{
+    if (name.startsWith(typed, Qt::CaseInsensitive))
+        return true;
+    return IsInitialsQuery(typed)
+        && GetHZPYStr(name, QString()).startsWith(typed, Qt::CaseInsensitive);
+}
+
+bool OffersGynecology(const QString &gender)
+{
+    return gender.trimmed() != QStringLiteral("男");
 }
 
 bool IsTel1Query(const QString &trimmedTel)

@@ -44,6 +44,16 @@ bool IsValidTel(const QString &tel);
 // says nothing.
 QString GuessGender(const QString &name);
 
+// Only ASCII letters: the name box then searches by pinyin initials too, as
+// every other search of the program does ("wxy" finds 王秀英).
+bool IsInitialsQuery(const QString &trimmedName);
+// The name starts with the typed text, or its pinyin initials start with the
+// typed letters (upper or lower case).
+bool NameMatchesQuery(const QString &name, const QString &typed);
+
+// The option category "妇科" is offered for every patient but a man.
+bool OffersGynecology(const QString &gender);
+
 // Exactly four ASCII digits: the phone box then searches by the last digits.
 bool IsTel1Query(const QString &trimmedTel);
 

@@ -54,14 +54,17 @@ std::optional<QList<PatTileData>> PatientService::SearchPat(const PatSearch &con
     QString text = QStringLiteral(
         "SELECT PatId, Name, Gender, age, Tel, Address, wrdate FROM tcm.pat WHERE shopId = :shopId");
     SqlStatement stmt;
-    if (cond.by == PatSearch::By::NamePrefix) {
-        text += QStringLiteral(" AND name LIKE :name ESCAPE '\\'");
-        stmt.bind(QStringLiteral(":name"), likePrefix(cond.text));
-    } else {
+    // Pinyin initials are not stored with the patient: for letters the
+    // clinic's names are read and matched here (a Latin name by its prefix too).
+    const bool initials = cond.by == PatSearch::By::NamePrefix && IsInitialsQuery(cond.text);
+    if (cond.by == PatSearch::By::Tel1) {
         text += QStringLiteral(" AND tel1 = :tel1");
         stmt.bind(QStringLiteral(":tel1"), cond.text.toInt());
+    } else if (!initials) {
+        text += QStringLiteral(" AND name LIKE :name ESCAPE '\\'");
+        stmt.bind(QStringLiteral(":name"), likePrefix(cond.text));
     }
-    stmt.text = text + QStringLiteral(" ORDER BY PatId LIMIT 10");
+    stmt.text = text + QStringLiteral(" ORDER BY PatId") + (initials ? QString() : QStringLiteral(" LIMIT 10"));
     stmt.params.prepend({QStringLiteral(":shopId"), m_shopId.toInt()});
 
     QSqlQuery *q = m_db.GetDB(stmt, true);
@@ -72,6 +75,8 @@ std::optional<QList<PatTileData>> PatientService::SearchPat(const PatSearch &con
         PatTileData p;
         p.PatId = q->value(0).toInt();
         p.Name = q->value(1).toString();
+        if (initials && !NameMatchesQuery(p.Name, cond.text))
+            continue;
         p.Gender = q->value(2).toString();
         p.Age = CalaAge(q->value(3).toInt(), DbDateText(q->value(6)), m_clock.today());
         p.Tel = m_cipher.DeCrypt(q->value(4).toString());
@@ -101,7 +106,9 @@ bool PatientService::insertVisit(int patId, const QString &clinicTimes, QString 
 bool PatientService::ReceivePat(int patId, PatVisitState &state)
 {
     QString num;
-    if (!insertVisit(patId, QStringLiteral("1"), &num)) {
+    // A returning patient's visit counts on from the earlier ones, as the
+    // registration counts it.
+    if (!insertVisit(patId, GetClinicTimes(m_db, m_shopId, QString::number(patId)), &num)) {
         m_sink.showMessage(QStringLiteral("保存失败"));
         return false;
     }

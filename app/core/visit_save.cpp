@@ -1,5 +1,7 @@
 #include "app/core/visit_save.h"
 
+#include "app/core/visit_draft.h"
+
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
 #include "data/db/sql_dialect.h"
@@ -82,7 +84,8 @@ int updateToday(
 
 // Why an update changed nothing: true when the visit is this patient's row of
 // this clinic from an earlier day (then it is saved as a new visit).
-bool isEarlierVisit(TDMServer &db, const VisitSaveInput &in, const QDateTime &dayStart)
+bool isEarlierVisit(
+    TDMServer &db, const VisitSaveInput &in, const QDateTime &dayStart, QDate *visitDate)
 {
     QSqlQuery *q = db.GetDB1(SqlStatement("SELECT patId, wrDate FROM tcm.his_reg_a "
                                           "WHERE shopId = :shopId AND outpatNum = :outpatNum")
@@ -100,6 +103,7 @@ bool isEarlierVisit(TDMServer &db, const VisitSaveInput &in, const QDateTime &da
     } else {
         const QDateTime registered = sqlDateTime(q->value(1));
         earlier = registered.isValid() && registered < dayStart;
+        *visitDate = registered.date();
         if (!earlier)
             qCWarning(lcVisitSave) << "visit" << in.outpatNum << "was not changed";
     }
@@ -191,6 +195,11 @@ VisitSaveResult SaveVisit(
             return refuse(sink, kBadRecord);
         }
     }
+    const auto declinesNewVisit = [&in](const QDate &earlier) {
+        return in.confirmNewVisit && !in.confirmNewVisit(SaveAsNewVisitQuestion(earlier));
+    };
+    if (in.outpatNum.isEmpty() && in.shownEarlier.isValid() && declinesNewVisit(in.shownEarlier))
+        return refuse(sink, {});
     if (in.confirmFindings && !in.confirmFindings())
         return refuse(sink, {});
 
@@ -237,8 +246,11 @@ VisitSaveResult SaveVisit(
         qCWarning(lcVisitSave) << "saving visit" << in.outpatNum << "changed" << rows << "rows";
         return fail();
     }
-    if (!isEarlierVisit(db, in, dayStart))
+    QDate earlierDate;
+    if (!isEarlierVisit(db, in, dayStart, &earlierDate))
         return fail();
+    if (declinesNewVisit(earlierDate))
+        return refuse(sink, {});
     const QString number = insertVisit(db, clock, in, r);
     if (number.isEmpty())
         return fail();

@@ -69,6 +69,15 @@ struct VisitSaveInput
     VisitOrderPart patent; // "3|…"
     VisitOrderPart treatment; // "4|…"
 
+    // An earlier day's visit shown now, opened to be read (no current visit):
+    // its date; invalid otherwise.
+    QDate shownEarlier;
+    // Asked, when set, before a save writes a new visit of today in place of an
+    // earlier day's visit (the one shown, or a current visit found to be of an
+    // earlier day), with SaveAsNewVisitQuestion's text; false stops the save
+    // without a further message, and the earlier visit is never touched.
+    std::function<bool(const QString &question)> confirmNewVisit;
+
     // Asked once after the orders' own checks, when set: the safety findings of
     // the orders (the confirmation lists them). False stops the save without a
     // further message: the doctor chose to go back and change the orders.

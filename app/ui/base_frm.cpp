@@ -48,8 +48,8 @@ TBaseFrm::TBaseFrm(QWidget *parent) : QDialog(parent)
 
     connect(pnlBaseClose, &TPanel::mouseEntered, this, &TBaseFrm::pnlBaseCloseMouseEnter);
     connect(pnlBaseClose, &TPanel::mouseLeft, this, &TBaseFrm::pnlBaseCloseMouseLeave);
+    // The cross passes its click on to the close panel under it.
     connect(pnlBaseClose, &TPanel::clicked, this, &TBaseFrm::imgCloseClick);
-    connect(imgClose, &TClickLabel::clicked, this, &TBaseFrm::imgCloseClick);
     connect(this, &QWidget::windowTitleChanged, pnlBaseTop, &TPanel::setCaption);
 }
 

@@ -4,6 +4,9 @@
 #include "app/ui/dark_sheet.h"
 #include "app/ui/tpanel.h"
 
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPainterPath>
 #include <QPolygon>
@@ -106,6 +109,58 @@ QString DarkWidgetSheet()
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
         "QToolTip { background: %2; color: %4; border: 1px solid %5; }")
         .arg(region, dialog, box, text, dim, hover, rest, mark);
+QString DarkMenuStyle()
+{
+    return QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; }"
+                          "QMenu::item { padding: 6px 28px 6px 20px; }"
+                          "QMenu::item:selected { background: %4; color: %5; }"
+                          "QMenu::item:disabled { color: %6; }"
+                          "QMenu::separator { height: 1px; background: %3; margin: 3px 8px; }")
+        .arg(CssColor(colors::dialog), CssColor(colors::text), CssColor(colors::patBox),
+             CssColor(colors::btnHover), CssColor(colors::highlight), CssColor(colors::dimText));
+}
+
+void SetDarkLook(QDateEdit *dp)
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    dp->setLocale(chinese);
+    dp->setStyleSheet(
+        QStringLiteral("QDateEdit { background: %1; color: %2; border: none; padding-left: 6px;"
+                       " selection-background-color: %3; }"
+                       "QDateEdit::drop-down { border: none; width: 26px; }")
+            .arg(CssColor(colors::patBox), CssColor(colors::text), CssColor(colors::btnHover)));
+    QCalendarWidget *cal = dp->calendarWidget();
+    if (!cal)
+        return;
+    cal->setLocale(chinese);
+    cal->setFirstDayOfWeek(Qt::Monday);
+    cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    cal->setStyleSheet(
+        QStringLiteral(
+            "QCalendarWidget QWidget { background: %1; color: %2; alternate-background-color: %3; }"
+            "QCalendarWidget QToolButton { background: transparent; color: %2; border: none;"
+            " padding: 4px 8px; font-weight: bold; }"
+            "QCalendarWidget QToolButton:hover { background: %4; }"
+            "QCalendarWidget QSpinBox { background: %5; color: %2; border: none; }"
+            "QCalendarWidget QAbstractItemView:enabled { background: %1; color: %2;"
+            " selection-background-color: %6; selection-color: %2; }"
+            "QCalendarWidget QAbstractItemView:disabled { color: %7; }")
+            .arg(CssColor(colors::dialog), CssColor(colors::text), CssColor(colors::region),
+                 CssColor(colors::btnHover), CssColor(colors::patBox), CssColor(colors::highlight),
+                 CssColor(colors::dimText))
+        + DarkMenuStyle());
+}
+
+void SetDarkLook(QCheckBox *chk)
+{
+    chk->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; spacing: 6px; }"
+                       "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %2;"
+                       " border-radius: 3px; background: %3; }"
+                       "QCheckBox::indicator:hover { border-color: %4; }"
+                       "QCheckBox::indicator:checked { background: %4; border-color: %4; }")
+            .arg(CssColor(colors::text), CssColor(colors::border), CssColor(colors::patBox),
+                 CssColor(colors::highlight)));
 }
 
 } // namespace hs

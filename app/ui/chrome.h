@@ -3,7 +3,9 @@
 #include <QRegion>
 #include <QSize>
 
+class QCheckBox;
 class QColor;
+class QDateEdit;
 class QWidget;
 
 namespace hs {
@@ -36,5 +38,12 @@ void SetTextColor(QWidget *w, const QColor &color);
 
 // A colour of the table as style sheets write it: "rgb(r,g,b)".
 QString CssColor(const QColor &color);
+
+// The dark look for the controls the platform draws light inside the dark
+// windows: a date box with its calendar (in Chinese, weeks from Monday), a
+// check box, a menu (popup and context menus).
+void SetDarkLook(QDateEdit *dp);
+void SetDarkLook(QCheckBox *chk);
+QString DarkMenuStyle();
 
 } // namespace hs

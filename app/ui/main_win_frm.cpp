@@ -4,6 +4,7 @@
 #include "app/core/knowledge_page.h"
 #include "app/core/launcher.h"
 #include "app/core/sg_cols.h"
+#include "app/core/visit_draft.h"
 #include "app/ui/chrome.h"
 #include "app/ui/colors.h"
 #include "app/ui/icons.h"
@@ -49,6 +50,8 @@ TMainWinFrm::TMainWinFrm(const AppEnv &env, QWidget *parent)
     connect(pnlPatInfo, &TPatientBar::visitChanged, this, &TMainWinFrm::patientChanged);
     buildOrders();
     buildOptionPages();
+    connect(this, &TMainWinFrm::patientChanged, this, &TMainWinFrm::SetGynecologyOffer);
+    connect(pnlPatInfo->edtGender, &QLineEdit::textChanged, this, &TMainWinFrm::SetGynecologyOffer);
     pnlLoadData = new TLoadPanel([this](LoadKind kind) { return RunLoad(kind); }, this);
     buildMenu();
 
@@ -115,9 +118,8 @@ void TMainWinFrm::buildTop()
     connect(pnlClose, &TPanel::mouseLeft, pnlClose, [this] { pnlClose->setColor(colors::mainClose); });
 
     connect(pnlMin, &TPanel::clicked, this, &TMainWinFrm::pnlMinClick);
+    // The pictures pass their clicks on to the panel they sit on: one handler.
     connect(pnlMAx, &TPanel::clicked, this, &TMainWinFrm::imgMaxClick);
-    connect(imgMax, &TClickLabel::clicked, this, &TMainWinFrm::imgMaxClick);
-    connect(imgNoraml, &TClickLabel::clicked, this, &TMainWinFrm::imgMaxClick);
     connect(pnlClose, &TPanel::clicked, this, &TMainWinFrm::pnlCloseClick);
 
     m_dragger = new WindowDragger(this);
@@ -131,13 +133,7 @@ void TMainWinFrm::buildMenu()
     pm = new QMenu(this);
     pm->setObjectName(QStringLiteral("pm"));
     pm->setFont(fonts::uiFont(10));
-    pm->setStyleSheet(
-        QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; }"
-                       "QMenu::item { padding: 6px 28px 6px 20px; }"
-                       "QMenu::item:selected { background: %4; color: %5; }"
-                       "QMenu::separator { height: 1px; background: %3; margin: 3px 8px; }")
-            .arg(CssColor(colors::dialog), CssColor(colors::text), CssColor(colors::patBox),
-                 CssColor(colors::btnHover), CssColor(colors::highlight)));
+    pm->setStyleSheet(DarkMenuStyle());
     const auto add = [](QMenu *menu, const QString &text, const char *name, bool visible = true) {
         QAction *action = menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
@@ -267,8 +263,19 @@ void TMainWinFrm::LayoutTopBar()
     imgSet->setGeometry(w - 196, 14, 32, 32);
 }
 
+bool TMainWinFrm::HasUnsavedWork() const
+{
+    return (m_unsavedWork && m_unsavedWork()) || pnlPatInfo->HasUnsavedDetails();
+}
+
 void TMainWinFrm::closeEvent(QCloseEvent *event)
 {
+    // However the window is closed (its button, Alt+F4, the window manager),
+    // an unsaved visit is not thrown away without asking.
+    if (isEnabled() && HasUnsavedWork() && !m_env.Confirm(CloseWithUnsavedQuestion())) {
+        event->ignore();
+        return;
+    }
     StoreColWidths();
     QWidget::closeEvent(event);
     // However the window is closed, the program ends with it.

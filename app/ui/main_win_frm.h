@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -174,12 +175,25 @@ public:
     void imgAddFJClick();
     int ActivePrTab() const; // 1..5
 
+    // Whether the screen holds work of the visit that no save has written
+    // (set by the workstation). The close button, the window's own close
+    // (Alt+F4) and the bin ask before they lose it.
+    void SetUnsavedWork(std::function<bool()> unsaved) { m_unsavedWork = std::move(unsaved); }
+    bool HasUnsavedWork() const;
+
     // Patient bar.
     void ClearPatInfo();
+    // "妇科" offered or not by the gender in the bar, however the patient came
+    // (a tile, a save, the visit list, the record history).
+    void SetGynecologyOffer();
     void ClearPatList();
 
     // Loading.
     void tmr1Timer();
+
+    // Reads the catalogue list again (an item added or a price changed in the
+    // settings), as a click on its load label does.
+    void ReloadCatalogue();
 
     // Literature search.
     const QList<LitEntry> &litIndex() const;
@@ -241,6 +255,7 @@ private:
     const AppEnv &m_env;
     QMap<QString, QPointer<QTableWidget>> m_colwGrids;
     WindowDragger *m_dragger = nullptr;
+    std::function<bool()> m_unsavedWork;
     bool m_shownOnce = false;
     int m_windowTag = 1;
 };

@@ -121,6 +121,16 @@ void TMainWinFrm::tmr1Timer()
     pnlLoadData->RunAll();
 }
 
+void TMainWinFrm::ReloadCatalogue()
+{
+    pnlLoadData->lblReHerbClick();
+    // A failed read says so where the loads always say it.
+    if (pnlLoadData->lblReHerb->tag() != 0) {
+        pnlLoadData->show();
+        pnlLoadData->raise();
+    }
+}
+
 KnowledgeLoads::Outcome TMainWinFrm::RunLoad(LoadKind which)
 {
     KnowledgeLoads *loads = m_env.loads;
@@ -134,9 +144,14 @@ KnowledgeLoads::Outcome TMainWinFrm::RunLoad(LoadKind which)
         pnlSBox->SetIndex(BuildLitIndex(LstAliases, m_env.siteBase));
         return outcome;
     }
-    case LoadKind::Herb:
-        LstHerbPrice.clear();
-        return loads->GetHerbPriceList(LstHerbPrice, ShopId);
+    case LoadKind::Herb: {
+        // Read into a list of its own: a failed reload keeps the list in use.
+        TAlieaseList read;
+        const KnowledgeLoads::Outcome outcome = loads->GetHerbPriceList(read, ShopId);
+        if (outcome == KnowledgeLoads::Outcome::Done || LstHerbPrice.empty())
+            LstHerbPrice.swap(read);
+        return outcome;
+    }
     case LoadKind::AI:
         return loads->LoadData(DiseaseStuc);
     }

@@ -1,8 +1,12 @@
 #include "app/ui/main_win_frm.h"
 
+#include "app/core/pat_checks.h"
+#include "app/ui/dock_host.h"
 #include "app/ui/patient_bar.h"
+#include "app/ui/tpanel.h"
 
 #include <QLineEdit>
+#include <QStackedWidget>
 
 namespace hs {
 
@@ -29,6 +33,14 @@ void TMainWinFrm::ShowPatient(const PatTileData &pat, const QString &visitNum)
 void TMainWinFrm::ClearPatInfo()
 {
     pnlPatInfo->ClearPatInfo();
+}
+
+void TMainWinFrm::SetGynecologyOffer()
+{
+    const bool offered = OffersGynecology(PatGender());
+    pnlTit7->setVisible(offered);
+    if (!offered && pg->currentWidget() == tsGynecology)
+        pnlTitClick(pnlTit4);
 }
 
 void TMainWinFrm::ClearPatList()

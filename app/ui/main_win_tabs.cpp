@@ -5,6 +5,7 @@
 
 #include "app/core/app_env.h"
 #include "app/core/launcher.h"
+#include "app/core/visit_draft.h"
 #include "app/ui/colors.h"
 #include "app/ui/dock_host.h"
 #include "app/ui/tclick_label.h"
@@ -80,6 +81,8 @@ void TMainWinFrm::pnlTitClick(TPanel *pnl)
 
 void TMainWinFrm::imgBtnClearClick()
 {
+    if (HasUnsavedWork() && !m_env.Confirm(ClearWithUnsavedQuestion()))
+        return;
     pnlPrBar->ResetCaptions();
     ClearPatList();
     ClearPatInfo();

@@ -106,6 +106,17 @@ void TPatientBar::SetSavedValue(QLineEdit *box, const QString &value)
     box->setProperty("hint", value);
 }
 
+bool TPatientBar::HasUnsavedDetails() const
+{
+    if (m_patId == 0)
+        return false;
+    for (const QLineEdit *box : {edtPatName, edtGender, edtAge, edtTel, edtAddress}) {
+        if (box->text() != SavedValue(box))
+            return true;
+    }
+    return false;
+}
+
 void TPatientBar::SetPatId(int id)
 {
     const bool changed = m_patId != id;
@@ -139,6 +150,8 @@ void TPatientBar::ClearPatInfo()
         box->clear();
         SetSavedValue(box, QString());
     }
+    // An empty bar has nothing to save.
+    pnlBtnSave->hide();
 }
 
 void TPatientBar::ClearPatList()

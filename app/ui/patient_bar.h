@@ -61,6 +61,10 @@ public:
     // Empties the tiles (after the first display).
     void InitTiles();
 
+    // A selected patient's details typed over and not saved: a box whose text
+    // differs from the value it keeps as saved.
+    bool HasUnsavedDetails() const;
+
     // The saved value a patient box keeps beside its text.
     static QString SavedValue(const QLineEdit *box);
     static void SetSavedValue(QLineEdit *box, const QString &value);

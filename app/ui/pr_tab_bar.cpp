@@ -144,7 +144,8 @@ TActionButtons::TActionButtons(QWidget *parent)
         img->setHint(QString::fromUtf8(a.hint));
         connect(p, &TPanel::mouseEntered, p, [p] { p->setColor(colors::patBox); });
         connect(p, &TPanel::mouseLeft, p, [p] { p->setColor(colors::region); });
-        connect(img, &TClickLabel::clicked, this, a.signal);
+        // A click on the picture reaches the panel under it: the panel's
+        // click is the button's only action.
         connect(p, &TPanel::clicked, this, a.signal);
         *a.pnl = p;
         *a.pic = img;

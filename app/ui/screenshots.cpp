@@ -1,5 +1,7 @@
 #include "app/ui/screenshots.h"
 
+#include "app/core/visit_draft.h"
+
 #include "app/core/app_env.h"
 #include "app/ui/first_start_frm.h"
 #include "app/ui/login_frm.h"
@@ -105,6 +107,12 @@ int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &a
     box->show();
     settle();
     ok &= save(box, dir, QStringLiteral("message.png"));
+    // A question before the doctor's work is lost: two buttons, two lines.
+    box->setMessage(CloseWithUnsavedQuestion());
+    box->setQuestion(true);
+    settle();
+    ok &= save(box, dir, QStringLiteral("message_question.png"));
+    box->setQuestion(false);
     box->hide();
 
     login.pnlLoginClick();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QList>
 #include <QPointer>
 
 class QWidget;
@@ -9,7 +10,9 @@ class QWidget;
 namespace hs {
 
 // Drags a frameless window by the widgets it watches: the system move where
-// the platform offers one, else by following the mouse.
+// the platform offers one, else by following the mouse. A press on a control
+// that sits on a handle (a close or maximise button on a title bar) is that
+// control's click, never a drag: the system move would swallow its release.
 class WindowDragger : public QObject
 {
     Q_OBJECT
@@ -25,6 +28,7 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
+    QList<const QWidget *> m_handles; // compared only, never followed
     bool m_enabled = true;
     bool m_following = false;
     QPoint m_offset;

@@ -77,9 +77,8 @@ VisitActions::VisitActions(TMainWinFrm &mw, ConsultationParts &consult, RxPanels
     setObjectName(QStringLiteral("VisitActions"));
 }
 
-bool VisitActions::Save()
+VisitSaveInput VisitActions::Input() const
 {
-    const AppEnv &env = m_mw.env();
     VisitSaveInput in;
     in.shopId = m_mw.ShopId;
     in.userId = m_mw.UserId;
@@ -98,6 +97,16 @@ bool VisitActions::Save()
     if (m_rx.Ope_MFrm->ItemCount() > 0)
         in.treatment = {m_rx.Ope_MFrm->ChkDosage(), m_rx.Ope_MFrm->GetSQL1(QStringLiteral("4")),
                         m_rx.Ope_MFrm->Fee().E4()};
+    if (in.outpatNum.isEmpty())
+        in.shownEarlier = m_draft.ShownEarlier();
+    return in;
+}
+
+bool VisitActions::Save()
+{
+    const AppEnv &env = m_mw.env();
+    VisitSaveInput in = Input();
+    in.confirmNewVisit = [&env](const QString &question) { return env.Confirm(question); };
     in.confirmFindings = [this] { return m_rx.ConfirmSafety(); };
     in.pendingOverrides = [this] {
         QList<VisitOverride> list;
@@ -107,12 +116,39 @@ bool VisitActions::Save()
     };
     in.overridesStored = [this](qsizetype n) { m_rx.ctx.gate.Stored(n); };
     const VisitSaveResult result = SaveVisit(*env.db, *env.sink, *env.clock, in);
-    if (result.saved() && result.outpatNum != m_mw.outpatNum) {
+    if (!result.saved())
+        return false;
+    m_draft.MarkStored(VisitDraft::ContentOf(in));
+    m_draft.SetShownEarlier({});
+    if (result.outpatNum != m_mw.outpatNum) {
         m_mw.outpatNum = result.outpatNum;
         m_rx.KeepConfirmations();
         emit m_mw.patientChanged();
     }
-    return result.saved();
+    return true;
+}
+
+bool VisitActions::OpenVisit(const QString &outpatNum, const QString &table)
+{
+    RestoredVisit visit;
+    if (!GetItems(outpatNum, table, &visit))
+        return false;
+    m_draft.MarkStored(VisitDraft::ContentOf(Input()));
+    // Only the current visit is written by the next save; any other is read.
+    const bool current = !m_mw.outpatNum.isEmpty() && m_mw.outpatNum == outpatNum;
+    m_draft.SetShownEarlier(current ? QDate() : visit.row.wrDate.date());
+    return true;
+}
+
+bool VisitActions::HasUnsavedWork() const
+{
+    return m_draft.Unsaved(VisitDraft::ContentOf(Input()));
+}
+
+void VisitActions::VisitCleared()
+{
+    m_draft.MarkStored(VisitDraft::ContentOf(Input()));
+    m_draft.SetShownEarlier({});
 }
 
 void VisitActions::Print(int tab)
@@ -211,8 +247,14 @@ void VisitActions::Print(int tab)
 
 bool VisitActions::GetItems(const QString &outpatNum, const QString &table)
 {
-    const AppEnv &env = m_mw.env();
     RestoredVisit visit;
+    return GetItems(outpatNum, table, &visit);
+}
+
+bool VisitActions::GetItems(const QString &outpatNum, const QString &table, RestoredVisit *read)
+{
+    const AppEnv &env = m_mw.env();
+    RestoredVisit &visit = *read;
     // Read and parse first: a failed read loses no unsaved work.
     if (!LoadVisit(*env.db, *env.sink, m_mw.LstAliases, m_mw.ShopId, outpatNum, &visit, table))
         return false;

@@ -116,13 +116,16 @@ void AttachWorkstation(TMainWinFrm &mw)
     auto *visit = new VisitActions(mw, *consult, *rx);
     QObject::connect(&mw, &TMainWinFrm::saveRequested, visit, &VisitActions::Save);
     QObject::connect(&mw, &TMainWinFrm::printRequested, visit, &VisitActions::Print);
+    // Connected after the panels': the bin has emptied them when this runs.
+    QObject::connect(&mw, &TMainWinFrm::visitCleared, visit, &VisitActions::VisitCleared);
+    mw.SetUnsavedWork([visit] { return visit->HasUnsavedWork(); });
 
     // The record windows open a visit (the patient is in the bar already) or
     // import one into the consultation open now.
     RecordsAttachment *records = AttachRecords(mw);
     QObject::connect(records, &RecordsAttachment::visitOpened, visit,
                      [visit](const QString &outpatNum, const QString &table, bool) {
-                         visit->GetItems(outpatNum, table);
+                         visit->OpenVisit(outpatNum, table);
                      });
     QObject::connect(records, &RecordsAttachment::importRequested, visit,
                      [visit, &mw](const QString &outpatNum, const QString &table) {

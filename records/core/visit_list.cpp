@@ -44,7 +44,9 @@ Sources buildSources(const RecordsContext &ctx, const VisitListQuery &query, Vis
             "SELECT b.id AS id, %1 AS src, a.PatId AS patId, a.Name AS name, a.Gender AS gender, "
             "a.Tel AS tel, a.Address AS address, a.wrdate AS wr, a.age AS age, "
             "b.outpatNum AS outpatNum, b.tcmDisease AS tcmDisease, b.clinicTimes AS clinicTimes, "
-            "b.wrdate AS wrdate, b.drid AS drid, b.fee AS fee "
+            "b.wrdate AS wrdate, b.drid AS drid, b.fee AS fee, "
+            "CASE WHEN COALESCE(b.symIds, '') = '' AND COALESCE(b.prContent, '') IN ('', '&&') "
+            "THEN 1 ELSE 0 END AS untreated "
             "FROM %2 b JOIN tcm.pat a ON b.patId = a.PatId AND a.shopId = b.shopId "
             "WHERE b.shopId = :shop%3")
                           .arg(year)
@@ -54,7 +56,8 @@ Sources buildSources(const RecordsContext &ctx, const VisitListQuery &query, Vis
         case VisitSearchKind::Day:
             sel += QStringLiteral(" AND b.wrDate >= :from%1 AND b.wrDate < :to%1").arg(n);
             s.stmt.bind(QStringLiteral(":from") + n, SqlDateTime(query.day.startOfDay()));
-            s.stmt.bind(QStringLiteral(":to") + n, SqlDateTime(query.day.addDays(1).startOfDay()));
+            s.stmt.bind(QStringLiteral(":to") + n,
+                SqlDateTime(LastDayOf(query).addDays(1).startOfDay()));
             break;
         case VisitSearchKind::Tel1:
             sel += QStringLiteral(" AND a.tel1 = :tel1%1").arg(n);
@@ -108,7 +111,8 @@ std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const Visit
     if (!years)
         return std::nullopt;
     for (int y : *years) {
-        if (kind != VisitSearchKind::Day || y == query.day.year())
+        if (kind != VisitSearchKind::Day
+            || (y >= query.day.year() && y <= LastDayOf(query).year()))
             tables.append(y);
     }
     const Sources s = buildSources(ctx, query, kind, tables);
@@ -116,7 +120,8 @@ std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const Visit
 
     SqlStatement list = s.stmt;
     list.text
-        = QStringLiteral("SELECT * FROM (%1) v ORDER BY v.wrdate %2, v.id %2 LIMIT %3")
+        = QStringLiteral(
+            "SELECT * FROM (%1) v ORDER BY v.untreated, v.wrdate %2, v.id %2 LIMIT %3")
               .arg(all,
                   kind == VisitSearchKind::Day ? QStringLiteral("ASC") : QStringLiteral("DESC"))
               .arg(kVisitListRows);
@@ -141,6 +146,7 @@ std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const Visit
         r.wrDate = sqlDateTime(q->value(QStringLiteral("wrdate")));
         r.DrId = q->value(QStringLiteral("drid")).toInt();
         r.feeCents = CentsOf(q->value(QStringLiteral("fee")));
+        r.untreated = q->value(QStringLiteral("untreated")).toInt() == 1;
         result.rows.append(r);
     }
     q->finish();
@@ -156,6 +162,16 @@ std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const Visit
     }
     q->finish();
     return result;
+}
+
+QDate LastDayOf(const VisitListQuery &query)
+{
+    return query.dayTo.isValid() && query.dayTo > query.day ? query.dayTo : query.day;
+}
+
+QString DiagnosisText(const VisitListRow &row)
+{
+    return row.untreated ? QStringLiteral("未诊") : row.tcmDisease;
 }
 
 QString ZLCaption(const VisitListRow &row, const QDate &today)

@@ -31,14 +31,18 @@ struct VisitListRow
     int clinicTimes = 0;
     QDateTime wrDate;
     qint64 feeCents = 0;
+    // Registered and never treated: nothing was saved into the visit.
+    bool untreated = false;
 };
 
-// What the list shows: one day, or a name or phone search over all days.
+// What the list shows: the days from `day` to `dayTo` (one day when dayTo is
+// not after it), or a name or phone search over all days.
 struct VisitListQuery
 {
     QDate day;
-    QString search; // trimmed; empty: the day
+    QString search; // trimmed; empty: the days
     QString outpatNum; // not empty: just this visit
+    QDate dayTo;
 };
 
 struct VisitListResult
@@ -53,10 +57,17 @@ struct VisitListResult
 enum class VisitSearchKind { Day, Tel1, Name, Nothing, Number };
 VisitSearchKind VisitSearchKindOf(const QString &search);
 
-// Visits of the signed-in clinic. The day lists in order of registration;
-// a search lists the newest first and reaches the archives too. No value when
+// Visits of the signed-in clinic. The days list in order of registration;
+// a search lists the newest first and reaches the archives too. Visits never
+// treated ("未诊") come after the treated ones, so they do not hide them. No value when
 // a query failed (its message was shown).
 std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const VisitListQuery &query);
+
+// What the diagnosis column shows: the diagnosis, or "未诊" for a visit never
+// treated.
+QString DiagnosisText(const VisitListRow &row);
+// The last day a query lists (its first for one day).
+QDate LastDayOf(const VisitListQuery &query);
 
 // "诊疗" for a visit of today without a diagnosis, else "查看".
 QString ZLCaption(const VisitListRow &row, const QDate &today);

@@ -50,7 +50,6 @@ TPatModFra::TPatModFra(QWidget *parent)
     connect(lblZL, &TPanel::clicked, this, [this] { emit lblZLClick(this); });
     connect(
         lblClinicTimes, &TClickLabel::clicked, this, [this] { emit lblClinicTimesClick(this); });
-    connect(imgBL1, &TClickLabel::clicked, this, [this] { emit lblClinicTimesClick(this); });
     connect(pnlBL, &TPanel::clicked, this, [this] { emit lblClinicTimesClick(this); });
     connect(lblClinicTimes, &TClickLabel::mouseEntered, this, [this] {
         QFont f = lblClinicTimes->font();
@@ -103,8 +102,10 @@ void TPatModFra::SetRow(const VisitListRow &row, const QDate &today)
     lblGender->setText(row.Gender);
     lblAge->setText(row.Age + QStringLiteral("岁"));
     lblTel->setText(row.Tel);
-    lblSyn->setText(row.tcmDisease);
+    lblSyn->setText(DiagnosisText(row));
     lblSyn->setToolTip(row.tcmDisease);
+    // A visit never treated reads apart from the visits.
+    SetTextColor(lblSyn, row.untreated ? colors::dimText : colors::text);
     lblFee->setText(WholeYuanText(row.feeCents));
     lblClinicTimes->setText(ClinicTimesText(row.clinicTimes));
     lblDate->setText(row.wrDate.toString(QStringLiteral("yyyy-MM-dd")));

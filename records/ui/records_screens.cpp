@@ -12,6 +12,8 @@
 #include "records/ui/reg_list_frm.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -46,6 +48,22 @@ bool RecordsScreenshots(TMainWinFrm &mw, const QDir &dir)
     records->ShowRegList();
     settle();
     ok &= save(list, dir, QStringLiteral("records_visit_list.png"));
+    // The first day's calendar, open over the list.
+    if (QCalendarWidget *cal = list->dp1->calendarWidget()) {
+        QWidget *popup = cal->window();
+        popup->move(list->dp1->mapToGlobal(QPoint(0, list->dp1->height())));
+        popup->show();
+        settle();
+        ok &= save(popup, dir, QStringLiteral("records_visit_list_calendar.png"));
+        popup->hide();
+    }
+    // A month of visits, the ones never treated after them.
+    list->dp1->setDate(list->dp2->date().addDays(-30));
+    list->pnlSearchClick();
+    settle();
+    ok &= save(list, dir, QStringLiteral("records_visit_list_range.png"));
+    list->dp1->setDate(list->dp2->date());
+    list->pnlSearchClick();
 
     list->pnlDJClick();
     TRegAddFrm *reg = list->regAddFrm();

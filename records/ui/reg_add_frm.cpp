@@ -90,7 +90,7 @@ TRegAddFrm::TRegAddFrm(TMainWinFrm &mw, QWidget *parent)
     chkFemale->setObjectName(QStringLiteral("chkFemale"));
     for (QCheckBox *b : { chkMale, chkFemale }) {
         b->setFont(fonts::uiFont(12));
-        b->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
+        SetDarkLook(b);
     }
     chkMale->setChecked(true);
     // Ticking one box clears the other; a ticked box may be cleared, so

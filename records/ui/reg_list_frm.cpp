@@ -40,9 +40,27 @@ TRegListFrm::TRegListFrm(TMainWinFrm &mw, QWidget *parent)
 
     dp1 = new QDateEdit(c);
     dp1->setObjectName(QStringLiteral("dp1"));
-    dp1->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    dp1->setCalendarPopup(true);
-    dp1->setFont(fonts::uiFont(12));
+    dp2 = new QDateEdit(c);
+    dp2->setObjectName(QStringLiteral("dp2"));
+    for (QDateEdit *dp : { dp1, dp2 }) {
+        dp->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        dp->setCalendarPopup(true);
+        dp->setFont(fonts::uiFont(12));
+        SetDarkLook(dp);
+    }
+    lblTo = new QLabel(QStringLiteral("至"), c);
+    lblTo->setAlignment(Qt::AlignCenter);
+    lblTo->setFont(fonts::uiFont(12));
+    SetTextColor(lblTo, colors::text);
+    // The first day never after the last: moving one moves the other along.
+    connect(dp1, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+        if (dp2->date() < d)
+            dp2->setDate(d);
+    });
+    connect(dp2, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+        if (dp1->date() > d)
+            dp1->setDate(d);
+    });
     pnlSearch = new TPanel(c, QStringLiteral("查 询"));
     pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
     pnlDJ = new TPanel(c, QStringLiteral("+  登 记"));
@@ -113,16 +131,20 @@ void TRegListFrm::Init()
 {
     const QDate today = m_mw.env().clock->today();
     // The program's records begin in 2025; a clock before that still shows its day.
-    dp1->setMinimumDate(qMin(QDate(2025, 1, 1), QDate(today.year(), 1, 1)));
-    dp1->setDate(today);
+    for (QDateEdit *dp : { dp1, dp2 }) {
+        dp->setMinimumDate(qMin(QDate(2025, 1, 1), QDate(today.year(), 1, 1)));
+        dp->setDate(today);
+    }
     Layout();
 }
 
 void TRegListFrm::Layout()
 {
     const int w = pnlBaseCenter->width();
-    dp1->setGeometry(20, 12, 160, 32);
-    pnlSearch->setGeometry(dp1->geometry().right() + 11, 12, 90, 32);
+    dp1->setGeometry(20, 12, 150, 32);
+    lblTo->setGeometry(dp1->geometry().right() + 1, 12, 30, 32);
+    dp2->setGeometry(lblTo->geometry().right() + 1, 12, 150, 32);
+    pnlSearch->setGeometry(dp2->geometry().right() + 11, 12, 90, 32);
     pnlDJ->setGeometry(pnlSearch->geometry().right() + 11, 12, 110, 32);
     edtTel->setGeometry(w - 20 - 240, 12, 240, 32);
     for (TPanel *p : { pnlSearch, pnlDJ })
@@ -196,7 +218,8 @@ void TRegListFrm::GetRegList(const QString &name)
     if (VisitSearchKindOf(name) == VisitSearchKind::Nothing)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto result = hs::GetRegList(RecordsContextOf(m_mw), { dp1->date(), name, {} });
+    const auto result
+        = hs::GetRegList(RecordsContextOf(m_mw), { dp1->date(), name, {}, dp2->date() });
     QApplication::restoreOverrideCursor();
     if (!result) {
         lblFeeHead->setText(FeeHeading(0));
@@ -226,7 +249,8 @@ void TRegListFrm::GetCurr(const QString &outpatNum)
         return;
     }
     // Not among the rows shown (a busy day): open it all the same.
-    const auto one = hs::GetRegList(RecordsContextOf(m_mw), { dp1->date(), {}, outpatNum });
+    const auto one
+        = hs::GetRegList(RecordsContextOf(m_mw), { dp1->date(), {}, outpatNum, dp2->date() });
     if (one && !one->rows.isEmpty()) {
         emit openVisitRequested(one->rows.first(), true);
         close();
@@ -268,6 +292,7 @@ void TRegListFrm::pnlDJClick()
         m_regAdd = new TRegAddFrm(m_mw, this);
         connect(m_regAdd, &TRegAddFrm::registered, this, [this](const RegResult &r) {
             dp1->setDate(m_mw.env().clock->today());
+            dp2->setDate(m_mw.env().clock->today());
             GetRegList(QString());
             GetCurr(r.outpatNum);
         });
@@ -277,6 +302,7 @@ void TRegListFrm::pnlDJClick()
     m_regAdd->show();
     m_regAdd->raise();
     dp1->setDate(m_mw.env().clock->today());
+    dp2->setDate(m_mw.env().clock->today());
 }
 
 void TRegListFrm::wheelEvent(QWheelEvent *event)

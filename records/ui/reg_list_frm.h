@@ -26,6 +26,8 @@ public:
     explicit TRegListFrm(TMainWinFrm &mw, QWidget *parent = nullptr);
 
     QDateEdit *dp1 = nullptr;
+    QLabel *lblTo = nullptr;
+    QDateEdit *dp2 = nullptr; // the last day listed
     TPanel *pnlSearch = nullptr;
     TPanel *pnlDJ = nullptr;
     QLineEdit *edtTel = nullptr;

@@ -3,7 +3,9 @@
 // password dialog and the sign-up window.
 #include "admin/core/clinic_signup.h"
 #include "admin/ui/admin_attach.h"
+#include "admin/ui/add_goods_frm.h"
 #include "admin/ui/admin_widgets.h"
+#include "app/core/loader_knowledge_loads.h"
 #include "admin/ui/reg_units_frm.h"
 #include "admin/ui/set_param_frm.h"
 #include "admin/ui/upt_pwd_frm.h"
@@ -11,9 +13,12 @@
 #include "app/ui/tpanel.h"
 #include "data/text/password_hash.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/pointer_click.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -198,6 +203,7 @@ private slots:
         QVERIFY(pwd->isVisible());
         pwd->edtPwd_old->setText(QStringLiteral("wrong-pwd"));
         pwd->edtPwd_new->setText(QStringLiteral("Danshen-9"));
+        pwd->edtPwd_new2->setText(QStringLiteral("Danshen-9"));
         click(pwd->pnlSave);
         QCOMPARE(fx->sink.texts().last(), QStringLiteral("旧密码不相符"));
         pwd->edtPwd_old->setText(QStringLiteral("Fuling-2024"));
@@ -205,6 +211,67 @@ private slots:
         QCOMPARE(fx->sink.texts().last(), QStringLiteral("保存成功"));
         QVERIFY(pwd->edtPwd_old->text().isEmpty());
         QVERIFY(pwd->edtPwd_new->text().isEmpty());
+        QVERIFY(pwd->edtPwd_new2->text().isEmpty());
+    }
+
+    // The new password is typed twice; two different texts change nothing.
+    void passwordDialogWantsTheNewPasswordTwice()
+    {
+        signIn(owner);
+        mw->show();
+        mw->N2->trigger();
+        TUptPwdFrm *pwd = UptPwdFrm(*mw);
+        QVERIFY(QTest::qWaitForWindowExposed(pwd));
+        QVERIFY(pwd->edtPwd_new2->echoMode() == QLineEdit::Password);
+        const QString before = fx->rows(QStringLiteral("SELECT pwd FROM tcm.[user] WHERE id = %1").arg(owner)).value(0);
+        pwd->edtPwd_old->setText(QStringLiteral("Fuling-2024"));
+        pwd->edtPwd_new->setText(QStringLiteral("Danshen-9"));
+        pwd->edtPwd_new2->setText(QStringLiteral("Danshen-8"));
+        PointerClick(pwd->pnlSave);
+        QCOMPARE(fx->sink.texts().last(), QStringLiteral("两次输入的新密码不一致"));
+        QCOMPARE(fx->rows(QStringLiteral("SELECT pwd FROM tcm.[user] WHERE id = %1").arg(owner)).value(0), before);
+        pwd->edtPwd_new2->setText(QStringLiteral("Danshen-9"));
+        PointerClick(pwd->pnlSave);
+        QCOMPARE(fx->sink.texts().last(), QStringLiteral("保存成功"));
+        QVERIFY(pwd->edtPwd_new2->text().isEmpty());
+    }
+
+    // A patent medicine entered in "添加新物品" can be prescribed at once (the
+    // catalogue list in memory has it) and is found in the price page.
+    void addedGoodsArePrescribableAndPriced()
+    {
+        LoaderKnowledgeLoads loads(*fx->db, *fx->cipher);
+        fx->env.loads = &loads;
+        signIn(owner);
+        mw->show();
+        QTRY_VERIFY(!mw->tmr1->isActive());
+        QTRY_VERIFY(!mw->LstHerbPrice.empty());
+        const auto has = [&](const char *name) {
+            for (const TAliease &a : mw->LstHerbPrice) {
+                if (a.name == name && a.classId == "2")
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(!has("感冒灵颗粒"));
+        mw->N11->trigger();
+        TSetParamFrm *set = SetParamFrm(*mw);
+        QVERIFY(QTest::qWaitForWindowExposed(set));
+        PointerClick(set->pnlAddGoods);
+        auto *add = set->findChild<TAddGoodsFrm *>();
+        QVERIFY(add && add->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(add));
+        add->edtName->setText(QStringLiteral("感冒灵颗粒"));
+        add->edtPrice->setText(QStringLiteral("12.50"));
+        add->cbbUseUnit->setCurrentText(QStringLiteral("袋"));
+        add->cbbClass->setCurrentText(QStringLiteral("成药"));
+        PointerClick(add->pnlSave);
+        QCOMPARE(fx->sink.texts().last(), QStringLiteral("保存成功"));
+        QVERIFY(has("感冒灵颗粒"));
+        // The price page lists it to be corrected.
+        QCOMPARE(CellText(set->sgHerbLst, 0, HerbColName), QStringLiteral("感冒灵颗粒"));
+        QCOMPARE(CellText(set->sgHerbLst, 0, HerbColPrice), QStringLiteral("12.50"));
+        fx->env.loads = &fx->loads;
     }
 
     void signUpWindowSignsAClinicUp()

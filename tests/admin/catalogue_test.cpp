@@ -269,7 +269,8 @@ TEST_P(Catalogue, OneTreatmentPriceForTheWholeClinic)
 {
     const QList<std::pair<QString, QString>> cases = {
         {QStringLiteral("101"), QStringLiteral("价格太大")},
-        {QStringLiteral("12.5"), QStringLiteral("价格只能填写数字")},
+        {QStringLiteral("12.5"), QStringLiteral("价格只能填写整数")},
+        {QStringLiteral("十二"), QStringLiteral("价格只能填写数字")},
         {QStringLiteral("-1"), QStringLiteral("价格不能小于0")},
         {QStringLiteral("30"), QStringLiteral("保存成功")},
         {QStringLiteral("100"), QStringLiteral("保存成功")},

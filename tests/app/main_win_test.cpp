@@ -10,6 +10,7 @@
 #include "app/ui/tpanel.h"
 #include "data/db/set_ini.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/pointer_click.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +240,81 @@ private slots:
         QCOMPARE(win->width(), full.width() * 8 / 10);
         win->imgMaxClick();
         QCOMPARE(win->geometry(), full);
+    }
+
+    // A click on the maximise picture, as the pointer lands on it, changes
+    // the window state once (the picture and its panel once answered both).
+    void maximiseButtonTogglesOnce()
+    {
+        auto win = openMain();
+        QVERIFY(win);
+        QCOMPARE(win->WindowState(), 1);
+        QCOMPARE(PointerTarget(win->imgNoraml), static_cast<QWidget *>(win->imgNoraml));
+        PointerClick(win->imgNoraml);
+        QCOMPARE(win->WindowState(), 2);
+        PointerClick(win->imgMax);
+        QCOMPARE(win->WindowState(), 1);
+        // Beside the picture, on the panel itself, the same.
+        PointerClick(win->pnlMAx, QPoint(2, 2));
+        QCOMPARE(win->WindowState(), 2);
+    }
+
+    // Each action picture runs its action once per click: the save message
+    // needed two clicks on 确定 because the save ran twice.
+    void actionPicturesActOnce()
+    {
+        auto win = openMain();
+        QVERIFY(win);
+        win->resize(1600, 900); // room for every region (the offscreen screen is small)
+        QSignalSpy saves(win.get(), &TMainWinFrm::saveRequested);
+        QSignalSpy prints(win.get(), &TMainWinFrm::printRequested);
+        QSignalSpy clears(win.get(), &TMainWinFrm::visitCleared);
+        PointerClick(win->imgBtnComp);
+        QCOMPARE(saves.count(), 1);
+        PointerClick(win->pnlPrBar->pnlPR1);
+        PointerClick(win->imgBtnPRT);
+        QCOMPARE(prints.count(), 1);
+        PointerClick(win->imgBtnClear);
+        QCOMPARE(clears.count(), 1);
+        PointerClick(win->imgBtnBL);
+        QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("未选择客户")});
+    }
+
+    // The bin leaves an empty patient bar without a save button.
+    void binLeavesNoSaveButton()
+    {
+        auto win = openMain();
+        QVERIFY(win);
+        win->resize(1600, 900);
+        TPatientBar &bar = *win->pnlPatInfo;
+        bar.pnlBtnSave->show();
+        bar.edtPatName->setText(QStringLiteral("新病人"));
+        PointerClick(win->imgBtnClear);
+        QCOMPARE(bar.edtPatName->text(), QString());
+        QVERIFY(!bar.pnlBtnSave->isVisibleTo(win.get()));
+    }
+
+    // "妇科" is offered by the patient's gender, however the patient came.
+    void gynecologyFollowsTheGender()
+    {
+        auto win = openMain();
+        QVERIFY(win);
+        win->resize(1600, 900); // room for every region (the offscreen screen is small)
+        QCOMPARE(PointerTarget(win->pnlPrBar->pnlPr5), static_cast<QWidget *>(win->pnlPrBar->pnlPr5));
+        PointerClick(win->pnlPrBar->pnlPr5);
+        QCOMPARE(win->pgOper->currentWidget(), win->tsFZ);
+        QCOMPARE(PointerTarget(win->pnlTit7), static_cast<QWidget *>(win->pnlTit7));
+        PointerClick(win->pnlTit7);
+        QCOMPARE(win->pg->currentWidget(), static_cast<QWidget *>(win->tsGynecology));
+        win->ShowPatient({5, QStringLiteral("张伟"), QStringLiteral("男"), QStringLiteral("45"),
+                          QString(), QString()},
+                         QString());
+        QVERIFY(!win->pnlTit7->isVisibleTo(win.get()));
+        QCOMPARE(win->pg->currentWidget(), static_cast<QWidget *>(win->tsSym));
+        win->ShowPatient({6, QStringLiteral("王秀英"), QStringLiteral("女"), QStringLiteral("56"),
+                          QString(), QString()},
+                         QString());
+        QVERIFY(win->pnlTit7->isVisibleTo(win.get()));
     }
 
     void wheelScrollsThePanelInFront()

@@ -8,6 +8,7 @@
 #include "app/ui/pat_info_mod_fra.h"
 #include "app/ui/tpanel.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/pointer_click.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -325,10 +326,75 @@ private slots:
         QVERIFY(fx->sink.texts().isEmpty());
         QCOMPARE(win->PatId, id);
         QVERIFY(numbers[0] != numbers[1]);
+        // Each visit counts on from the one before, as the registration counts.
         QCOMPARE(fx->rows(QStringLiteral("SELECT outpatNum, patId, clinicTimes, drId FROM tcm.his_reg_a "
                                          "ORDER BY outpatNum")),
                  (QStringList{QStringLiteral("%1|%2|1|%3").arg(numbers[0]).arg(id).arg(userId),
-                              QStringLiteral("%1|%2|1|%3").arg(numbers[1]).arg(id).arg(userId)}));
+                              QStringLiteral("%1|%2|2|%3").arg(numbers[1]).arg(id).arg(userId)}));
+    }
+
+    // A returning patient received from a tile is not a first visit: the
+    // fifth visit of a patient with four is recorded as the fifth.
+    void returningPatientCountsOn_data() { addBackends(); }
+    void returningPatientCountsOn()
+    {
+        OPEN_OR_SKIP();
+        const int id = addPat(7, QStringLiteral("王秀英"), QStringLiteral("女"), 56,
+                              QStringLiteral("13812345678"), QStringLiteral("城南路18号"));
+        SqlStatement old(QStringLiteral(
+            "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes, wrDate) "
+            "VALUES ('old-4', 7, :patId, 1, 4, :wrDate)"));
+        old.bind(QStringLiteral(":patId"), id)
+            .bind(QStringLiteral(":wrDate"), QStringLiteral("2023-11-02 10:00:00"));
+        QVERIFY(fx->db->ExecSql(old, true));
+        paste(win->pnlPatInfo->edtPatName, QStringLiteral("王"));
+        QCOMPARE(shownTiles().size(), 1);
+        PointerClick(win->pnlPatInfo->ArrPatInfo[0]->pnlBtnJZ);
+        QCOMPARE(win->PatId, id);
+        QCOMPARE(fx->rows(QStringLiteral("SELECT clinicTimes FROM tcm.his_reg_a WHERE outpatNum = '%1'")
+                              .arg(win->outpatNum)),
+                 QStringList{"5"});
+    }
+
+    // The name box takes pinyin initials as every other search does.
+    void nameBoxTakesPinyinInitials_data() { addBackends(); }
+    void nameBoxTakesPinyinInitials()
+    {
+        OPEN_OR_SKIP();
+        addPat(7, QStringLiteral("李建国"), QStringLiteral("男"), 63, QStringLiteral("13900001234"), {});
+        const int id = addPat(7, QStringLiteral("王秀英"), QStringLiteral("女"), 56,
+                              QStringLiteral("13812345678"), {});
+        addPat(8, QStringLiteral("王小燕"), QStringLiteral("女"), 30, QStringLiteral("13811112222"), {});
+        type(win->pnlPatInfo->edtPatName, QStringLiteral("wxy"));
+        QList<TPatInfoModFra *> tiles = shownTiles();
+        QCOMPARE(tiles.size(), 1); // not the other clinic's 王小燕
+        QCOMPARE(tiles[0]->lblName->text(), QStringLiteral("王秀英"));
+        QCOMPARE(tiles[0]->PatId, QString::number(id));
+        QVERIFY(!win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
+        win->pnlPatInfo->edtPatName->clear();
+        type(win->pnlPatInfo->edtPatName, QStringLiteral("L"));
+        tiles = shownTiles();
+        QCOMPARE(tiles.size(), 1);
+        QCOMPARE(tiles[0]->lblName->text(), QStringLiteral("李建国"));
+    }
+
+    // Letters in a phone number of the right length are named as letters.
+    void lettersInThePhoneSaySo_data() { addBackends(); }
+    void lettersInThePhoneSaySo()
+    {
+        OPEN_OR_SKIP();
+        win->resize(1600, 900); // the whole bar on the small offscreen screen
+        TPatientBar &bar = *win->pnlPatInfo;
+        paste(bar.edtPatName, QStringLiteral("赵六"));
+        QTRY_VERIFY(bar.pnlBtnSave->isVisibleTo(win.get()));
+        paste(bar.edtGender, QStringLiteral("男"));
+        paste(bar.edtAge, QStringLiteral("40"));
+        type(bar.edtTel, QStringLiteral("1391234567a"));
+        fx->sink.clear();
+        QCOMPARE(PointerTarget(bar.pnlBtnSave), static_cast<QWidget *>(bar.pnlBtnSave));
+        PointerClick(bar.pnlBtnSave);
+        QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("电话只能填写数字")});
+        QCOMPARE(count(QStringLiteral("pat")), 0);
     }
 
     void receivedPatientFillsTheBar_data() { addBackends(); }

@@ -91,7 +91,7 @@ TEST_P(RegChecks, ABadPhoneOrAgeWritesNothing)
 INSTANTIATE_TEST_SUITE_P(Cases, RegChecks,
     ::testing::Combine(::testing::ValuesIn(allBackends()),
         ::testing::Values(BadInput { "123456", "30", "电话号码为7位、8位或11位" },
-            BadInput { "1381234567x", "30", "电话号码为7位、8位或11位" },
+            BadInput { "1381234567x", "30", "电话只能填写数字" },
             BadInput { "13812345678", "-5", "年龄只能填写数字" },
             BadInput { "13812345678", "121", "年龄不能大于120岁" })));
 
@@ -171,7 +171,7 @@ TEST_P(RecordsCore, TwoClinicsNeverSeeEachOthersPatientsOrVisits)
     ASSERT_TRUE(byTel && byTel->size() == 1);
 
     for (const QString &search : { QString(), QStringLiteral("5678"), QStringLiteral("赵") }) {
-        const auto list = GetRegList(fx->ctx(), { QDate(2024, 3, 5), search, {} });
+        const auto list = GetRegList(fx->ctx(), { QDate(2024, 3, 5), search, {}, {} });
         ASSERT_TRUE(list);
         ASSERT_EQ(list->rows.size(), 1) << str(search);
         EXPECT_EQ(list->rows.first().PatId, ours);
@@ -199,7 +199,7 @@ TEST_P(RecordsCore, TheDayListsInTimeOrderAndTotalsTheWholeDay)
     }
     fx->addVisit(0, 7, pat, QStringLiteral("240304_00007090000"), at(2024, 3, 4), 1, 1,
         QStringLiteral("99"));
-    const auto list = GetRegList(fx->ctx(), { QDate(2024, 3, 5), QString(), {} });
+    const auto list = GetRegList(fx->ctx(), { QDate(2024, 3, 5), QString(), {}, {} });
     ASSERT_TRUE(list);
     ASSERT_EQ(list->rows.size(), kVisitListRows);
     for (qsizetype i = 1; i < list->rows.size(); ++i)
@@ -208,7 +208,7 @@ TEST_P(RecordsCore, TheDayListsInTimeOrderAndTotalsTheWholeDay)
     EXPECT_EQ(list->totalCents, 110250);
     EXPECT_EQ(str(FeeHeading(list->totalCents)), "费用(合计:1103)");
     // A digit start of any length but four lists nothing.
-    const auto partial = GetRegList(fx->ctx(), { QDate(2024, 3, 5), QStringLiteral("13"), {} });
+    const auto partial = GetRegList(fx->ctx(), { QDate(2024, 3, 5), QStringLiteral("13"), {}, {} });
     ASSERT_TRUE(partial);
     EXPECT_TRUE(partial->rows.isEmpty());
 }
@@ -333,10 +333,10 @@ TEST_P(RecordsCoreDemo, TheDemoClinicHasVisitsThisYearAndInLastYearsArchive)
     FixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(23, 59)));
     RecordsContext ctx { &db, &cipher, &clock, &sink, QString::number(r.demo->shopId),
         QStringLiteral("0") };
-    const auto today = GetRegList(ctx, { QDate(2024, 3, 5), QString(), {} });
+    const auto today = GetRegList(ctx, { QDate(2024, 3, 5), QString(), {}, {} });
     ASSERT_TRUE(today);
     EXPECT_EQ(today->rows.size(), 3);
-    const auto found = GetRegList(ctx, { QDate(2024, 3, 5), QStringLiteral("王秀英"), {} });
+    const auto found = GetRegList(ctx, { QDate(2024, 3, 5), QStringLiteral("王秀英"), {}, {} });
     ASSERT_TRUE(found && !found->rows.isEmpty());
     const int pat = found->rows.first().PatId;
     const auto thisYear = GetMedLst(ctx, pat, 2024);

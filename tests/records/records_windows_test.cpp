@@ -12,8 +12,12 @@
 #include "records/ui/reg_add_frm.h"
 #include "records/ui/reg_list_frm.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/pointer_click.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -151,6 +155,51 @@ private slots:
             QStringList { QStringLiteral("%1|1").arg(win->PatId) });
     }
 
+    // The list covers a range of days typed as digits into Chinese date boxes;
+    // visits never treated come apart, after the visits, marked "未诊".
+    void listsARangeWithUntreatedApart_data() { addBackends(); }
+    void listsARangeWithUntreatedApart()
+    {
+        if (!open())
+            QSKIP("PostgreSQL is not configured");
+        const int pat = addPat(7, QStringLiteral("赵六"), QStringLiteral("13700001111"));
+        addVisit(0, 7, pat, QStringLiteral("240301_00007090000"),
+            QDateTime(QDate(2024, 3, 1), QTime(9, 0)), userId);
+        addVisit(0, 7, pat, QStringLiteral("240304_00007090000"),
+            QDateTime(QDate(2024, 3, 4), QTime(9, 0)), userId);
+        addVisit(0, 7, pat, QStringLiteral("240305_00007080000"),
+            QDateTime(QDate(2024, 3, 5), QTime(8, 0)), userId);
+        SqlStatement empty("INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes, "
+                           "wrDate) VALUES ('240304_00007070000', 7, :p, :d, 1, :w)");
+        empty.bind(QStringLiteral(":p"), pat)
+            .bind(QStringLiteral(":d"), userId)
+            .bind(QStringLiteral(":w"), QDateTime(QDate(2024, 3, 4), QTime(7, 0)));
+        QVERIFY(fx->db->ExecSql(empty, true));
+
+        TRegListFrm *list = showList();
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        QCOMPARE(list->dp1->locale().language(), QLocale::Chinese);
+        QVERIFY(list->dp1->calendarWidget());
+        QCOMPARE(list->dp1->calendarWidget()->locale().language(), QLocale::Chinese);
+        QCOMPARE(list->dp1->calendarWidget()->firstDayOfWeek(), Qt::Monday);
+        QCOMPARE(list->shownRows(), 1); // today only
+
+        // The first day typed as digits, section by section.
+        PointerClick(list->dp1, QPoint(12, list->dp1->height() / 2));
+        list->dp1->setSelectedSection(QDateTimeEdit::YearSection);
+        QTest::keyClicks(list->dp1, QStringLiteral("20240304"));
+        QCOMPARE(list->dp1->date(), QDate(2024, 3, 4));
+        QCOMPARE(list->dp2->date(), QDate(2024, 3, 5));
+        PointerClick(list->pnlSearch);
+        QCOMPARE(list->shownRows(), 3);
+        QCOMPARE(list->ArrTPatMod[0]->row().OutpatNum, QStringLiteral("240304_00007090000"));
+        QCOMPARE(list->ArrTPatMod[1]->row().OutpatNum, QStringLiteral("240305_00007080000"));
+        TPatModFra *untreated = list->ArrTPatMod[2];
+        QCOMPARE(untreated->row().OutpatNum, QStringLiteral("240304_00007070000"));
+        QCOMPARE(untreated->lblSyn->text(), QStringLiteral("未诊"));
+        QVERIFY(list->ArrTPatMod[0]->lblSyn->text() != QStringLiteral("未诊"));
+    }
+
     void aBadPhoneWritesNothing_data() { addBackends(); }
     void aBadPhoneWritesNothing()
     {
@@ -162,7 +211,7 @@ private slots:
         reg->edtPatName->setText(QStringLiteral("李四"));
         reg->edtTel->setText(QStringLiteral("1381234567a"));
         QTest::mouseClick(reg->pnlSave, Qt::LeftButton);
-        QCOMPARE(fx->sink.texts(), QStringList { QStringLiteral("电话号码为7位、8位或11位") });
+        QCOMPARE(fx->sink.texts(), QStringList { QStringLiteral("电话只能填写数字") });
         QVERIFY(reg->isVisible());
         QCOMPARE(reg->edtPatName->text(), QStringLiteral("李四"));
         QCOMPARE(fx->rows(QStringLiteral("SELECT COUNT(*) FROM tcm.pat")), QStringList { "0" });
@@ -223,7 +272,8 @@ private slots:
         win->ShowPatient({ pat, QStringLiteral("孙八"), QStringLiteral("男"), QStringLiteral("42"),
                              QStringLiteral("13500002222"), QString() },
             QString());
-        emit win->imgBtnBL->clicked();
+        win->resize(1600, 900);
+        PointerClick(win->imgBtnBL);
         TPatMedFrm *med = records->patMed();
         QTRY_COMPARE(med->shownCards(), 1);
         QVERIFY(med->edtMed->toPlainText().contains(QStringLiteral("姓名：孙八")));

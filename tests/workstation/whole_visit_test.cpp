@@ -194,7 +194,7 @@ private slots:
         QVERIFY(demoVisits.size() >= 3);
         sink.clear();
         for (const QString &number : std::as_const(demoVisits)) {
-            QVERIFY2(Visit(mw)->GetItems(number), qPrintable(number));
+            QVERIFY2(Visit(mw)->OpenVisit(number, QStringLiteral("tcm.his_reg_a")), qPrintable(number));
             QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join(QLatin1Char('|'))));
             QVERIFY(FindConsultation(mw)->ai->GetSymIds().size() > 0);
         }
@@ -287,7 +287,7 @@ private slots:
 
         // Opening another visit drops the results of the consultation open now.
         QVERIFY(!syn->arrSyn[0]->isHidden());
-        QVERIFY(Visit(mw)->GetItems(demoVisits.first()));
+        QVERIFY(Visit(mw)->OpenVisit(demoVisits.first(), QStringLiteral("tcm.his_reg_a")));
         QVERIFY(syn->arrSyn[0]->isHidden());
 
         // Clear, then restore from the visit number: saving again stores the same record.
