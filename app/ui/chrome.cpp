@@ -109,6 +109,8 @@ QString DarkWidgetSheet()
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
         "QToolTip { background: %2; color: %4; border: 1px solid %5; }")
         .arg(region, dialog, box, text, dim, hover, rest, mark);
+}
+
 QString DarkMenuStyle()
 {
     return QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; }"
