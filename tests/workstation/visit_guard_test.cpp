@@ -44,18 +44,25 @@ using namespace hs::test;
 namespace {
 
 // Answers the program's box once it is up: 确定 or 取消, as the pointer clicks.
+// Polls without blocking, so whatever event loop runs when the box opens
+// (the question's own) finds it.
 struct BoxAnswer
 {
     QStringList asked;
     void arm(QObject *context, bool yes)
     {
-        QTimer::singleShot(0, context, [this, yes] {
-            if (!QTest::qWaitFor([] { return TMsgBoxFrm::instance()->isVisible(); }, 3000))
-                return;
+        auto *poll = new QTimer(context);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, context, [this, poll, yes] {
             TMsgBoxFrm *box = TMsgBoxFrm::instance();
+            if (!box->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
             asked.append(box->lblMsg->text());
             PointerClick(yes ? box->pnlViewMore : box->pnlCancel);
         });
+        poll->start();
     }
 };
 
