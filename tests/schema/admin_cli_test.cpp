@@ -207,7 +207,7 @@ TEST(AdminStats, PrintsEveryTableWithItsRowCount)
         ASSERT_EQ(parts.size(), 2) << str(line);
         rows.insert(parts[0], parts[1]);
     }
-    EXPECT_EQ(rows.size(), 29);
+    EXPECT_EQ(rows.size(), 30);
     EXPECT_EQ(str(rows.value(QStringLiteral("tcm.user"))), "1");
     EXPECT_EQ(str(rows.value(QStringLiteral("tcm.shop"))), "2");
     EXPECT_EQ(str(rows.value(QStringLiteral("loc.tbltree"))), "1");

@@ -149,8 +149,8 @@ TEST_F(Isolation, AClinicReachesNoRowOfAnotherInAnyTableWithAClinicId)
 {
     // Every table with a clinic id, as the database knows them: none forgotten.
     // A visit number of clinic A's own form (a clinic writes no other).
-    const QString number
-        = QStringLiteral("outpatNum:'240101_%1090000'").arg(a, 5, 10, QLatin1Char('0'));
+    const QString number = QStringLiteral("outpatNum:'240101_")
+        + QStringLiteral("%1").arg(a, 5, 10, QLatin1Char('0')) + QStringLiteral("090000'");
     const QList<ClinicTable> tables {
         { "tcm.\"user\"", "id", "" },
         { "tcm.pat", "PatId", "" },
@@ -229,7 +229,9 @@ TEST_F(Isolation, AVisitNamesAPatientAndADoctorOfItsOwnClinic)
     const QString visit
         = "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId) VALUES (?, ?, ?, ?)";
     const auto v = [&](int second) {
-        return QStringLiteral("240101_%1%2").arg(a, 5, 10, QLatin1Char('0')).arg(90000 + second);
+        return QStringLiteral("240101_%1%2")
+            .arg(a, 5, 10, QLatin1Char('0'))
+            .arg(90000 + second, 6, 10, QLatin1Char('0'));
     };
     EXPECT_EQ(clinicA->exec(visit, { v(1), a, patA, drA }), 1) << str(clinicA->error());
     EXPECT_EQ(clinicA->exec(visit, { v(2), a, patB, drA }), -1);

@@ -109,9 +109,9 @@ TEST_P(Provision, DemoClinicCopiesTheTemplatesAcupunctureAndHerbalPiecesWithThei
     EXPECT_EQ(catalogue(herbs, demo).size(), 2);
     EXPECT_EQ(catalogue(acupuncture, demo), catalogue(acupuncture, 1));
     EXPECT_EQ(catalogue(acupuncture, demo).size(), 1);
-    // Patent medicines and other treatments stay with the template.
-    EXPECT_EQ(catalogue("SELECT name FROM tcm.herb_shop WHERE shopId = :s", demo).size(), 2);
-    EXPECT_EQ(catalogue("SELECT name FROM tcm.ope_shop WHERE shopId = :s", demo).size(), 1);
+    // The whole catalogue: patent medicines and the other treatments too.
+    EXPECT_EQ(catalogue("SELECT name FROM tcm.herb_shop WHERE shopId = :s", demo).size(), 3);
+    EXPECT_EQ(catalogue("SELECT name FROM tcm.ope_shop WHERE shopId = :s", demo).size(), 2);
     EXPECT_EQ(catalogue("SELECT name FROM tcm.herb_shop WHERE shopId = :s", 1).size(), 3);
 }
 
@@ -242,7 +242,7 @@ TEST_P(Provision, LoadKnowledgeWithAnotherKeyIsRefusedAndChangesNothing)
     EXPECT_EQ(scalar(SqlStatement("SELECT COUNT(*) FROM tcm.herb_shop WHERE shopId = :s")
                          .bind(QStringLiteral(":s"), inst->result().demo->shopId))
                   .toInt(),
-        2);
+        3);
 }
 
 TEST_P(Provision, StatsCountsEveryTable)
@@ -256,7 +256,7 @@ TEST_P(Provision, StatsCountsEveryTable)
     // The central database also has the map of the clinics' database logins,
     // the archive run's lock, the administrator's limits and the sign-up log.
     const bool central = inst->settings().backend == InstallSettings::Backend::Postgres;
-    EXPECT_EQ(byName.size(), central ? 33 : 29);
+    EXPECT_EQ(byName.size(), central ? 34 : 30);
     if (central) {
         EXPECT_EQ(byName.value(QStringLiteral("tcm.hs_clinic_role")), 1); // the demo clinic
     }

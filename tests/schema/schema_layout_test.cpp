@@ -106,9 +106,11 @@ TEST_P(SchemaLayout, DeclaresEveryTableAndColumnTheProgramUses)
         EXPECT_TRUE(shape.contains(table)) << "missing " << str(table);
     // Every place keeps its schema version; the clinic data and the local file
     // keep the key check.
-    // The central database also maps each clinic's database login to its clinic.
-    const int central = GetParam() == InstallSettings::Backend::Postgres ? 1 : 0;
-    EXPECT_EQ(own.size(), 5 + 2 + central) << str(own.join(QLatin1Char(' ')));
+    // Both count wrong passwords. The central database also maps each
+    // clinic's database login to its clinic and keeps the administrator's
+    // limits, the archive run's lock and the sign-up log.
+    const int central = GetParam() == InstallSettings::Backend::Postgres ? 4 : 0;
+    EXPECT_EQ(own.size(), 5 + 2 + 1 + central) << str(own.join(QLatin1Char(' ')));
 }
 
 TEST_P(SchemaLayout, ClinicRowsNeedTheirClinicAndVisitNumbersAreUnique)
