@@ -664,6 +664,9 @@ bool issuePoolerLogin(const InstallSettings &settings, DatabaseLogin *login, QSt
         || !s.exec(QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(lookup))
         || !s.exec(QStringLiteral("GRANT USAGE ON SCHEMA hs_pool TO %1").arg(ident(pooler)))
         || !s.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2").arg(lookup, ident(pooler)))
+        // The database admits the program's own roles only: the pooler's login by name.
+        || !s.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2")
+                       .arg(ident(settings.database), ident(pooler)))
         || !s.commit()) {
         *error = s.error();
         return false;
