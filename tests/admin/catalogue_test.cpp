@@ -175,8 +175,9 @@ TEST_P(Catalogue, SearchListsDisabledItemsButNeverDeletedOnes)
     QList<HerbRow> rows;
     ASSERT_TRUE(GetHerb(*fx->db, shop, &rows));
     EXPECT_EQ(ids(rows), QStringList{QStringLiteral("1")});
+    // The search covers every class of goods: the patent medicine 4 too.
     ASSERT_TRUE(SearchHerb(*fx->db, shop, QString(), &rows));
-    EXPECT_EQ(ids(rows), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(ids(rows), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")}));
     EXPECT_EQ(str(rows[1].cells[HerbColFlag]), "未启用");
     ASSERT_TRUE(SearchHerb(*fx->db, shop, QStringLiteral(" 白 "), &rows));
     EXPECT_EQ(ids(rows), QStringList{QStringLiteral("2")});

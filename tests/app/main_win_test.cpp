@@ -183,16 +183,18 @@ private slots:
         QCOMPARE(win->pnlPrBar->pnlPrCurr->x(), win->pnlPrBar->pnlPr4->x());
         QCOMPARE(win->pnlPrBar->pnlPrCurr->width(), win->pnlPrBar->pnlPr4->width());
 
-        // After "辅助问诊" the print button has nothing to print, on any page.
+        // "辅助问诊" has nothing to print; the 成方 page prints its own sheet.
         QSignalSpy prints(win.get(), &TMainWinFrm::printRequested);
         QTest::mouseClick(win->pnlPrBar->pnlPr5, Qt::LeftButton);
+        win->imgBtnPRTClick();
+        QCOMPARE(prints.count(), 0);
         QTest::mouseClick(win->pnlPrBar->pnlPr3, Qt::LeftButton);
         QCOMPARE(win->pgOper->currentWidget(), static_cast<QWidget *>(win->tsCF));
         win->imgBtnPRTClick();
-        QCOMPARE(prints.count(), 0);
+        QCOMPARE(prints.count(), 1);
         QTest::mouseClick(win->pnlPrBar->pnlPR1, Qt::LeftButton);
         win->imgBtnPRTClick();
-        QCOMPARE(prints.count(), 1);
+        QCOMPARE(prints.count(), 2);
 
         win->pnlPrBar->pnlPR1->setHelpContext(3);
         win->imgAddFJClick();
