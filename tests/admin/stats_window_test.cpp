@@ -7,6 +7,7 @@
 #include "app/ui/main_win_frm.h"
 #include "app/ui/tpanel.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/click_under_point.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,15 +24,6 @@ namespace {
 
 const QString kNoRights = QStringLiteral(
     "诊疗/理疗:1,药房管理:0,收费:0,理疗:0,价格维护:0,日报表:0,员工管理:0,年报表:0");
-
-void clickOn(QWidget *target)
-{
-    QWidget *top = target->window();
-    const QPoint at = target->mapTo(top, target->rect().center());
-    QWidget *under = top->childAt(at);
-    QVERIFY2(under, "nothing under the point");
-    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(top, at));
-}
 
 } // namespace
 
@@ -150,12 +142,12 @@ private slots:
         // Another period: nothing on those days.
         frm->dtpFrom->setDate(QDate(2024, 3, 6));
         frm->dtpTo->setDate(QDate(2024, 3, 31));
-        clickOn(frm->pnlQuery);
+        ClickOn(frm->pnlQuery);
         QVERIFY(frm->lblSummary->text().startsWith(QStringLiteral("就诊 0 人次")));
         frm->dtpFrom->setDate(QDate(2024, 3, 1));
-        clickOn(frm->pnlQuery);
+        ClickOn(frm->pnlQuery);
 
-        clickOn(frm->pnlCsv);
+        ClickOn(frm->pnlCsv);
         const QString csvPath = fx->env.programDir
             + QStringLiteral("/export/统计_%1_20240301_20240331.csv").arg(shop);
         QVERIFY2(QFile::exists(csvPath), qPrintable(fx->sink.texts().join(u'/')));
@@ -166,7 +158,7 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("999")));
         QVERIFY(fx->sink.texts().last().startsWith(QStringLiteral("已导出：")));
 
-        clickOn(frm->pnlPdf);
+        ClickOn(frm->pnlPdf);
         QFile pdf(fx->env.programDir
                   + QStringLiteral("/export/统计_%1_20240301_20240331.pdf").arg(shop));
         QVERIFY2(pdf.open(QIODevice::ReadOnly), qPrintable(fx->sink.texts().join(u'/')));

@@ -9,6 +9,7 @@
 #include "app/ui/tpanel.h"
 #include "data/db/set_ini.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/click_under_point.h"
 #include "tests/support/provisioned_install.h"
 
 #include <QCheckBox>
@@ -23,19 +24,9 @@ using namespace hs::test;
 
 namespace {
 
-// A click where a mouse would land: on the child under the middle of `target`.
-void clickOn(QWidget *target)
-{
-    QWidget *top = target->window();
-    const QPoint at = target->mapTo(top, target->rect().center());
-    QWidget *under = top->childAt(at);
-    QVERIFY2(under, "nothing under the point");
-    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(top, at));
-}
-
 void typeInto(QLineEdit *e, const QString &text)
 {
-    clickOn(e);
+    ClickOn(e);
     e->selectAll();
     QTest::keyClicks(e, text);
 }
@@ -87,7 +78,7 @@ private:
     // installation (or said why not).
     void finish(TFirstStartFrm &frm)
     {
-        clickOn(frm.pnlOk);
+        ClickOn(frm.pnlOk);
         QTRY_VERIFY_WITH_TIMEOUT(!frm.runner().isRunning() && !frm.lblBusy->isVisible(), 120000);
     }
 
@@ -140,7 +131,7 @@ private slots:
         frm.runner().setAdminProgram(QStringLiteral(HS_ADMIN_PROGRAM));
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
-        clickOn(frm.rbCentral);
+        ClickOn(frm.rbCentral);
         QVERIFY(frm.rbCentral->isChecked());
         QVERIFY(frm.edtHost->isEnabled());
 
