@@ -14,8 +14,14 @@
 // killed (SIGKILL), a second later the standby is promoted; prints how long
 // after the promotion the desks were back, and checks every visit reported
 // saved against the new primary.
+// --restart: 20 desks of 4 clinics on a server of its own, restarted halfway
+// (fast shutdown: every session cut, its open work rolled back). --freeze: the
+// same, but halfway the server hangs (every process of it stopped) for 30 s and
+// then goes on. Both print how long the longest failing call kept its desk
+// waiting before it reported, how long after the server was back the desks
+// saved again, and check every visit reported saved.
 //
-//   hs_central_load_bench [--seconds N] [--pooled [--pool-size N] | --failover]
+//   hs_central_load_bench [--seconds N] [--pooled [--pool-size N] | --failover | --restart | --freeze]
 //   (default 60 s per run)
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
@@ -68,7 +74,12 @@ struct Mode
     bool pooled = false;   // desks through a pooler of the run's own
     int poolSize = 2;      // its server connections per clinic login
     bool failover = false; // a primary of its own, killed halfway; its standby promoted
+    bool restart = false;  // a server of its own, restarted halfway
+    bool freeze = false;   // a server of its own, hanging for kFreezeSeconds halfway
+    bool ownServer() const { return failover || restart || freeze; }
 };
+
+constexpr int kFreezeSeconds = 30;
 
 class CountingSink : public MessageSink
 {
@@ -101,10 +112,12 @@ struct DeskResult
     std::vector<double> cycleMs; // register the patient, its visit row, save the visit
     std::vector<Saved> saved;
     int failures = 0;
-    Clock::time_point firstSaveAfter {}; // the first save after the promotion (failover)
+    Clock::time_point firstSaveAfter {}; // the first save after the server was back
+    double longestFailMs = 0; // the longest a failing call kept the desk before it reported
 };
 
-// When the standby was promoted (failover); empty before.
+// When the server was back: the standby promoted, the restarted server up, the
+// hanging server going on; empty before.
 std::atomic<Clock::rep> g_promotedAt { 0 };
 
 struct Clinic
@@ -165,6 +178,8 @@ void desk(int number, Clinic &clinic, const InstallSettings &base, bool reconnec
             : QString();
         if (num.isEmpty()) {
             ++out.failures;
+            out.longestFailMs = std::max(out.longestFailMs,
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             // No server takes writes (failover): a desk waits a little, as a user would.
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
@@ -187,6 +202,8 @@ void desk(int number, Clinic &clinic, const InstallSettings &base, bool reconnec
         const auto end = Clock::now();
         if (!ok) {
             ++out.failures;
+            out.longestFailMs = std::max(out.longestFailMs,
+                std::chrono::duration<double, std::milli>(end - saveStart).count());
             continue;
         }
         const Clock::rep promoted = g_promotedAt.load();
@@ -209,8 +226,9 @@ struct RunFigures
     int desks = 0;
     int serverConnections = -1; // most the clinics' logins held at once (sampled)
     size_t found = 0;           // visits reported saved that the server holds
-    double backMaxMs = -1, backP50Ms = -1; // failover: from promotion to each desk's first save
+    double backMaxMs = -1, backP50Ms = -1; // from the server back to each desk's first save
     int desksBack = 0;
+    double longestFailMs = -1; // the longest any desk waited on a call that failed
     QStringList problems;
 };
 
@@ -372,7 +390,7 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall, const Mode &mode)
     QTemporaryDir standbyRoot(QDir::tempPath() + QStringLiteral("/hs-bench-standby-XXXXXX"));
     StandbyOptions standby;
     InstallSettings requested;
-    if (mode.failover) {
+    if (mode.ownServer()) {
         primary = std::make_unique<PrivatePgServer>();
         if (!primary->isValid()) {
             f.problems.append(primary->error());
@@ -477,6 +495,17 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall, const Mode &mode)
     const auto half = start + std::chrono::seconds(seconds) / 2;
     while (Clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if ((mode.restart || mode.freeze) && Clock::now() >= half && promoted == Clock::time_point {}) {
+            QSqlDatabase::database(sampler, false).close();
+            const bool done = mode.restart
+                ? primary->stop() && primary->start()
+                : primary->freeze() && (std::this_thread::sleep_for(std::chrono::seconds(kFreezeSeconds)), primary->thaw());
+            if (!done)
+                f.problems.append(primary->error());
+            promoted = Clock::now();
+            g_promotedAt = promoted.time_since_epoch().count();
+            continue;
+        }
         if (mode.failover && Clock::now() >= half && promoted == Clock::time_point {}) {
             QSqlDatabase::database(sampler, false).close();
             if (!primary->kill())
@@ -502,7 +531,8 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall, const Mode &mode)
         saves.insert(saves.end(), r.saveMs.begin(), r.saveMs.end());
         cycles.insert(cycles.end(), r.cycleMs.begin(), r.cycleMs.end());
         f.failures += r.failures;
-        if (mode.failover && r.firstSaveAfter != Clock::time_point {})
+        f.longestFailMs = std::max(f.longestFailMs, r.failures ? r.longestFailMs : -1.0);
+        if (mode.ownServer() && r.firstSaveAfter != Clock::time_point {})
             back.push_back(std::chrono::duration<double, std::milli>(r.firstSaveAfter - promoted).count());
     }
     f.saves = saves.size();
@@ -510,7 +540,7 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall, const Mode &mode)
     f.p95 = percentile(saves, 0.95);
     f.cycleP95 = percentile(cycles, 0.95);
     f.messages = sink.count();
-    if (mode.failover) {
+    if (mode.ownServer()) {
         f.desksBack = int(back.size());
         f.backMaxMs = back.empty() ? -1 : *std::max_element(back.begin(), back.end());
         f.backP50Ms = percentile(back, 0.5);
@@ -533,8 +563,11 @@ void print(const char *label, const RunFigures &f)
         f.cycleP95, f.failures, f.messages, f.serverConnections);
     std::printf("%-26s visits reported saved %zu, found on the server %zu\n", "", f.saves, f.found);
     if (f.backMaxMs >= 0 || f.desksBack > 0)
-        std::printf("%-26s desks back after the promotion: %d, median %.0f ms, last %.0f ms\n", "",
+        std::printf("%-26s desks back after the server was: %d, median %.0f ms, last %.0f ms\n", "",
             f.desksBack, f.backP50Ms, f.backMaxMs);
+    if (f.longestFailMs >= 0)
+        std::printf("%-26s the longest a desk waited on a failing call before it reported: %.1f s\n", "",
+            f.longestFailMs / 1000.0);
     for (const QString &p : f.problems)
         std::printf("  PROBLEM: %s\n", qPrintable(p));
 }
@@ -546,6 +579,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int seconds = 60;
     const QStringList args = app.arguments();
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::printf("usage: hs_central_load_bench [--seconds N] [--pooled [--pool-size N] | --failover | "
+                    "--restart | --freeze]\n"
+                    "Desks of several clinics save visits on the test PostgreSQL server (HENGSU_TEST_PG_*,\n"
+                    "loopback only) and everything reported saved is checked afterwards.\n");
+        return 0;
+    }
     const int at = int(args.indexOf(QStringLiteral("--seconds")));
     if (at > 0 && at + 1 < args.size())
         seconds = std::max(1, args.at(at + 1).toInt());
@@ -569,14 +609,23 @@ int main(int argc, char **argv)
             mode.poolSize = std::max(1, args.at(size + 1).toInt());
     }
     mode.failover = args.contains(QStringLiteral("--failover"));
+    mode.restart = args.contains(QStringLiteral("--restart"));
+    mode.freeze = args.contains(QStringLiteral("--freeze"));
     std::printf("%d desks of %d clinics, %d s per run, each desk its own clinic login%s\n",
         mode.clinics * mode.desksPerClinic, mode.clinics, seconds,
         mode.pooled ? qPrintable(QStringLiteral(", through the pooler (%1 server connections per "
                                                 "clinic login)").arg(mode.poolSize))
-                    : mode.failover ? ", primary killed halfway" : "");
-    if (mode.pooled || mode.failover) {
+                    : mode.failover ? ", primary killed halfway"
+                    : mode.restart  ? ", server restarted halfway"
+                    : mode.freeze   ? qPrintable(QStringLiteral(", server hanging %1 s halfway").arg(kFreezeSeconds))
+                                    : "");
+    if (mode.pooled || mode.ownServer()) {
         const RunFigures run = runOnce(seconds, false, mode);
-        print(mode.pooled ? "pooled, kept connections" : "failover, kept connections", run);
+        print(mode.pooled ? "pooled, kept connections"
+                : mode.failover ? "failover, kept connections"
+                : mode.restart  ? "restart, kept connections"
+                                : "freeze, kept connections",
+            run);
         return run.problems.isEmpty() ? 0 : 1;
     }
     const RunFigures before = runOnce(seconds, true, mode);

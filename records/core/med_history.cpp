@@ -53,6 +53,25 @@ std::optional<QList<MedCard>> cardsOf(
     return cards;
 }
 
+// The confirmations kept under a visit number of the signed-in clinic; they stay
+// in the live table when the visit itself moves to its year's archive.
+std::optional<QList<MedOverride>> overridesOf(const RecordsContext &ctx, const QString &outpatNum)
+{
+    SqlStatement stmt(QStringLiteral(
+        "SELECT confirmedAt, COALESCE(userName, ''), finding FROM tcm.visit_override "
+        "WHERE shopId = :shopId AND outpatNum = :outpatNum ORDER BY confirmedAt, id"));
+    stmt.bind(QStringLiteral(":shopId"), idValue(ctx.shopId))
+        .bind(QStringLiteral(":outpatNum"), outpatNum);
+    QSqlQuery *q = ctx.db->GetDB(stmt, true);
+    if (!q)
+        return std::nullopt;
+    QList<MedOverride> list;
+    while (q->next())
+        list.append({ sqlDateTime(q->value(0)), q->value(1).toString(), q->value(2).toString() });
+    q->finish();
+    return list;
+}
+
 } // namespace
 
 std::optional<QList<MedCard>> GetMedLst(const RecordsContext &ctx, int patId, int year)
@@ -113,6 +132,10 @@ std::optional<MedRecord> GetMed1(const RecordsContext &ctx, const MedCard &card)
     r.tcmDisease = q->value(5).toString();
     r.returnPhone = q->value(6).toString();
     q->finish();
+    const auto overrides = overridesOf(ctx, card.outpatNum);
+    if (!overrides)
+        return std::nullopt;
+    r.overrides = *overrides;
     return r;
 }
 

@@ -35,6 +35,14 @@ struct MedCard
 // query failed.
 std::optional<QList<MedCard>> GetMedLst(const RecordsContext &ctx, int patId, int year);
 
+// One "仍然使用" of the prescription's safety confirmation: who, when, what.
+struct MedOverride
+{
+    QDateTime confirmedAt;
+    QString userName;
+    QString finding;
+};
+
 // One visit's record as stored.
 struct MedRecord
 {
@@ -46,10 +54,12 @@ struct MedRecord
     QString prContent;
     QString tcmDisease;
     QString returnPhone;
+    // Each "仍然使用" of the safety confirmation kept with the visit, oldest first.
+    QList<MedOverride> overrides;
 };
 
-// Reads the card's own row (its table, its id, the clinic). No value when the
-// query failed or the row is not there.
+// Reads the card's own row (its table, its id, the clinic) and the findings the
+// doctor confirmed for it. No value when a query failed or the row is not there.
 std::optional<MedRecord> GetMed1(const RecordsContext &ctx, const MedCard &card);
 
 // The follow-up results offered by the radio buttons rb1..rb4.

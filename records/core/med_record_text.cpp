@@ -168,6 +168,21 @@ QString GetItems(
     return out;
 }
 
+QString OverridesText(const QList<MedOverride> &overrides)
+{
+    if (overrides.isEmpty())
+        return {};
+    QStringList lines { QStringLiteral("【用药确认】") };
+    for (const MedOverride &o : overrides) {
+        QString who = o.userName.trimmed();
+        if (who.isEmpty())
+            who = QStringLiteral("（未记录医生）");
+        lines.append(o.confirmedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QLatin1Char(' ') + who
+            + QStringLiteral(" 仍然使用：") + o.finding);
+    }
+    return lines.join(kBreak);
+}
+
 QString MedRecordText(
     const MedRecord &record, const TAlieaseList &aliases, const TAlieaseList &herbPrice)
 {
@@ -179,6 +194,9 @@ QString MedRecordText(
     lines.append(QString());
     lines.append(GetSymBySymIds(aliases, record.symIds));
     lines.append(GetItems(aliases, herbPrice, record.prContent));
+    const QString overrides = OverridesText(record.overrides);
+    if (!overrides.isEmpty())
+        lines.append(overrides);
     return lines.join(kBreak);
 }
 

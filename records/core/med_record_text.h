@@ -30,8 +30,13 @@ QString SetOpe(const TAlieaseList &aliases, const QString &acuIds);
 QString GetItems(
     const TAlieaseList &aliases, const TAlieaseList &herbPrice, const QString &prContent);
 
+// 【用药确认】 with a line per "仍然使用" (time, doctor, finding with its rule);
+// empty when the doctor confirmed nothing.
+QString OverridesText(const QList<MedOverride> &overrides);
+
 // The whole record of a visit: name, phone (left out when it cannot be
-// deciphered), time, an empty line, the items and the orders.
+// deciphered), time, an empty line, the items, the orders and the findings the
+// doctor confirmed.
 QString MedRecordText(
     const MedRecord &record, const TAlieaseList &aliases, const TAlieaseList &herbPrice);
 

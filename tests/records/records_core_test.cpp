@@ -1,6 +1,7 @@
 // Registration, visit list and record history on both backends: the rows
 // they write and read, the clinic they stay in, and the archives of earlier years.
 #include "data/db/dmserver.h"
+#include "app/core/sql_values.h"
 #include "data/schema/provision.h"
 #include "records/core/med_history.h"
 #include "records/core/med_record_text.h"
@@ -153,6 +154,44 @@ TEST_P(RecordsCore, AFollowUpOnLastYearsCardChangesTheArchiveRow)
     MedCard gone = cards->first();
     gone.medId += 1000;
     EXPECT_FALSE(SaveReturnPhone(fx->ctx(), gone, QStringLiteral("痊愈")));
+}
+
+TEST_P(RecordsCore, TheRecordShowsWhatTheDoctorConfirmedForThatVisitOnly)
+{
+    const int pat = fx->addPat(7, QStringLiteral("王五"), QStringLiteral("13900001111"));
+    const QString moved = QStringLiteral("231101_00007090000");
+    fx->addVisit(2023, 7, pat, moved, at(2023, 11, 1));
+    fx->addVisit(0, 7, pat, QStringLiteral("240201_00007090000"), at(2024, 2, 1));
+    // The confirmations stay in the live table when their visit is archived;
+    // another clinic's row under the same number is not ours.
+    const auto override = [&](int shop, const QString &number, const QDateTime &when, const char *who,
+                              const char *finding) {
+        SqlStatement st("INSERT INTO tcm.visit_override (shopId, outpatNum, confirmedAt, userName, finding) "
+                        "VALUES (:shop, :num, :at, :who, :finding)");
+        st.bind(":shop", shop).bind(":num", number).bind(":at", SqlDateTime(when))
+            .bind(":who", QString::fromUtf8(who)).bind(":finding", QString::fromUtf8(finding));
+        ASSERT_TRUE(fx->db->ExecSql(st, true));
+    };
+    override(7, moved, at(2023, 11, 1, 9, 5), "李医生", "十九畏：丁香 与 郁金");
+    override(7, moved, at(2023, 11, 1, 9, 4), "李医生", "十八反：甘草 与 甘遂");
+    override(8, moved, at(2023, 11, 1, 9, 6), "外院", "孕妇禁用：麝香");
+    ASSERT_TRUE(fx->signInAsClinic(7)) << str(fx->error());
+
+    const auto cards = GetMedLst(fx->ctx(), pat, 2023);
+    ASSERT_TRUE(cards && cards->size() == 1);
+    const auto record = GetMed1(fx->ctx(), cards->first());
+    ASSERT_TRUE(record);
+    const QString text = MedRecordText(*record, {}, {});
+    EXPECT_TRUE(text.endsWith(QStringLiteral("【用药确认】\n"
+                                             "2023-11-01 09:04 李医生 仍然使用：十八反：甘草 与 甘遂\n"
+                                             "2023-11-01 09:05 李医生 仍然使用：十九畏：丁香 与 郁金")))
+        << str(text);
+
+    const auto now = GetMedLst(fx->ctx(), pat, 2024);
+    ASSERT_TRUE(now && now->size() == 1);
+    const auto plain = GetMed1(fx->ctx(), now->first());
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(MedRecordText(*plain, {}, {}).contains(QStringLiteral("用药确认")));
 }
 
 TEST_P(RecordsCore, TwoClinicsNeverSeeEachOthersPatientsOrVisits)

@@ -153,7 +153,7 @@ QString PrivatePgServer::dataDir() const
     return m_dir.filePath(QStringLiteral("data"));
 }
 
-bool PrivatePgServer::kill()
+bool PrivatePgServer::signalAll(int signal, pid_t *postmasterOut)
 {
     QFile pidFile(m_dir.filePath(QStringLiteral("data/postmaster.pid")));
     if (!pidFile.open(QIODevice::ReadOnly)) {
@@ -182,16 +182,36 @@ bool PrivatePgServer::kill()
         if (fields.size() > 1 && pid_t(fields.at(1).toInt()) == postmaster)
             children.append(pid);
     }
-    if (::kill(postmaster, SIGKILL) != 0) {
-        m_error = QStringLiteral("cannot kill the postmaster %1").arg(postmaster);
+    if (::kill(postmaster, signal) != 0) {
+        m_error = QStringLiteral("cannot signal the postmaster %1").arg(postmaster);
         return false;
     }
     for (const pid_t child : std::as_const(children))
-        ::kill(child, SIGKILL);
+        ::kill(child, signal);
+    if (postmasterOut)
+        *postmasterOut = postmaster;
+    return true;
+}
+
+bool PrivatePgServer::kill()
+{
+    pid_t postmaster = 0;
+    if (!signalAll(SIGKILL, &postmaster))
+        return false;
     // Gone once its process is reaped by the system.
     for (int i = 0; i < 100 && ::kill(postmaster, 0) == 0; ++i)
         ::usleep(50000);
     return true;
+}
+
+bool PrivatePgServer::freeze()
+{
+    return signalAll(SIGSTOP);
+}
+
+bool PrivatePgServer::thaw()
+{
+    return signalAll(SIGCONT);
 }
 
 bool PrivatePgServer::stop(const QString &mode)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 namespace hs::test {
 
 // A PostgreSQL server of the test's own, on a free loopback port below /tmp,
@@ -31,6 +33,10 @@ public:
     // The server dies at once (SIGKILL to the postmaster and every process
     // of it), as when its machine loses power: nothing is shut down cleanly.
     bool kill();
+    // The server and every process of it stop (SIGSTOP) and go on (SIGCONT),
+    // as a server that hangs: connections stay open, nothing answers.
+    bool freeze();
+    bool thaw();
     QString dataDir() const;
     static int freeLoopbackPort();
     // "fast" ends every session at once and rolls their work back.
@@ -43,6 +49,7 @@ public:
     bool exec(const QString &database, const QString &sql, QString *error = nullptr) const;
 
 private:
+    bool signalAll(int signal, pid_t *postmaster = nullptr);
     bool run(const QStringList &command, QString *error) const;
 
     QTemporaryDir m_dir;
