@@ -21,7 +21,11 @@
 // waiting before it reported, how long after the server was back the desks
 // saved again, and check every visit reported saved.
 //
+// --think-ms N: each desk pauses N ms between two patients (without it the
+// desks save back to back, which measures the server saturated).
+//
 //   hs_central_load_bench [--seconds N] [--pooled [--pool-size N] | --failover | --restart | --freeze]
+//                         [--think-ms N]
 //   (default 60 s per run)
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
@@ -76,6 +80,7 @@ struct Mode
     bool failover = false; // a primary of its own, killed halfway; its standby promoted
     bool restart = false;  // a server of its own, restarted halfway
     bool freeze = false;   // a server of its own, hanging for kFreezeSeconds halfway
+    int thinkMs = 0;       // a desk's pause between two patients
     bool ownServer() const { return failover || restart || freeze; }
 };
 
@@ -137,7 +142,7 @@ double percentile(std::vector<double> v, double p)
 }
 
 void desk(int number, Clinic &clinic, const InstallSettings &base, bool reconnectEveryCall,
-    Clock::time_point until, const QDateTime &day, CountingSink &sink, DeskResult &out)
+    Clock::time_point until, const QDateTime &day, int thinkMs, CountingSink &sink, DeskResult &out)
 {
     InstallSettings s = base;
     s.login = clinic.login.login;
@@ -158,6 +163,9 @@ void desk(int number, Clinic &clinic, const InstallSettings &base, bool reconnec
                                  .bind(":n", name)
                                  .bind(":w", day),
             true);
+        if (!ok)
+            out.longestFailMs = std::max(out.longestFailMs,
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         reconnect();
         QSqlQuery *q = ok ? db.GetDB(SqlStatement("SELECT PatId FROM tcm.pat WHERE shopId = :s "
                                                   "AND name = :n")
@@ -173,13 +181,15 @@ void desk(int number, Clinic &clinic, const InstallSettings &base, bool reconnec
         row.patId = QString::number(patId);
         row.drId = QString::number(clinic.drId);
         row.clinicTimes = GetClinicTimes(db, shop, row.patId);
+        const auto rowStart = Clock::now();
         const QString num = patId > 0
             ? CreateVisitRow(db, row, day.addSecs(clinic.second.fetch_add(1)))
             : QString();
         if (num.isEmpty()) {
             ++out.failures;
-            out.longestFailMs = std::max(out.longestFailMs,
-                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            if (patId > 0)
+                out.longestFailMs = std::max(out.longestFailMs,
+                    std::chrono::duration<double, std::milli>(Clock::now() - rowStart).count());
             // No server takes writes (failover): a desk waits a little, as a user would.
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
@@ -213,6 +223,8 @@ void desk(int number, Clinic &clinic, const InstallSettings &base, bool reconnec
         out.saveMs.push_back(std::chrono::duration<double, std::milli>(end - saveStart).count());
         out.cycleMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         out.saved.push_back({ clinic.shopId, num, content });
+        if (thinkMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(thinkMs));
     }
 }
 
@@ -485,7 +497,7 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall, const Mode &mode)
     for (int d = 0; d < deskCount; ++d) {
         desks.emplace_back([&, d] {
             desk(d, clinics[size_t(d % clinicCount)], deskBase, reconnectEveryCall, until, day,
-                sink, results[size_t(d)]);
+                mode.thinkMs, sink, results[size_t(d)]);
         });
     }
     // Meanwhile: the server connections, and the failover halfway.
@@ -581,7 +593,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         std::printf("usage: hs_central_load_bench [--seconds N] [--pooled [--pool-size N] | --failover | "
-                    "--restart | --freeze]\n"
+                    "--restart | --freeze] [--think-ms N]\n"
                     "Desks of several clinics save visits on the test PostgreSQL server (HENGSU_TEST_PG_*,\n"
                     "loopback only) and everything reported saved is checked afterwards.\n");
         return 0;
@@ -609,10 +621,13 @@ int main(int argc, char **argv)
             mode.poolSize = std::max(1, args.at(size + 1).toInt());
     }
     mode.failover = args.contains(QStringLiteral("--failover"));
+    if (const int think = int(args.indexOf(QStringLiteral("--think-ms"))); think > 0 && think + 1 < args.size())
+        mode.thinkMs = std::max(0, args.at(think + 1).toInt());
     mode.restart = args.contains(QStringLiteral("--restart"));
     mode.freeze = args.contains(QStringLiteral("--freeze"));
-    std::printf("%d desks of %d clinics, %d s per run, each desk its own clinic login%s\n",
-        mode.clinics * mode.desksPerClinic, mode.clinics, seconds,
+    std::printf("%d desks of %d clinics, %d s per run, each desk its own clinic login, %d ms between "
+                "patients%s\n",
+        mode.clinics * mode.desksPerClinic, mode.clinics, seconds, mode.thinkMs,
         mode.pooled ? qPrintable(QStringLiteral(", through the pooler (%1 server connections per "
                                                 "clinic login)").arg(mode.poolSize))
                     : mode.failover ? ", primary killed halfway"
