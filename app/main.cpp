@@ -125,6 +125,12 @@ int main(int argc, char *argv[])
     hs::DesktopLauncher launcher;
     hs::DialogQuestionBox question;
     hs::ProgramQuestionBox confirm;
+    // The pictures are taken without anybody at the screen: every question
+    // about the doctor's work (clear the unsaved visit?) is answered yes.
+    struct AnswerYes : hs::QuestionBox
+    {
+        bool ask(const QString &, const QString &) override { return true; }
+    } answerYes;
     hs::LoaderKnowledgeLoads loads(db, cipher);
 
     hs::AppEnv env;
@@ -134,7 +140,7 @@ int main(int argc, char *argv[])
     env.clock = &clock;
     env.launcher = &launcher;
     env.question = &question;
-    env.confirm = &confirm;
+    env.confirm = screenshotsAt > 0 ? static_cast<hs::QuestionBox *>(&answerYes) : &confirm;
     env.loads = &loads;
     env.programDir = programDir;
     env.siteBase = hs::KnowledgeSiteBase(settings.siteBase, programDir);
