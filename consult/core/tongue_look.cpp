@@ -19,7 +19,7 @@ TongueLook ReadTongueLook(const QString &name)
     else if (has(body, "紫暗") || has(body, "暗"))
         t.body = 0x8A4A5E;
     else if (has(body, "淡白"))
-        t.body = 0xEFC7C2;
+        t.body = 0xF3D5D1;
     else if (has(body, "淡红"))
         t.body = 0xE8958F;
     else if (has(body, "淡"))
@@ -52,6 +52,7 @@ TongueLook ReadTongueLook(const QString &name)
         // A sign of the body alone: a thin, white, ordinary coating.
         t.coatingThickness = 1;
         t.coatingNamedThin = true;
+        t.impliedCoating = true;
     } else {
         if (has(coat, "灰黑"))
             t.coating = 0x6B6460;

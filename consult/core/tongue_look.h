@@ -15,6 +15,7 @@ struct TongueLook
     unsigned coating = 0xF2F0EA;  // coating colour
     int coatingThickness = 1;     // 0 none, 1 thin, 2 thick
     bool coatingNamedThin = false; // 薄: the thin coating said outright (fainter still)
+    bool impliedCoating = false;  // a body sign's ordinary coating: a faint film, no grains
     bool greasy = false;          // 腻: a dense, smeared coating
     bool curdy = false;           // 腐: loose, coarse flakes
     bool powder = false;          // 积粉: a white powdery layer

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 
+#include <cmath>
+
 namespace hs::consult {
 
 namespace {
@@ -15,11 +17,18 @@ QColor rgb(unsigned v)
     return QColor::fromRgb(static_cast<QRgb>(v));
 }
 
+// The tongue's width as a share of its area: a swollen tongue fills the
+// mouth, a thin one is clearly narrower than an ordinary one.
+qreal widthShare(const TongueLook &look)
+{
+    return look.swollen ? 1.15 : look.thin ? 0.66 : look.stiff ? 0.74 : 0.9;
+}
+
 QPainterPath tongueOutline(const QRectF &r, const TongueLook &look)
 {
     // A tongue seen from the front: wide at the root, rounded at the tip; a
     // stiff one is held straight and narrow, its tip short and blunt.
-    const qreal squeeze = look.swollen ? 1.0 : look.thin ? 0.78 : look.stiff ? 0.74 : 0.9;
+    const qreal squeeze = widthShare(look);
     const qreal w = r.width() * squeeze;
     const qreal x = r.center().x() - w / 2;
     const qreal bottom = look.stiff ? r.top() + r.height() * 0.82 : r.bottom();
@@ -115,15 +124,34 @@ QImage DrawTonguePicture(const TongueLook &look, int width, int height)
                 area.height() * 0.16);
         }
     }
+    if (!look.hasCoating) {
+        // No coating at all: the surface smooth and shiny as a mirror.
+        p.setPen(Qt::NoPen);
+        QRadialGradient shine(QPointF(area.center().x(), area.top() + area.height() * 0.4), area.width() * 0.4);
+        shine.setColorAt(0, QColor(255, 255, 255, 120));
+        shine.setColorAt(1, QColor(255, 255, 255, 0));
+        p.setBrush(shine);
+        p.drawEllipse(QRectF(area.center().x() - area.width() * 0.36, area.top() + area.height() * 0.12,
+            area.width() * 0.72, area.height() * 0.56));
+        p.setBrush(QColor(255, 255, 255, 210));
+        p.drawEllipse(QRectF(area.center().x() - area.width() * 0.2, area.top() + area.height() * 0.22,
+            area.width() * 0.14, area.height() * 0.05));
+    }
     if (look.hasCoating && look.coatingThickness > 0) {
         QColor c = rgb(look.coating);
-        // Thick, plain (the colour named alone) and thin coatings each their own.
-        c.setAlpha(look.coatingThickness >= 2 ? 235 : look.coatingNamedThin ? 110 : 175);
-        const QRectF coat(area.center().x() - area.width() * 0.3, area.top(),
-            area.width() * 0.6, area.height() * (look.coatingThickness >= 2 ? 0.72 : 0.6));
+        // Thick, plain (the colour named alone) and thin coatings each their own:
+        // a thin one lets the body show through between its grains, a thick
+        // one hides it and covers more of the tongue.
+        const bool thick = look.coatingThickness >= 2;
+        const bool thinNamed = !thick && look.coatingNamedThin;
+        c.setAlpha(thick ? 245 : thinNamed ? 70 : 150);
+        const QRectF coat(area.center().x() - area.width() * (thick ? 0.38 : thinNamed ? 0.26 : 0.3), area.top(),
+            area.width() * (thick ? 0.76 : thinNamed ? 0.52 : 0.6), area.height() * (thick ? 0.76 : 0.6));
         QRadialGradient g(QPointF(coat.center().x(), coat.top() + coat.height() * 0.35),
-            coat.width() * 0.65);
+            coat.width() * (thick ? 0.8 : 0.65));
         g.setColorAt(0, c);
+        if (thick)
+            g.setColorAt(0.6, c);
         QColor edge = c;
         edge.setAlpha(0);
         g.setColorAt(1, edge);
@@ -131,6 +159,22 @@ QImage DrawTonguePicture(const TongueLook &look, int width, int height)
         p.setBrush(g);
         p.drawEllipse(coat);
         QRandomGenerator rng(static_cast<quint32>(look.caption.size() * 7919 + 17));
+        // The coating's grains, densest in the middle (a body sign shows its
+        // ordinary coating only as a film, so the body is what the eye meets).
+        if (!look.impliedCoating) {
+            QColor grain = rgb(look.coating);
+            grain.setAlpha(thick ? 255 : thinNamed ? 170 : 210);
+            p.setBrush(grain);
+            const int count = thick ? 420 : thinNamed ? 150 : 230;
+            const QPointF mid(coat.center().x(), coat.top() + coat.height() * 0.4);
+            for (int i = 0; i < count; ++i) {
+                const qreal r = std::sqrt(rng.bounded(1.0)) * 0.5;
+                const qreal a = rng.bounded(6.2832);
+                const QPointF at(mid.x() + std::cos(a) * r * coat.width(), mid.y() + std::sin(a) * r * coat.height());
+                const qreal size = thick ? 2.4 : thinNamed ? 1.5 : 1.8;
+                p.drawEllipse(at, size, size);
+            }
+        }
         if (look.greasy || look.dry) {
             QColor dot = c.darker(look.dry ? 125 : 108);
             dot.setAlpha(look.dry ? 200 : 150);
@@ -173,18 +217,33 @@ QImage DrawTonguePicture(const TongueLook &look, int width, int height)
             }
         }
         if (look.peeled) {
-            p.setBrush(rgb(look.body));
+            // Bare patches: the body shows, redder and shiny where the coating has gone.
+            const QColor bare = rgb(look.body).darker(112);
             for (int i = 0; i < 4; ++i) {
-                p.drawEllipse(QPointF(coat.left() + coat.width() * (0.25 + 0.18 * i),
-                                  coat.top() + coat.height() * (0.35 + 0.12 * (i % 2))),
-                    coat.width() * 0.1, coat.height() * 0.08);
+                const QPointF at(coat.left() + coat.width() * (0.25 + 0.18 * i),
+                    coat.top() + coat.height() * (0.35 + 0.12 * (i % 2)));
+                p.setBrush(bare);
+                p.drawEllipse(at, coat.width() * 0.12, coat.height() * 0.09);
+                p.setBrush(QColor(255, 255, 255, 150));
+                p.drawEllipse(at - QPointF(coat.width() * 0.04, coat.height() * 0.03), coat.width() * 0.03,
+                    coat.height() * 0.015);
             }
         }
         if (look.slippery || look.moist) {
-            QColor gloss(255, 255, 255, look.slippery ? 110 : 60);
+            QColor gloss(255, 255, 255, look.slippery ? 110 : 90);
             p.setBrush(gloss);
             p.drawEllipse(QRectF(coat.left() + coat.width() * 0.15, coat.top() + coat.height() * 0.15,
                 coat.width() * 0.3, coat.height() * 0.18));
+        }
+        if (look.moist && !look.slippery) {
+            // Moist: a soft sheen over the whole tongue and a few small glints.
+            p.setBrush(QColor(210, 230, 255, 55));
+            p.drawPath(body);
+            p.setBrush(QColor(255, 255, 255, 200));
+            for (int i = 0; i < 5; ++i)
+                p.drawEllipse(QPointF(area.center().x() + (i - 2) * area.width() * 0.13,
+                                  area.top() + area.height() * (0.58 + 0.05 * (i % 2))),
+                    3.0, 2.0);
         }
         if (look.slippery) {
             // Slippery: wet through, drops running to the tip.
@@ -245,7 +304,7 @@ QImage DrawTonguePicture(const TongueLook &look, int width, int height)
         // Scalloped edges: bites of the background colour along both sides.
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x2A, 0x22, 0x24));
-        const qreal squeeze = look.swollen ? 1.0 : look.thin ? 0.78 : 0.9;
+        const qreal squeeze = widthShare(look);
         const qreal half = area.width() * squeeze / 2;
         for (int i = 0; i < 5; ++i) {
             const qreal y = area.top() + area.height() * (0.18 + 0.13 * i);

@@ -585,7 +585,7 @@ private slots:
     }
 
     // Every tongue option of the panel has a picture (not only those marked
-    // before), and no two are the same picture once their captions are cut off.
+    // before), and no two look alike once their captions are cut off.
     void everyTongueOptionHasAPictureOfItsOwn()
     {
         const consult::OptionRows rows = consult::LoadTonguePictureOptions(*db, *cipher);
@@ -611,9 +611,22 @@ private slots:
             pictures << full.copy(0, 0, full.width(), full.height() * 84 / 100);
             names << r.name;
         }
+        // Told apart at a glance: a visible share of the picture differs clearly,
+        // not just the grain of the coating.
+        const auto clearlyDifferent = [](const QImage &a, const QImage &b) {
+            qsizetype differing = 0;
+            for (int y = 0; y < a.height(); y += 2) {
+                for (int x = 0; x < a.width(); x += 2) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 48)
+                        ++differing;
+                }
+            }
+            return differing * 4 * 1000 > qsizetype(a.width()) * a.height() * 3; // over 0.3 % of the picture
+        };
         for (qsizetype i = 0; i < pictures.size(); ++i) {
             for (qsizetype j = i + 1; j < pictures.size(); ++j)
-                QVERIFY2(pictures[i] != pictures[j], qPrintable(names[i] + QStringLiteral(" / ") + names[j]));
+                QVERIFY2(clearlyDifferent(pictures[i], pictures[j]), qPrintable(names[i] + QStringLiteral(" / ") + names[j]));
         }
     }
 
