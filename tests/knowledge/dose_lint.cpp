@@ -27,7 +27,7 @@ QStringList CheckDosesWithinMax(const QList<DoseLine> &lines, const QHash<QStrin
         const auto max = maxById.constFind(l.herbId);
         if (max == maxById.cend() || *max <= 0 || l.dose <= *max)
             continue;
-        if (l.note.contains(l.herbName + QStringLiteral("超量：")))
+        if (GivesReason(l.note, l.herbName))
             continue;
         faults.append(QStringLiteral("%1: %2 %3 g is above its maximum %4 g and no \"%2超量：\" "
                                      "reason is given")
