@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -473,9 +474,12 @@ TEST_F(KnowledgeLint, ShippedDosesStayWithinTheMaximum)
     // adjustments stay within it unless the formula's usage note says why.
     const TsvTable shop = ReadTsv(QStringLiteral("tcm.herb_shop.tsv"));
     QHash<QString, double> maxById;
+    QHash<QString, QString> nameById;
     for (int r = 0; r < shop.rows.size(); ++r) {
-        if (shop.cell(r, QStringLiteral("shopId")) == u"1" && shop.cell(r, QStringLiteral("classid")) == u"1"
-            && !shop.cell(r, QStringLiteral("maxDosage")).isEmpty())
+        if (shop.cell(r, QStringLiteral("shopId")) != u"1" || shop.cell(r, QStringLiteral("classid")) != u"1")
+            continue;
+        nameById.insert(shop.cell(r, QStringLiteral("Id")), shop.cell(r, QStringLiteral("name")));
+        if (!shop.cell(r, QStringLiteral("maxDosage")).isEmpty())
             maxById.insert(shop.cell(r, QStringLiteral("Id")), shop.cell(r, QStringLiteral("maxDosage")).toDouble());
     }
     ASSERT_FALSE(maxById.isEmpty());
@@ -489,7 +493,7 @@ TEST_F(KnowledgeLint, ShippedDosesStayWithinTheMaximum)
     }
     if (!withoutMax.isEmpty())
         std::cout << "warning: " << withoutMax.size() << " herbal pieces have no maximum dose yet (safety.txt): "
-                  << withoutMax.mid(0, 12).join(u'、').toStdString() << (withoutMax.size() > 12 ? " ..." : "")
+                  << withoutMax.join(u'、').toStdString()
                   << std::endl;
     QList<DoseLine> lines;
     auto add = [&lines](const QString &where, const QString &list, const QString &note) {
@@ -505,7 +509,51 @@ TEST_F(KnowledgeLint, ShippedDosesStayWithinTheMaximum)
     const TsvTable adjust = ReadTsv(QStringLiteral("ai_tcm.pre_adjust.tsv"));
     for (int r = 0; r < adjust.rows.size(); ++r)
         add(adjust.where(r), adjust.cell(r, QStringLiteral("herIds")), QString());
+    // Herb groups and the alias list's formula items carry the formula's doses too; the
+    // reason is the formula's usage note.
+    QHash<QString, QString> noteOfFormula;
+    for (int r = 0; r < pre.rows.size(); ++r)
+        noteOfFormula.insert(pre.cell(r, QStringLiteral("preid")), pre.cell(r, QStringLiteral("useway")));
+    QHash<QString, QString> formulaByName;
+    for (int r = 0; r < s_aliases->rows.size(); ++r) {
+        if (s_aliases->cell(r, QStringLiteral("type")) != u"6")
+            continue;
+        const QString id = s_aliases->cell(r, QStringLiteral("id"));
+        formulaByName.insert(s_aliases->cell(r, QStringLiteral("name2")), id);
+        for (const QString &item : s_aliases->cell(r, QStringLiteral("ids")).split(u'|', Qt::SkipEmptyParts)) {
+            const QStringList f = item.split(u',');
+            if (f.size() == 3)
+                lines.append({s_aliases->where(r), f[0], nameById.value(f[0]), f[1].toDouble(), noteOfFormula.value(id)});
+        }
+    }
+    const TsvTable groups = ReadTsv(QStringLiteral("ai_tcm.pre_herb_grp.tsv"));
+    for (int r = 0; r < groups.rows.size(); ++r) {
+        add(groups.where(r), groups.cell(r, QStringLiteral("herIds")),
+            noteOfFormula.value(formulaByName.value(groups.cell(r, QStringLiteral("pre")))));
+        add(groups.where(r), groups.cell(r, QStringLiteral("herIdsSub")),
+            noteOfFormula.value(formulaByName.value(groups.cell(r, QStringLiteral("preSub")))));
+    }
     EXPECT_NO_FAULTS(CheckDosesWithinMax(lines, maxById));
+}
+
+TEST_F(KnowledgeLint, EveryMaximumNamesItsRange)
+{
+    // materia/safety.txt: name|pregnancy|max|source; the catalogue's maxDosage comes from it.
+    QFile file(QDir(KnowledgeDir()).filePath(QStringLiteral("materia/safety.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << file.fileName().toStdString();
+    QList<DoseRange> ranges;
+    int no = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        ++no;
+        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u'@'))
+            continue;
+        const QStringList f = line.split(u'|');
+        if (f.size() == 4)
+            ranges.append({QStringLiteral("materia/safety.txt:%1").arg(no), f[0], f[2], f[3]});
+    }
+    ASSERT_GT(ranges.size(), 300);
+    EXPECT_NO_FAULTS(CheckDoseRanges(ranges));
 }
 
 TEST_F(KnowledgeLint, FormulaSynonymsShareTheComposition)
@@ -536,7 +584,11 @@ TEST_F(KnowledgeLint, FormulaSynonymsShareTheComposition)
 
 TEST(DoseLint, FailsOnALineAboveTheMaximumWithoutAReason)
 {
-    const QHash<QString, double> max{{QStringLiteral("97"), 3}, {QStringLiteral("232"), 9}};
+    const QHash<QString, double> max{{QStringLiteral("97"), 3},
+                                     {QStringLiteral("232"), 9},
+                                     {QStringLiteral("38"), 5},
+                                     {QStringLiteral("368"), 1.5},
+                                     {QStringLiteral("304"), 10}};
     struct Case
     {
         DoseLine line;
@@ -550,6 +602,16 @@ TEST(DoseLint, FailsOnALineAboveTheMaximumWithoutAReason)
         {{QStringLiteral("pre:4"), QStringLiteral("232"), QStringLiteral("法半夏"), 15,
           QStringLiteral("水煎服；制川乌超量：另一味的理由")}, true},
         {{QStringLiteral("pre:5"), QStringLiteral("1"), QStringLiteral("麻黄"), 100, QString()}, false}, // no maximum known
+        // A piece whose range was filled in: its maximum binds every line.
+        {{QStringLiteral("pre:6"), QStringLiteral("38"), QStringLiteral("黄连"), 6, QStringLiteral("水煎服")}, true},
+        {{QStringLiteral("pre:7"), QStringLiteral("38"), QStringLiteral("黄连"), 5, QStringLiteral("水煎服")}, false},
+        {{QStringLiteral("pre:8"), QStringLiteral("368"), QStringLiteral("白矾"), 2, QString()}, true},
+        // Only the herb's own clause is its reason.
+        {{QStringLiteral("pre:9"), QStringLiteral("304"), QStringLiteral("甘草"), 30,
+          QStringLiteral("水煎服；炙甘草超量：原方用量")}, true},
+        {{QStringLiteral("pre:10"), QStringLiteral("304"), QStringLiteral("甘草"), 30,
+          QStringLiteral("水煎服；金银花超量：原方量大力专；甘草超量：原方用量")}, false},
+        {{QStringLiteral("pre:11"), QStringLiteral("38"), QStringLiteral("黄连"), 6, QStringLiteral("黄连先煎")}, true},
     };
     for (const Case &c : cases) {
         const QStringList faults = CheckDosesWithinMax({c.line}, max);
@@ -558,6 +620,26 @@ TEST(DoseLint, FailsOnALineAboveTheMaximumWithoutAReason)
             EXPECT_TRUE(faults.first().startsWith(c.line.where)) << faults.first().toStdString();
         }
     }
+}
+
+TEST(DoseLint, AMaximumIsTheUpperEndOfItsNamedRange)
+{
+    struct Case
+    {
+        DoseRange range;
+        bool fault;
+    } cases[] = {
+        {{QStringLiteral("s:1"), QStringLiteral("黄连"), QStringLiteral("5"), QStringLiteral("药典 2~5g")}, false},
+        {{QStringLiteral("s:2"), QStringLiteral("白矾"), QStringLiteral("1.5"), QStringLiteral("药典 0.6~1.5g")}, false},
+        {{QStringLiteral("s:3"), QStringLiteral("龙骨"), QStringLiteral("30"), QStringLiteral("教材《中药学》15~30g，先煎")}, false},
+        {{QStringLiteral("s:4"), QStringLiteral("大黄"), QString(), QStringLiteral("药典 孕妇慎用")}, false}, // no maximum
+        {{QStringLiteral("s:5"), QStringLiteral("黄连"), QStringLiteral("50"), QStringLiteral("药典 2~5g")}, true},
+        {{QStringLiteral("s:6"), QStringLiteral("黄连"), QStringLiteral("5"), QStringLiteral("2~5g")}, true},
+        {{QStringLiteral("s:7"), QStringLiteral("黄连"), QStringLiteral("5"), QStringLiteral("药典 孕妇慎用")}, true},
+        {{QStringLiteral("s:8"), QStringLiteral("黄连"), QStringLiteral("5"), QStringLiteral("药典 8~5g")}, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CheckDoseRanges({c.range}).size(), c.fault ? 1 : 0) << c.range.where.toStdString();
 }
 
 TEST(DoseLint, FailsOnASynonymOfADifferentComposition)
