@@ -133,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Stools two or more days apart; one a day is nothing to note.
         Case{"大便2日一行，大便三天一次", "大便数日一行", "", "大便|大便"},
         Case{"大便1日一行", "", "", "大便"},
+        Case{"大便3-4日一行，大便三四天一次", "大便数日一行", "", "大便|大便"},
+        // A follow-up note's "gone" denies the finding.
+        Case{"头痛消失，咳嗽已止，发热", "发热", "头痛|咳嗽", ""},
         // Temperatures: from 37.3 ℃ fever, from 39 ℃ high fever, below nothing.
         Case{"体温38.5℃，头痛", "发热|头痛", "", ""},
         Case{"高烧39.2度", "高热", "", "高烧"},
