@@ -47,9 +47,12 @@ constexpr std::array<std::string_view, 9> kNegations = {
 constexpr std::array<std::string_view, 16> kNegationFillers = {
     "明显", "任何", "其他", "特别", "什么", "怎么", "太", "甚", "很", "大", "再", "曾", "及",
     "和", "与", "或"};
-// Words after a name that deny it ("发热不明显", "咳嗽（-）").
-constexpr std::array<std::string_view, 8> kNegatingTails = {
-    "不明显", "不显", "不甚", "（-）", "(-)", "（−）", "阴性", "（阴性）"};
+// Words after a name that deny it ("发热不明显", "咳嗽（-）"), and the words of a
+// follow-up note that say a finding is gone ("头痛消失", "咳嗽已止", "心悸未作").
+// Longer words first: the first that matches is taken.
+constexpr std::array<std::string_view, 20> kNegatingTails = {
+    "不明显", "不显", "不甚", "（-）", "(-)", "（−）", "（阴性）", "阴性", "已消失", "消失",
+    "已除", "已愈", "已退", "已止", "已平", "已解", "未再发", "未再作", "未作", "未发"};
 // Characters that hold a negation inside a fixed term ("屈伸不利", "食欲全无").
 constexpr std::array<std::string_view, 6> kNegationChars = {"不", "无", "未", "没", "否", "非"};
 
@@ -162,9 +165,29 @@ std::size_t readStoolInterval(std::string_view s, std::size_t at, int *days)
     }
     if (n == 0)
         return 0;
+    // A range ("2-3日一行", "三四天一次", "3～4天一次"): the first number counts.
+    for (std::string_view dash : {std::string_view("-"), std::string_view("~"), std::string_view("～"),
+                                  std::string_view("至"), std::string_view("到")}) {
+        if (s.substr(i, dash.size()) == dash) {
+            i += dash.size();
+            break;
+        }
+    }
+    if (i < s.size() && s[i] >= '1' && s[i] <= '9') {
+        ++i;
+    } else {
+        for (const auto &[word, value] : numerals) {
+            if (word != "数" && s.substr(i, word.size()) == word) {
+                i += word.size();
+                break;
+            }
+        }
+    }
     for (std::string_view unit : {std::string_view("日一行"), std::string_view("天一行"),
                                   std::string_view("日一次"), std::string_view("天一次"),
-                                  std::string_view("日一解"), std::string_view("天一解")}) {
+                                  std::string_view("日一解"), std::string_view("天一解"),
+                                  std::string_view("日1行"), std::string_view("天1行"),
+                                  std::string_view("日1次"), std::string_view("天1次")}) {
         if (s.substr(i, unit.size()) == unit) {
             *days = n;
             return i + unit.size() - at;

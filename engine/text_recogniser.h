@@ -41,13 +41,15 @@ struct Recognition
 // - a negation word (不 无 未 没 没有 否认 未见 未闻 非) denies the name after it
 //   and the names that follow in a row ("无恶寒、发热", "无X无Y"); other words
 //   or a turning word (但 却 而 伴 兼 仍) end its reach, and so does the clause;
-// - a name followed by "不明显", "不显", "（-）" or "阴性" is denied;
+// - a name followed by "不明显", "不显", "（-）" or "阴性" is denied, and so is one
+//   a follow-up note says is gone ("头痛消失", "咳嗽已止", "心悸未作");
 // - tongue and pulse descriptions are read by their parts: after 舌, 苔 or 脉 a
 //   bare quality is read with that prefix ("舌淡红苔薄白", "脉左弦右滑",
 //   "六脉滑实", "双尺重按无力"), position words (左 右 寸 关 尺 重按 …) read
 //   as nothing;
 // - a body temperature ("38.5℃", "体温39度") reads as 发热, from 39 ℃ as 高热;
-//   stools two or more days apart ("大便2日一行", "大便三天一次") as 大便数日一行.
+//   stools two or more days apart ("大便2日一行", "大便三天一次", "大便3-4日一行",
+//   "大便三四天一次") as 大便数日一行.
 // A name that is both a symptom and a TCM diagnosis reads as the symptom.
 // Denied names are listed apart and never taken as present.
 class TextRecogniser

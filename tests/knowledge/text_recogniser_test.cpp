@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace hs::knowledge_test;
@@ -132,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Stools two or more days apart; one a day is nothing to note.
         Case{"大便2日一行，大便三天一次", "大便数日一行", "", "大便|大便"},
         Case{"大便1日一行", "", "", "大便"},
+        Case{"大便3-4日一行，大便三四天一次", "大便数日一行", "", "大便|大便"},
+        // A follow-up note's "gone" denies the finding.
+        Case{"头痛消失，咳嗽已止，发热", "发热", "头痛|咳嗽", ""},
         // Temperatures: from 37.3 ℃ fever, from 39 ℃ high fever, below nothing.
         Case{"体温38.5℃，头痛", "发热|头痛", "", ""},
         Case{"高烧39.2度", "高热", "", "高烧"},
@@ -197,6 +201,41 @@ TEST(TextRecogniser, RanksAFreeTextThroughTheEngine)
         ranked += result.outcome.shown[k].Name + " " + std::to_string(result.outcome.shown[k].SymWeight) + " / ";
     }
     EXPECT_TRUE(found) << ranked;
+}
+
+// Wordings of the delivered table that hold 不, 无 or 没 as part of what they say
+// read as the finding, never as its denial; the codes are those of the entries named.
+TEST(TextRecogniser, DeliveredWordingsThatHoldANegationReadAsFindings)
+{
+    const hs::TAlieaseList aliases = LoadAliasList();
+    const hs::TextRecogniser rec(aliases);
+    auto codesOf = [&](const std::vector<std::string> &names) {
+        std::set<std::string> codes;
+        for (const std::string &n : names) {
+            for (const hs::TAliease &a : aliases) {
+                if (a.types == "1" && a.stdTag == "1" && a.name == n)
+                    codes.insert(std::string(5 - std::min<size_t>(5, a.id.size()), '0') + a.id);
+            }
+        }
+        return codes;
+    };
+    const struct
+    {
+        const char *text;
+        std::vector<std::string> present;
+    } cases[] = {
+        {"没有胃口，睡不踏实，排便不畅", {"食欲不振", "易醒", "大便不爽"}},
+        {"不大便五日，腹满痛", {"便秘", "腹满", "腹痛"}},
+        {"问话无应答，无汗出", {"神昏", "无汗"}},
+        {"默默不欲饮食，心烦喜呕", {"食欲不振", "心烦", "呕吐"}},
+        {"疮口久不愈合", {"疮口不敛"}},
+    };
+    for (const auto &c : cases) {
+        const hs::Recognition r = rec.recognise(c.text);
+        const std::vector<std::string> found = hs::diagnosis::CodesOfTerms(r.terms);
+        EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), codesOf(c.present)) << c.text;
+        EXPECT_TRUE(r.negated.empty()) << c.text;
+    }
 }
 
 // Syndromes of children (department 2), women (3) and men (15) say so in their
