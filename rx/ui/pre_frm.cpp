@@ -203,6 +203,10 @@ TPreFrm::TPreFrm(RxContext &ctx, TPre_mfrm &editor1, TPre_mfrm &editor2, TOpe_MF
 
     pnlBar = new TPanel(this);
     pnlBar->setColor(colors::region);
+    for (TPanel *&b : m_border) {
+        b = new TPanel(this);
+        b->setColor(colors::border);
+    }
     pnlSave = new TPanel(pnlBar, QStringLiteral("应用本方"));
     pnlHF = new TPanel(pnlBar, QStringLiteral("与方剂甲合方"));
     for (TPanel *b : {pnlSave, pnlHF}) {
@@ -250,6 +254,11 @@ void TPreFrm::resizeEvent(QResizeEvent *)
     pnlHF->setGeometry(pnlSave->x() - 10 - 160, 10, 160, 30);
     SetPnlRgn(pnlSave);
     SetPnlRgn(pnlHF);
+    m_border[0]->setGeometry(0, 40, 1, height() - 40);
+    m_border[1]->setGeometry(width() - 1, 40, 1, height() - 40);
+    m_border[2]->setGeometry(0, height() - 1, width(), 1);
+    for (TPanel *b : m_border)
+        b->raise();
     const int rowW = width() - left - 30;
     pnlAddjust->setGeometry(0, 414, rowW, std::max(60, tsPre1->height() - 414));
     sbAdjust->setGeometry(0, 24, rowW, pnlAddjust->height() - 24);

@@ -150,6 +150,9 @@ private:
     rx::FormulaModel m_model;
     QList<QString> m_refLists;
     WindowDragger *m_dragger = nullptr;
+    // The thin border of the window below its title, as the program's dialogs
+    // have, so its bottom strip stands apart from the main window behind it.
+    std::array<TPanel *, 3> m_border{};
 };
 
 } // namespace hs
