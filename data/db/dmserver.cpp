@@ -21,6 +21,17 @@ namespace hs {
 namespace {
 
 const QString kNetworkError = QStringLiteral("网络异常，获取数据失败");
+// The server refused the installation's database login: its password no longer
+// matches (changed on the server, by the clinic's own login too) or the login
+// was withdrawn. Only the administrator can issue it anew.
+const QString kLoginRefused =
+    QStringLiteral("数据库登录被拒绝（密码已更改或登录已停用），请联系管理员重新发放本诊所的数据库登录");
+
+bool loginRefused(const QString &reason)
+{
+    return reason.contains(QLatin1String("28P01"))
+        || reason.contains(QLatin1String("password authentication failed"), Qt::CaseInsensitive);
+}
 const QString kMissingLocalFile = QStringLiteral("缺少loc.db文件，请与服务商联系");
 const QString kLocalFileFailed = QStringLiteral("读取本地知识库 loc.db 失败，请与服务商联系");
 
@@ -109,14 +120,14 @@ struct TDMServer::Private
     }
 
     // A failed call: the reason goes to the log; the user is told about a
-    // missing or damaged file of the embedded database by its name, and
-    // otherwise gets the network text.
+    // missing or damaged file of the embedded database by its name, about a
+    // database login the server refuses, and otherwise gets the network text.
     void showFailure(const DbConnection &con, MessageSink::Kind kind, const QString &reason,
                      const QString &fallback = kNetworkError) const
     {
         qCWarning(lcData).noquote() << con.name() << "failed:" << reason;
         const QString fileText = EmbeddedFileProblem(con.embeddedFile(), reason);
-        show(fileText.isEmpty() ? fallback : fileText, kind);
+        show(!fileText.isEmpty() ? fileText : loginRefused(reason) ? kLoginRefused : fallback, kind);
     }
 
     // A failed statement may mean the server dropped the connection: then close

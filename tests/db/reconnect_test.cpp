@@ -159,6 +159,39 @@ TEST_F(ServerGoesAway, AStoppedServerIsNoticedOnTheNextCallAndTriedAgainAfter)
     EXPECT_EQ(sink.count(kNetworkError), 2);
 }
 
+// A clinic's own login may change its own password on the server (PostgreSQL
+// lets every login do that); its other desks are then refused and say so, rather
+// than blaming the network.
+TEST_F(ServerGoesAway, ALoginWhosePasswordWasChangedIsToldToAskTheAdministrator)
+{
+    admin("CREATE ROLE hs_desk_login LOGIN PASSWORD 'first-pass-1'");
+    admin("GRANT CONNECT ON DATABASE hs_reconnect TO hs_desk_login");
+    InstallSettings s = server->settings(dir.path(), kDatabase);
+    s.login = QStringLiteral("hs_desk_login");
+    s.password = QStringLiteral("first-pass-1");
+    {
+        QSqlDatabase self = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("hs_self"));
+        self.setHostName(s.host);
+        self.setPort(s.port);
+        self.setDatabaseName(s.database);
+        self.setUserName(s.login);
+        self.setPassword(s.password);
+        ASSERT_TRUE(self.open()) << self.lastError().text().toStdString();
+        QSqlQuery q(self);
+        ASSERT_TRUE(q.exec(QStringLiteral("ALTER ROLE hs_desk_login PASSWORD 'changed-2'")))
+            << q.lastError().text().toStdString();
+        self.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("hs_self"));
+    TDMServer desk(s, &sink);
+    EXPECT_EQ(desk.GetDB(SqlStatement("SELECT 1"), true), nullptr);
+    EXPECT_EQ(sink.count(QStringLiteral("数据库登录被拒绝（密码已更改或登录已停用），请联系管理员重新发放本诊所的数据库登录")), 1)
+        << sink.texts().join(" ").toStdString();
+    EXPECT_EQ(sink.count(kNetworkError), 0);
+    admin("REVOKE CONNECT ON DATABASE hs_reconnect FROM hs_desk_login");
+    admin("DROP ROLE hs_desk_login");
+}
+
 TEST_F(ServerGoesAway, AChangeWhoseResultIsReadIsNeverSentAgainAfterALostConnection)
 {
     // A change with RETURNING looks like a read but must not be repeated: the
