@@ -13,7 +13,9 @@
 // primary of its own with a synchronous standby; halfway the primary is
 // killed (SIGKILL), a second later the standby is promoted; prints how long
 // after the promotion the desks were back, and checks every visit reported
-// saved against the new primary.
+// saved against the new primary. With --pooled as well, each server has a
+// pooler of its own in front of it and the desks list both poolers; the
+// standby's pooler is restarted after the promotion.
 // --restart: 20 desks of 4 clinics on a server of its own, restarted halfway
 // (fast shutdown: every session cut, its open work rolled back). --freeze: the
 // same, but halfway the server hangs (every process of it stopped) for 30 s and
@@ -190,8 +192,10 @@ void desk(int number, Clinic &clinic, const InstallSettings &base, bool reconnec
             if (patId > 0)
                 out.longestFailMs = std::max(out.longestFailMs,
                     std::chrono::duration<double, std::milli>(Clock::now() - rowStart).count());
-            // No server takes writes (failover): a desk waits a little, as a user would.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // No server takes writes (failover): the desk shows its message and the
+            // user tries again a moment later; 200 desks retrying at once in a tight
+            // loop would only measure a storm of sign-ins on two cores.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
             continue;
         }
         const QString content = QStringLiteral("1,甘草,6,g|2,桂枝,9,g&desk %1 visit %2")
@@ -241,6 +245,7 @@ struct RunFigures
     double backMaxMs = -1, backP50Ms = -1; // from the server back to each desk's first save
     int desksBack = 0;
     double longestFailMs = -1; // the longest any desk waited on a call that failed
+    double promoteMs = -1;     // failover: how long the promotion (and the pooler's restart) took
     QStringList problems;
 };
 
@@ -336,28 +341,53 @@ bool listening(int port)
 class RunPooler
 {
 public:
+    // Issues the pooler's login on the server of `admin` and starts the pooler.
     bool start(const InstallSettings &admin, int poolSize, QString *error)
     {
-        DatabaseLogin pooler;
+        return issuePoolerLogin(admin, &m_login, error) && startFor(admin, m_login, poolSize, error);
+    }
+    // A pooler in front of another server (a standby) with a login it already has.
+    bool startFor(const InstallSettings &server, const DatabaseLogin &login, int poolSize, QString *error)
+    {
+        m_login = login;
         PoolerConfig config;
         config.folder = m_folder.path();
         config.listenPort = PrivatePgServer::freeLoopbackPort();
         config.serverConnections = poolSize;
-        if (!issuePoolerLogin(admin, &pooler, error) || !writePoolerConfig(admin, pooler, config, error))
+        if (!writePoolerConfig(server, login, config, error))
             return false;
         if (::geteuid() == 0)
             QProcess::execute(QStringLiteral("chown"), { QStringLiteral("-R"), QStringLiteral("postgres:"), m_folder.path() });
-        if (!asServerUser({ QStringLiteral("/usr/sbin/pgbouncer"), QStringLiteral("-d"),
-                QDir(m_folder.path()).filePath(QStringLiteral("pgbouncer.ini")) })) {
+        port = config.listenPort;
+        if (!launch()) {
             *error = QStringLiteral("pgbouncer did not start");
             return false;
         }
-        for (int i = 0; i < 50 && !listening(config.listenPort); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        port = config.listenPort;
         return true;
     }
-    ~RunPooler()
+    // Stopped and started again from the same files: it forgets what it knew of
+    // its server (a standby that has since been promoted takes writes now).
+    bool restart()
+    {
+        stop();
+        return launch();
+    }
+    ~RunPooler() { stop(); }
+    void halt() { stop(); }
+    const DatabaseLogin &login() const { return m_login; }
+    int port = 0;
+
+private:
+    bool launch()
+    {
+        if (!asServerUser({ QStringLiteral("/usr/sbin/pgbouncer"), QStringLiteral("-d"),
+                QDir(m_folder.path()).filePath(QStringLiteral("pgbouncer.ini")) }))
+            return false;
+        for (int i = 0; i < 50 && !listening(port); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return listening(port);
+    }
+    void stop()
     {
         QFile pid(QDir(m_folder.path()).filePath(QStringLiteral("pgbouncer.pid")));
         if (!pid.open(QIODevice::ReadOnly))
@@ -368,9 +398,8 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
-    int port = 0;
 
-private:
+    DatabaseLogin m_login;
     QTemporaryDir m_folder { QDir::tempPath() + QStringLiteral("/hs-bench-pooler-XXXXXX") };
 };
 
@@ -432,6 +461,7 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall, const Mode &mode)
     InstallSettings admin = provisioned.settings;
     InstallSettings deskBase = admin;
     RunPooler runPooler;
+    RunPooler standbyPooler; // pooled failover: a pooler in front of each server
     if (mode.pooled) {
         QString error;
         if (!runPooler.start(admin, mode.poolSize, &error)) {
@@ -452,6 +482,17 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall, const Mode &mode)
         }
         deskBase.standbyHost = QStringLiteral("127.0.0.1");
         deskBase.standbyPort = standby.port;
+        if (mode.pooled) {
+            // The desks list the two poolers, each in front of its own server,
+            // and keep the one whose server takes writes.
+            InstallSettings onStandby = admin;
+            onStandby.port = standby.port;
+            if (!standbyPooler.startFor(onStandby, runPooler.login(), mode.poolSize, &error)) {
+                f.problems.append(error);
+                return f;
+            }
+            deskBase.standbyPort = standbyPooler.port;
+        }
     }
 
     const int clinicCount = mode.clinics;
@@ -522,12 +563,22 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall, const Mode &mode)
             QSqlDatabase::database(sampler, false).close();
             if (!primary->kill())
                 f.problems.append(primary->error());
+            // The primary's machine dies: its pooler goes with it. (A pooler left
+            // running in front of a dead server answers the desks' sign-in with an
+            // error, and libpq tries no further host after one.)
+            if (mode.pooled)
+                runPooler.halt();
             std::this_thread::sleep_for(std::chrono::seconds(1));
             promoted = Clock::now();
             g_promotedAt = promoted.time_since_epoch().count();
             if (!asServerUser({ postgresBinDir() + QStringLiteral("/pg_ctl"), QStringLiteral("-D"),
                     standby.dataDir, QStringLiteral("-w"), QStringLiteral("promote") }))
                 f.problems.append(QStringLiteral("the standby was not promoted"));
+            // PgBouncer 1.18 keeps telling new clients what its server said when it
+            // first connected (a standby: read-only) until it is restarted.
+            if (mode.pooled && !standbyPooler.restart())
+                f.problems.append(QStringLiteral("the standby's pooler did not start again"));
+            f.promoteMs = std::chrono::duration<double, std::milli>(Clock::now() - promoted).count();
             admin.port = standby.port;
             continue;
         }
@@ -557,7 +608,9 @@ RunFigures runOnce(int seconds, bool reconnectEveryCall, const Mode &mode)
         f.backMaxMs = back.empty() ? -1 : *std::max_element(back.begin(), back.end());
         f.backP50Ms = percentile(back, 0.5);
         if (f.desksBack != deskCount)
-            f.problems.append(QStringLiteral("%1 desks never came back").arg(deskCount - f.desksBack));
+            f.problems.append(QStringLiteral("%1 desks never came back (the last message: %2)")
+                                  .arg(deskCount - f.desksBack)
+                                  .arg(sink.last()));
     }
     check(admin, results, f);
     if (mode.failover)
@@ -577,6 +630,8 @@ void print(const char *label, const RunFigures &f)
     if (f.backMaxMs >= 0 || f.desksBack > 0)
         std::printf("%-26s desks back after the server was: %d, median %.0f ms, last %.0f ms\n", "",
             f.desksBack, f.backP50Ms, f.backMaxMs);
+    if (f.promoteMs >= 0)
+        std::printf("%-26s the promotion took %.0f ms (counted in the times above)\n", "", f.promoteMs);
     if (f.longestFailMs >= 0)
         std::printf("%-26s the longest a desk waited on a failing call before it reported: %.1f s\n", "",
             f.longestFailMs / 1000.0);
@@ -636,7 +691,8 @@ int main(int argc, char **argv)
                                     : "");
     if (mode.pooled || mode.ownServer()) {
         const RunFigures run = runOnce(seconds, false, mode);
-        print(mode.pooled ? "pooled, kept connections"
+        print(mode.pooled && mode.failover ? "pooled failover"
+                : mode.pooled ? "pooled, kept connections"
                 : mode.failover ? "failover, kept connections"
                 : mode.restart  ? "restart, kept connections"
                                 : "freeze, kept connections",
