@@ -4,6 +4,7 @@
 #include "admin/core/admin_sql.h"
 #include "admin/core/catalogue_initials.h"
 #include "data/db/dmserver.h"
+#include "data/db/like_pattern.h"
 #include "data/db/sql_dialect.h"
 #include "data/text/clinic_utils.h"
 
@@ -154,9 +155,10 @@ bool SearchHerb(TDMServer &db, const QString &shopId, const QString &text, QList
 {
     // Every item of the catalogue is found by its name, so the price of a
     // patent medicine or a consumable entered by "添加新物品" can be corrected.
-    SqlStatement stmt(kSelectAll + QStringLiteral("AND flag >= 0 AND name LIKE :name ORDER BY Id"));
+    SqlStatement stmt(kSelectAll + QStringLiteral("AND flag >= 0 AND name LIKE :name ESCAPE '\\' "
+                                                   "ORDER BY Id"));
     stmt.bind(QStringLiteral(":shopId"), idValue(shopId))
-        .bind(QStringLiteral(":name"), u'%' + text.trimmed() + u'%');
+        .bind(QStringLiteral(":name"), LikeContaining(text.trimmed()));
     return fill(db, stmt, rows);
 }
 

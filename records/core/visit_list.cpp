@@ -1,6 +1,7 @@
 #include "records/core/visit_list.h"
 
 #include "app/core/sql_values.h"
+#include "data/db/like_pattern.h"
 #include "data/db/dmserver.h"
 #include "data/db/sql_dialect.h"
 #include "data/db/visit_archives.h"
@@ -14,17 +15,6 @@
 namespace hs {
 
 namespace {
-
-QString likePrefix(const QString &text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped.append(QLatin1Char('\\'));
-        escaped.append(c);
-    }
-    return escaped + QLatin1Char('%');
-}
 
 // One select per table the visits may live in, each with its own values.
 struct Sources
@@ -65,7 +55,7 @@ Sources buildSources(const RecordsContext &ctx, const VisitListQuery &query, Vis
             break;
         case VisitSearchKind::Name:
             sel += QStringLiteral(" AND a.name LIKE :name%1 ESCAPE '\\'").arg(n);
-            s.stmt.bind(QStringLiteral(":name") + n, likePrefix(query.search));
+            s.stmt.bind(QStringLiteral(":name") + n, LikePrefix(query.search));
             break;
         case VisitSearchKind::Number:
             sel += QStringLiteral(" AND b.outpatNum = :num%1").arg(n);

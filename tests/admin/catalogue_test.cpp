@@ -183,6 +183,23 @@ TEST_P(Catalogue, SearchListsDisabledItemsButNeverDeletedOnes)
     EXPECT_EQ(ids(rows), QStringList{QStringLiteral("2")});
 }
 
+TEST_P(Catalogue, SearchTakesWildcardsLiterally)
+{
+    ASSERT_TRUE(fx->exec(QStringLiteral("UPDATE tcm.herb_shop SET name = '50%_片' WHERE shopId = :v0 AND Id = 2"),
+                         {shop.toInt()}));
+    const QList<std::pair<QString, QStringList>> cases = {
+        {QStringLiteral("%"), {QStringLiteral("2")}},
+        {QStringLiteral("_"), {QStringLiteral("2")}},
+        {QStringLiteral("%_片"), {QStringLiteral("2")}},
+        {QStringLiteral("\\"), {}},
+    };
+    for (const auto &[text, expected] : cases) {
+        QList<HerbRow> rows;
+        ASSERT_TRUE(SearchHerb(*fx->db, shop, text, &rows)) << str(text);
+        EXPECT_EQ(ids(rows), expected) << str(text);
+    }
+}
+
 TEST_P(Catalogue, DeleteThenAddGivesANewIdAndOldVisitsKeepTheirItem)
 {
     GoodsInput in{QStringLiteral("人参片"), QStringLiteral("3.5"), QStringLiteral("10g"),
