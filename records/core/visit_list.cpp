@@ -8,7 +8,7 @@
 #include "data/text/cipher.h"
 #include "data/text/clinic_utils.h"
 #include "data/text/clock.h"
-#include "records/core/money.h"
+#include "data/text/money.h"
 
 #include <QSqlQuery>
 
@@ -135,7 +135,7 @@ std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const Visit
         r.clinicTimes = q->value(QStringLiteral("clinicTimes")).toInt();
         r.wrDate = sqlDateTime(q->value(QStringLiteral("wrdate")));
         r.DrId = q->value(QStringLiteral("drid")).toInt();
-        r.feeCents = CentsOf(q->value(QStringLiteral("fee")));
+        r.fee = Money::Stored(q->value(QStringLiteral("fee")));
         r.untreated = q->value(QStringLiteral("untreated")).toInt() == 1;
         result.rows.append(r);
     }
@@ -147,7 +147,7 @@ std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const Visit
     if (!q)
         return std::nullopt;
     if (q->next()) {
-        result.totalCents = CentsOf(q->value(0));
+        result.total = Money::Stored(q->value(0));
         result.totalCount = q->value(1).toInt();
     }
     q->finish();
@@ -175,9 +175,9 @@ QString ClinicTimesText(int clinicTimes)
     return clinicTimes < 2 ? QStringLiteral("1") : QString::number(clinicTimes);
 }
 
-QString FeeHeading(qint64 totalCents)
+QString FeeHeading(const Money &total)
 {
-    return QStringLiteral("费用(合计:%1)").arg(WholeYuanText(totalCents));
+    return QStringLiteral("费用(合计:%1)").arg(total.YuanText());
 }
 
 bool CanOpenForTreatment(const VisitListRow &row, const QString &userId)

@@ -231,7 +231,7 @@ void TRegListFrm::GetRegList(const QString &name)
         ArrTPatMod[i]->show();
     }
     LayoutRows();
-    lblFeeHead->setText(FeeHeading(result->totalCents));
+    lblFeeHead->setText(FeeHeading(result->total));
 }
 
 void TRegListFrm::GetCurr(const QString &outpatNum)
