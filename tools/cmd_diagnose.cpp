@@ -5,7 +5,7 @@
 #include "tools/admin_command.h"
 #include "tools/admin_options.h"
 
-#include "data/schema/install_key.h"
+#include "data/db/install_key.h"
 
 #include "data/db/dmserver.h"
 #include "data/db/install_settings.h"

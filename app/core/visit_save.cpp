@@ -5,7 +5,7 @@
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
 #include "data/db/sql_dialect.h"
-#include "data/schema/visit_row.h"
+#include "data/db/visit_row.h"
 #include "data/text/clock.h"
 
 #include <array>

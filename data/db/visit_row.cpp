@@ -1,4 +1,4 @@
-#include "data/schema/visit_row.h"
+#include "data/db/visit_row.h"
 
 #include "data/db/dmserver.h"
 #include "data/text/clinic_utils.h"

@@ -1,9 +1,9 @@
 #include "data/schema/knowledge_loader.h"
 
 #include "data/log/log_categories.h"
-#include "data/schema/install_key.h"
+#include "data/db/install_key.h"
 #include "data/schema/knowledge_file.h"
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "data/schema/schema_info.h"
 #include "data/text/cipher.h"
 

@@ -1,11 +1,11 @@
 #include "records/core/reg_service.h"
 
-#include "app/core/sql_values.h"
+#include "data/db/sql_values.h"
 #include "data/db/like_pattern.h"
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
 #include "data/db/sql_dialect.h"
-#include "data/schema/visit_row.h"
+#include "data/db/visit_row.h"
 #include "data/text/cipher.h"
 #include "data/text/clinic_utils.h"
 #include "data/text/clock.h"

@@ -1,6 +1,6 @@
 #include "records/core/visit_list.h"
 
-#include "app/core/sql_values.h"
+#include "data/db/sql_values.h"
 #include "data/db/like_pattern.h"
 #include "data/db/dmserver.h"
 #include "data/db/sql_dialect.h"

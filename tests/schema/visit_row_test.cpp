@@ -1,6 +1,6 @@
 #include "data/db/dmserver.h"
 #include "data/db/sql_dialect.h"
-#include "data/schema/visit_row.h"
+#include "data/db/visit_row.h"
 #include "tests/schema/schema_test_support.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/test_installation.h"
