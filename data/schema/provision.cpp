@@ -233,11 +233,6 @@ bool fillInstallation(const InstallSettings &s, const ProvisionOptions &options,
 
 } // namespace
 
-QString programVersion()
-{
-    return QStringLiteral(HS_PROGRAM_VERSION);
-}
-
 ProvisionResult provisionInstallation(
     const InstallSettings &settings, const ProvisionOptions &options)
 {

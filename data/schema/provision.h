@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/db/program_version.h"
 #include "data/db/install_settings.h"
 #include "data/schema/knowledge_loader.h"
 
@@ -63,8 +64,5 @@ struct ProvisionResult
 //   ProvisionResult r = provisionInstallation(s, o);  // r.ok, r.settings, r.demo
 ProvisionResult provisionInstallation(
     const InstallSettings &settings, const ProvisionOptions &options);
-
-// This build's program version ("1.0.0").
-QString programVersion();
 
 } // namespace hs
