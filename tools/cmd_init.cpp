@@ -5,7 +5,7 @@
 #include "tools/knowledge_site.h"
 
 #include "data/db/install_key.h"
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 #include "data/schema/provision.h"
 #include "updater/ed25519.h"
 #include "updater/installed_release.h"

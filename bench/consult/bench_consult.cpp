@@ -15,7 +15,7 @@
 #include "consult/ui/sel_sym_fra.h"
 #include "consult/ui/syn_frm.h"
 #include "data/db/dmserver.h"
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 #include "data/schema/provision.h"
 #include "data/text/cipher.h"
 #include "data/text/clock.h"

@@ -188,11 +188,11 @@ bool fillInstallation(const InstallSettings &s, const ProvisionOptions &options,
     }
 
     if (!options.knowledgeDir.isEmpty()) {
-        KnowledgeLoadOptions load;
+        KnowledgeImportOptions load;
         load.dir = options.knowledgeDir;
         if (options.join)
             load.places = { QStringLiteral("loc") };
-        r->knowledge = loadKnowledge(s, load);
+        r->knowledge = importKnowledge(s, load);
         r->notes.append(r->knowledge.notes);
         if (!r->knowledge.ok) {
             r->error = r->knowledge.error;

@@ -2,7 +2,7 @@
 
 #include "data/db/program_version.h"
 #include "data/db/install_settings.h"
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 
 #include <QDate>
 #include <QList>
@@ -46,7 +46,7 @@ struct ProvisionResult
     QString error; // why not, in plain words, for the person installing
     InstallSettings settings; // as written to db/hengsu.conf, key included
     std::optional<DemoAccount> demo;
-    KnowledgeLoadResult knowledge;
+    KnowledgeImportResult knowledge;
     QStringList notes;
 };
 

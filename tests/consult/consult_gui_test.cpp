@@ -25,7 +25,7 @@
 #include "consult/ui/tongue_painter.h"
 #include "consult/ui/tongue_pic_frm.h"
 #include "data/db/dmserver.h"
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 #include "data/schema/provision.h"
 #include "data/text/cipher.h"
 #include "data/text/clock.h"
