@@ -80,7 +80,7 @@ void TMainWinFrm::buildOptionPages()
                           {"tsSym", &tsSym}, {"tsTongue", &tsTongue}, {"tsPulse", &tsPulse},
                           {"tsGynecology", &tsGynecology}};
     for (int i = 0; i < 7; ++i) {
-        auto *host = new TDockHost(QString::fromUtf8(captions[i]), pg);
+        auto *host = new TDockHost(OptionCategoryName(i + 1), pg);
         host->setObjectName(QString::fromLatin1(pages[i].name));
         pg->addWidget(host);
         *pages[i].host = host;
