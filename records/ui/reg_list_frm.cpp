@@ -222,7 +222,7 @@ void TRegListFrm::GetRegList(const QString &name)
         = hs::GetRegList(RecordsContextOf(m_mw), { dp1->date(), name, {}, dp2->date() });
     QApplication::restoreOverrideCursor();
     if (!result) {
-        lblFeeHead->setText(FeeHeading(0));
+        lblFeeHead->setText(FeeHeading(Money()));
         return;
     }
     const QDate today = m_mw.env().clock->today();
