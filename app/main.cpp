@@ -1,6 +1,4 @@
-#include "admin/ui/admin_attach.h"
 #include "admin/ui/admin_screenshots.h"
-#include "admin/ui/reg_units_frm.h"
 #include "app/core/app_env.h"
 #include "app/core/auto_backup.h"
 #include "app/core/instance_lock.h"
@@ -16,6 +14,7 @@
 #include "app/ui/msg_box_sink.h"
 #include "app/ui/print_sink.h"
 #include "app/ui/screenshots.h"
+#include "app/workstation/sign_up_link.h"
 #include "app/workstation/workstation.h"
 #include "data/db/dmserver.h"
 #include "data/db/install_settings.h"
@@ -161,8 +160,7 @@ int main(int argc, char *argv[])
     }
 
     hs::TLoginFrm login(env, &mainWin);
-    QObject::connect(&login, &hs::TLoginFrm::signUpRequested, &login,
-                     [&env, &login] { hs::ShowRegUnits(env, &login); });
+    hs::AttachSignUp(login, env);
     if (login.exec() != QDialog::Accepted)
         return 0;
     if (autoBackup.IsDue(hs::AutoBackup::Moment::Start))

@@ -1,7 +1,18 @@
-# hs_core_library(name): registers a widget-free library as part of hengsu_core.
-set(HS_CORE_LIBS "" CACHE INTERNAL "")
-function(hs_core_library name)
-  set(HS_CORE_LIBS ${HS_CORE_LIBS} ${name} CACHE INTERNAL "")
+# hs_check_links(library...): for each library, a program made of every
+# object of the library and only what its link line names. A library that
+# uses another without naming it fails the build here, with the symbol the
+# linker could not find, instead of being carried by whatever else a program
+# happens to link.
+function(hs_check_links)
+  foreach(name IN LISTS ARGN)
+    if(NOT TARGET ${name})
+      continue()
+    endif()
+    add_executable(${name}_links ${CMAKE_SOURCE_DIR}/cmake/link_check_main.cpp)
+    target_link_libraries(${name}_links PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+    set_target_properties(${name}_links PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link_checks AUTOMOC OFF)
+  endforeach()
 endfunction()
 
 # add_hs_test(name GTEST|QTEST [GUI] [PG] SOURCES ... [LIBS ...])

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client libpq-dev sqlite3 libsqlite3-dev pgbouncer
   fonts-noto-cjk fonts-arphic-gbsn00lp xvfb xauth ccache qt6-translations-l10n poppler-utils
-  unicode-data bzip2 dpkg-dev desktop-file-utils libopencc-dev
+  unicode-data bzip2 dpkg-dev desktop-file-utils libopencc-dev python3
 )
 
 missing=()

@@ -6,9 +6,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
 bash "$root/scripts/build.sh"
-# Without widgets the core, the admin tool and their tests must still configure:
-# a library that pulled in Qt Widgets would fail here.
-cmake -S "$root" -B "${HS_BUILD_DIR:-$root/build}-nogui" -G Ninja -DHS_BUILD_GUI=OFF >/dev/null
+# Without widgets the core, the admin tool and their tests must still build
+# (each library's link check among them): a library that pulled in Qt Widgets
+# or a window would fail here.
+nogui=("-DHS_BUILD_GUI=OFF")
+if [[ "${CI:-}" == "true" ]]; then nogui+=(-DHS_WERROR=ON); fi
+if command -v ccache >/dev/null; then nogui+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$root" -B "${HS_BUILD_DIR:-$root/build}-nogui" -G Ninja "${nogui[@]}" >/dev/null
+cmake --build "${HS_BUILD_DIR:-$root/build}-nogui" --parallel "$(nproc)"
 # The PostgreSQL tests must run: a server that does not start fails the run,
 # and with HENGSU_TEST_REQUIRE_PG a test never skips for a missing server.
 trap 'bash "$root/scripts/pg.sh" stop' EXIT

@@ -5,7 +5,7 @@
 
 #include "data/schema/central_access.h"
 #include "data/schema/new_clinic.h"
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 
 #include <QRegularExpression>
 

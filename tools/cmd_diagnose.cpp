@@ -1,10 +1,11 @@
 // hengsu-admin diagnose: scores an installation's syndrome table against a list
 // of symptoms the way a consultation's diagnosis run does, and prints the ranking.
 
+#include "data/text/engine_text.h"
 #include "tools/admin_command.h"
 #include "tools/admin_options.h"
 
-#include "data/schema/install_key.h"
+#include "data/db/install_key.h"
 
 #include "data/db/dmserver.h"
 #include "data/db/install_settings.h"
@@ -25,17 +26,13 @@ namespace {
 
 using hs::admin::err;
 using hs::admin::out;
+using hs::qs;
 
 class StderrSink : public hs::MessageSink
 {
 public:
     void showMessage(const QString &text, Kind) override { err(text); }
 };
-
-QString qs(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
 
 // The symptom entry a name or id stands for: the first of the list (shortest
 // names first) among symptoms, tongue, pulse and disease items.

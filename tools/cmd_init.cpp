@@ -4,8 +4,8 @@
 #include "tools/admin_options.h"
 #include "tools/knowledge_site.h"
 
-#include "data/schema/install_key.h"
-#include "data/schema/knowledge_loader.h"
+#include "data/db/install_key.h"
+#include "data/schema/knowledge_import.h"
 #include "data/schema/provision.h"
 #include "updater/ed25519.h"
 #include "updater/installed_release.h"

@@ -3,7 +3,7 @@
 #include "tools/admin_command.h"
 #include "tools/admin_options.h"
 
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int runLoadKnowledge(const QStringList &args)
     });
     if (const auto done = hs::admin::parseArguments(p, QStringLiteral("load-knowledge"), args))
         return *done;
-    hs::KnowledgeLoadOptions o;
+    hs::KnowledgeImportOptions o;
     o.dir = p.isSet(QStringLiteral("knowledge")) ? p.value(QStringLiteral("knowledge"))
                                                  : hs::defaultKnowledgeDir();
     if (o.dir.isEmpty()) {
@@ -52,7 +52,7 @@ int runLoadKnowledge(const QStringList &args)
     hs::InstallSettings s;
     if (!hs::admin::loadInstallation(p, QStringLiteral("load-knowledge"), &s))
         return 1;
-    const hs::KnowledgeLoadResult r = hs::loadKnowledge(s, o);
+    const hs::KnowledgeImportResult r = hs::importKnowledge(s, o);
     for (const QString &note : r.notes)
         out(QStringLiteral("note: ") + note);
     if (!r.ok) {

@@ -4,7 +4,7 @@
 #include "tools/admin_options.h"
 #include "tools/knowledge_site.h"
 
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 
 #include <QDir>
 

@@ -6,7 +6,7 @@
 
 #include "data/backup/clinic_transfer.h"
 #include "data/schema/installation.h"
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 
 #include <QDir>
 #include <QFileInfo>

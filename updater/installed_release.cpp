@@ -1,5 +1,6 @@
 #include "updater/installed_release.h"
 
+#include "data/db/program_version.h"
 #include "data/db/ini_file.h"
 #include "updater/durable_file.h"
 #include "updater/version_order.h"
@@ -58,7 +59,7 @@ bool save(const QString &dbDir, const QList<std::pair<QString, QString>> &values
 
 QString InstalledRelease::shippedVersion()
 {
-    return QStringLiteral(HS_PROGRAM_VERSION);
+    return programVersion();
 }
 
 InstalledRelease InstalledRelease::read(const QString &dbDir)

@@ -4,7 +4,6 @@
 #include "admin/core/admin_sql.h"
 #include "data/db/dmserver.h"
 #include "data/db/template_catalogue.h"
-#include "data/schema/knowledge_loader.h"
 #include "data/text/password_hash.h"
 
 #include <QSqlQuery>

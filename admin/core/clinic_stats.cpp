@@ -7,7 +7,9 @@
 #include "data/db/sql_dialect.h"
 #include "data/db/visit_archives.h"
 #include "engine/knowledge_lookups.h"
-#include "rx/core/money.h"
+#include "data/text/engine_text.h"
+#include "data/text/money.h"
+#include "rx/core/catalogue.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -115,8 +117,8 @@ QList<OrderLine> orderLines(const QString &part, QString *trailer)
                 *trailer = items.at(i);
             continue;
         }
-        const auto qty = rx::ParseFixed(f.at(1));
-        const auto price = rx::ParseFixed(f.at(2));
+        const auto qty = ParseFixed(f.at(1));
+        const auto price = ParseFixed(f.at(2));
         if (f.at(0).trimmed().isEmpty() || !qty || *qty <= 0)
             continue;
         lines.append({f.at(0).trimmed(), *qty, price.value_or(0)});
@@ -126,9 +128,9 @@ QList<OrderLine> orderLines(const QString &part, QString *trailer)
 
 struct OrderTotals
 {
-    rx::Money herbal;
-    rx::Money patent;
-    rx::Money treatment;
+    Money herbal;
+    Money patent;
+    Money treatment;
     QHash<QString, HerbUse> herbs;
     QHash<QString, int> diagnoses;
 };
@@ -137,20 +139,16 @@ void addHerbal(const QString &part, const TAlieaseList &herbPrice, OrderTotals &
 {
     QString trailer;
     const QList<OrderLine> lines = orderLines(part, &trailer);
-    const qint64 doses = rx::ParseWhole(trailer.section(u',', 0, 0)).value_or(1);
-    rx::Money amount;
+    const qint64 doses = ParseWhole(trailer.section(u',', 0, 0)).value_or(1);
+    Money amount;
     for (const OrderLine &l : lines) {
-        amount += rx::Money::Line(l.priceE4, l.quantityE4);
+        amount += Money::Line(l.priceE4, l.quantityE4);
         HerbUse &use = t.herbs[l.id];
         if (use.id.isEmpty()) {
             use.id = l.id;
             use.name = QString::fromStdString(GetHerbNameById(herbPrice, l.id.toStdString()));
-            for (const TAliease &a : herbPrice) {
-                if (a.classId == "1" && QString::fromStdString(a.id) == l.id) {
-                    use.unit = QString::fromStdString(a.units);
-                    break;
-                }
-            }
+            if (const TAliease *a = rx::FindItem(herbPrice, l.id, rx::kHerbClass))
+                use.unit = qs(a->units);
         }
         use.quantityE4 += l.quantityE4 * std::max<qint64>(doses, 1);
         use.visits += 1;
@@ -161,16 +159,16 @@ void addHerbal(const QString &part, const TAlieaseList &herbPrice, OrderTotals &
 void addTreatment(const QString &part, OrderTotals &t)
 {
     for (const OrderLine &l : orderLines(part, nullptr))
-        t.treatment += rx::Money::Line(l.priceE4, l.quantityE4);
+        t.treatment += Money::Line(l.priceE4, l.quantityE4);
 }
 
 void addPatent(const QString &part, OrderTotals &t)
 {
     for (const PatentLine &l : ParsePatentRecord(part)) {
-        const auto qty = rx::ParseFixed(l.quantity);
-        const auto price = rx::ParseFixed(l.price);
+        const auto qty = ParseFixed(l.quantity);
+        const auto price = ParseFixed(l.price);
         if (qty && price && *qty > 0)
-            t.patent += rx::Money::Line(*price, *qty);
+            t.patent += Money::Line(*price, *qty);
     }
 }
 
@@ -205,11 +203,7 @@ QList<StatsBucket> StatsBuckets(const StatsQuery &query)
 
 QString FenText(qint64 fen)
 {
-    const qint64 a = fen < 0 ? -fen : fen;
-    return QStringLiteral("%1%2.%3")
-        .arg(fen < 0 ? QStringLiteral("-") : QString())
-        .arg(a / 100)
-        .arg(a % 100, 2, 10, QLatin1Char('0'));
+    return FormatFixed(fen * (kFixedScale / 100));
 }
 
 std::optional<ClinicStats> GetClinicStats(TDMServer &db, const QString &shopId,
@@ -394,19 +388,6 @@ QString csvRow(const QStringList &fields)
     return out.join(u',') + QLatin1Char('\n');
 }
 
-QString quantityText(qint64 e4)
-{
-    QString t = QString::number(e4 / 10000);
-    const qint64 frac = e4 % 10000;
-    if (frac != 0) {
-        QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
-        while (f.endsWith(u'0'))
-            f.chop(1);
-        t += QLatin1Char('.') + f;
-    }
-    return t;
-}
-
 } // namespace
 
 QByteArray StatsCsv(const ClinicStats &s, const QString &clinicName)
@@ -446,7 +427,7 @@ QByteArray StatsCsv(const ClinicStats &s, const QString &clinicName)
                    QStringLiteral("单位")});
     for (const HerbUse &u : s.herbUse) {
         out += csvRow({u.name.isEmpty() ? u.id : u.name, QString::number(u.visits),
-                       quantityText(u.quantityE4), u.unit});
+                       FormatFixed(u.quantityE4, 0), u.unit});
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }

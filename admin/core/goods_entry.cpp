@@ -6,6 +6,7 @@
 #include "data/db/dmserver.h"
 #include "data/db/sql_dialect.h"
 #include "data/text/clinic_utils.h"
+#include "data/text/money.h"
 
 #include <QSqlQuery>
 
@@ -73,13 +74,14 @@ QString ChkGoods(const GoodsInput &in)
         return QStringLiteral("括号不能为名称的第一个字符");
     if (ChkChr(name))
         return QStringLiteral("名称中有符号");
-    double value = 0;
     if (in.price.trimmed().isEmpty())
         return QStringLiteral("价格没有填写");
-    if (!isNumber(in.price, &value))
+    const std::optional<qint64> price = ParseFixed(in.price);
+    if (!price)
         return QStringLiteral("价格只能填写数字");
-    if (value < 0)
+    if (*price < 0)
         return QStringLiteral("价格不能小于0");
+    double value = 0;
     if (ChkChr(in.spec))
         return QStringLiteral("规格中有符号");
     if (in.stock.trimmed().isEmpty())
@@ -125,7 +127,7 @@ AdminOutcome SaveGoods(TDMServer &db, const QString &shopId, const GoodsInput &i
     insert.bind(QStringLiteral(":shopId"), idValue(shopId))
         .bind(QStringLiteral(":name"), name)
         .bind(QStringLiteral(":pinyin"), CatalogueInitials(name))
-        .bind(QStringLiteral(":price"), in.price.trimmed().toDouble())
+        .bind(QStringLiteral(":price"), FormatFixed(*ParseFixed(in.price)))
         .bind(QStringLiteral(":unit"), in.useUnit)
         .bind(QStringLiteral(":spec"), spec)
         .bind(QStringLiteral(":stock"), in.stock.trimmed().toDouble())

@@ -4,8 +4,10 @@
 #include "admin/core/admin_sql.h"
 #include "admin/core/catalogue_initials.h"
 #include "data/db/dmserver.h"
+#include "data/db/like_pattern.h"
 #include "data/db/sql_dialect.h"
 #include "data/text/clinic_utils.h"
+#include "data/text/money.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -30,7 +32,8 @@ bool fill(TDMServer &db, const SqlStatement &stmt, QList<HerbRow> *rows)
         r.aid = q->value(0).toString();
         r.Id = q->value(1).toString();
         r.cells[HerbColName] = q->value(2).toString();
-        r.cells[HerbColPrice] = QString::number(q->value(3).toDouble(), 'f', 2);
+        // Every decimal the catalogue keeps (four), so a saved row loses none.
+        r.cells[HerbColPrice] = FormatFixed(Money::Stored(q->value(3)).E4());
         r.cells[HerbColStock] = QString::number(q->value(4).toDouble(), 'f', 1);
         r.cells[HerbColUnit] = q->value(5).toString();
         r.cells[HerbColDosage] = q->value(6).toString();
@@ -55,12 +58,12 @@ bool number(const QString &text, double *value)
 // The checks of one changed row: its message, or empty.
 QString ChkHerbRow(const HerbRow &r)
 {
-    double price = 0;
-    if (!number(r.cells[HerbColPrice], &price))
+    const std::optional<qint64> price = ParseFixed(r.cells[HerbColPrice]);
+    if (!price)
         return QStringLiteral("药品价格只能填写数字");
-    if (price > 1000)
+    if (*price > 1000 * kFixedScale)
         return QStringLiteral("药品价格太大");
-    if (price < 0)
+    if (*price < 0)
         return QStringLiteral("药品价格不能小于0");
     if (r.changed(HerbColName)) {
         if (r.cells[HerbColName].trimmed().isEmpty())
@@ -92,7 +95,7 @@ SqlStatement UpdateOf(const HerbRow &r, const QString &shopId)
         set(QStringLiteral("strLen"), CatalogueStrLen(name));
     }
     if (r.changed(HerbColPrice))
-        set(QStringLiteral("price"), r.cells[HerbColPrice].trimmed().toDouble());
+        set(QStringLiteral("price"), FormatFixed(*ParseFixed(r.cells[HerbColPrice])));
     if (r.stockEditable() && r.changed(HerbColStock))
         set(QStringLiteral("stock"), r.cells[HerbColStock].trimmed().toDouble());
     if (r.changed(HerbColUnit))
@@ -154,9 +157,10 @@ bool SearchHerb(TDMServer &db, const QString &shopId, const QString &text, QList
 {
     // Every item of the catalogue is found by its name, so the price of a
     // patent medicine or a consumable entered by "添加新物品" can be corrected.
-    SqlStatement stmt(kSelectAll + QStringLiteral("AND flag >= 0 AND name LIKE :name ORDER BY Id"));
+    SqlStatement stmt(kSelectAll + QStringLiteral("AND flag >= 0 AND name LIKE :name ESCAPE '\\' "
+                                                   "ORDER BY Id"));
     stmt.bind(QStringLiteral(":shopId"), idValue(shopId))
-        .bind(QStringLiteral(":name"), u'%' + text.trimmed() + u'%');
+        .bind(QStringLiteral(":name"), LikeContaining(text.trimmed()));
     return fill(db, stmt, rows);
 }
 

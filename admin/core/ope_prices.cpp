@@ -3,6 +3,7 @@
 #include "admin/core/admin_log.h"
 #include "data/db/dmserver.h"
 #include "data/db/sql_dialect.h"
+#include "data/text/money.h"
 
 #include <QSqlQuery>
 
@@ -10,9 +11,11 @@ namespace hs {
 
 namespace {
 
-QString priceText(double price)
+// Treatment prices are whole yuan; one the catalogue holds with decimals
+// shows them all.
+QString priceText(const QVariant &stored)
 {
-    return QString::number(price, 'f', price == qRound(price) ? 0 : 2);
+    return FormatFixed(Money::Stored(stored).E4(), 0);
 }
 
 } // namespace
@@ -30,7 +33,7 @@ bool GetOpe(TDMServer &db, const QString &shopId, QList<OpeRow> *rows)
         OpeRow r;
         r.OpeId = q->value(0).toString();
         r.name = q->value(1).toString();
-        r.price = priceText(q->value(2).toDouble());
+        r.price = priceText(q->value(2));
         r.loadedPrice = r.price;
         rows->append(r);
     }
@@ -41,15 +44,13 @@ bool GetOpe(TDMServer &db, const QString &shopId, QList<OpeRow> *rows)
 AdminOutcome SaveOpe(TDMServer &db, const QString &shopId, QList<OpeRow> *rows)
 {
     for (const OpeRow &r : *rows) {
-        bool ok = false;
-        const int price = r.price.trimmed().toInt(&ok);
-        if (!ok) {
-            // A number with decimals is a number: say what is wrong with it.
-            bool number = false;
-            r.price.trimmed().toDouble(&number);
-            return AdminOutcome::refused(number ? QStringLiteral("价格只能填写整数")
-                                                : QStringLiteral("价格只能填写数字"));
-        }
+        const std::optional<qint64> fixed = ParseFixed(r.price);
+        if (!fixed)
+            return AdminOutcome::refused(QStringLiteral("价格只能填写数字"));
+        // A number with decimals is a number: say what is wrong with it.
+        if (*fixed % kFixedScale != 0)
+            return AdminOutcome::refused(QStringLiteral("价格只能填写整数"));
+        const qint64 price = *fixed / kFixedScale;
         if (price > 100)
             return AdminOutcome::refused(QStringLiteral("价格太大"));
         if (price < 0)
@@ -64,7 +65,7 @@ AdminOutcome SaveOpe(TDMServer &db, const QString &shopId, QList<OpeRow> *rows)
     }
     if (!changed)
         return AdminOutcome::done();
-    const int price = changed->price.trimmed().toInt();
+    const qint64 price = *ParseFixed(changed->price) / kFixedScale;
     SqlStatement update(QStringLiteral("UPDATE tcm.ope_shop SET price = :price WHERE shopId = :shopId"));
     update.bind(QStringLiteral(":price"), price).bind(QStringLiteral(":shopId"), idValue(shopId));
     if (!db.ExecLstSql({update}, true)) {

@@ -5,6 +5,7 @@
 #include "data/db/account_store.h"
 #include "data/db/dmserver.h"
 #include "data/db/sql_dialect.h"
+#include "data/text/money.h"
 #include "data/text/password_hash.h"
 
 #include <QSqlQuery>
@@ -106,7 +107,7 @@ bool GetUser(TDMServer &db, const QString &shopId, QList<StaffRow> *rows)
         r.name = q->value(1).toString();
         r.gender = q->value(2).toString();
         r.userid = q->value(3).toString();
-        r.fee = QString::number(q->value(4).toDouble()); // none: "0"
+        r.fee = FormatFixed(Money::Stored(q->value(4)).E4(), 0); // none: "0"
         r.power = q->value(5).toString();
         r.address = q->value(6).toString();
         r.per = q->value(7).toString();

@@ -9,6 +9,7 @@
 #include "app/ui/tpanel.h"
 #include "data/db/message_sink.h"
 #include "data/text/clock.h"
+#include "data/text/money.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -71,11 +72,6 @@ void fillGrid(QTableWidget *sg, const QList<QStringList> &rows)
             SetCell(sg, r, c, rows.at(r).at(c), false);
     }
     sg->resizeColumnsToContents();
-}
-
-QString quantityText(qint64 e4)
-{
-    return QString::number(double(e4) / 10000.0, 'f', e4 % 10000 == 0 ? 0 : 2);
 }
 
 QDateEdit *dateEdit(QWidget *parent, const char *name, int x, int y)
@@ -276,7 +272,7 @@ void TStatsFrm::SetFigures()
     rows.clear();
     for (const HerbUse &u : s.herbUse) {
         rows.append({u.name.isEmpty() ? u.id : u.name, QString::number(u.visits),
-                     quantityText(u.quantityE4), u.unit});
+                     FormatFixed(u.quantityE4, 0), u.unit});
     }
     fillGrid(sgHerbUse, rows);
 }
@@ -490,7 +486,7 @@ void TStatsFrm::pnlPdfClick()
             for (const RankedItem &r : s.diagnoses.mid(0, 10))
                 diagnoses.append(QStringLiteral("%1　%2 次").arg(r.name).arg(r.count));
             for (const HerbUse &u : s.herbUse.mid(0, 10))
-                herbs.append(QStringLiteral("%1　%2%3").arg(u.name, quantityText(u.quantityE4), u.unit));
+                herbs.append(QStringLiteral("%1　%2%3").arg(u.name, FormatFixed(u.quantityE4, 0), u.unit));
             const int third = page.width() / 3;
             column(0, QStringLiteral("医生收入"), doctors);
             column(third, QStringLiteral("常见证候"), diagnoses);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/disease_table.h"
+#include "engine/loaders/knowledge_loader.h"
 #include "engine/taliease.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ namespace hs {
 class KnowledgeLoads
 {
 public:
-    enum class Outcome { Done, False, Error };
+    using Outcome = LoadOutcome;
 
     virtual ~KnowledgeLoads() = default;
     virtual Outcome GetAliases(TAlieaseList &LstAliases) = 0;

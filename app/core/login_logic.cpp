@@ -3,7 +3,7 @@
 #include "data/db/account_store.h"
 #include "data/db/dmserver.h"
 #include "data/log/log_categories.h"
-#include "data/schema/install_key.h"
+#include "data/db/install_key.h"
 #include "data/text/cipher.h"
 #include "data/text/password_hash.h"
 

@@ -1,5 +1,6 @@
 #include "app/core/version_check.h"
 
+#include "data/db/program_version.h"
 #include "app/core/launcher.h"
 #include "app/core/question_box.h"
 #include "data/db/account_store.h"
@@ -17,7 +18,7 @@ namespace hs {
 
 QString RunningVersion()
 {
-    return QStringLiteral(HS_PROGRAM_VERSION);
+    return programVersion();
 }
 
 VersionPrompt DecideVersion(const QString &today, const QString &date, const QString &localVersion,

@@ -5,7 +5,7 @@
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
 #include "data/db/sql_dialect.h"
-#include "data/schema/visit_row.h"
+#include "data/db/visit_row.h"
 #include "data/text/clock.h"
 
 #include <array>
@@ -159,12 +159,6 @@ const QString kOverridesNotStored = QStringLiteral("；用药确认记录未能�
 
 } // namespace
 
-qint64 RoundVisitFee(VisitFee amount)
-{
-    const qint64 half = kVisitFeeScale / 2;
-    return amount >= 0 ? (amount + half) / kVisitFeeScale : -((-amount + half) / kVisitFeeScale);
-}
-
 QString ComposePrContent(const VisitSaveInput &input)
 {
     QString text
@@ -206,12 +200,13 @@ VisitSaveResult SaveVisit(
     VisitSaveResult r;
     r.outpatNum = in.outpatNum;
     r.prContent = ComposePrContent(in);
-    VisitFee total = 0;
+    // The fee: the stored orders added exactly, rounded once to whole yuan.
+    Money total;
     for (const OrderSlot &order : orders) {
         if (!order.part->record.isEmpty())
             total += order.part->fee;
     }
-    r.fee = RoundVisitFee(total);
+    r.fee = total.Yuan();
 
     const auto fail = [&] {
         r.outcome = VisitSaveResult::Outcome::Failed;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/text/money.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QLoggingCategory>
@@ -15,14 +17,6 @@ class TDMServer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcVisitSave)
 
-// Money as the visit keeps it: ten-thousandths of a yuan, the catalogue's own
-// precision, so the orders' amounts add up without rounding on the way.
-using VisitFee = qint64;
-inline constexpr VisitFee kVisitFeeScale = 10000;
-
-// The whole yuan of an amount, halves away from zero: the stored visit fee.
-qint64 RoundVisitFee(VisitFee amount);
-
 // One order of the visit as its editor hands it over.
 struct VisitOrderPart
 {
@@ -32,8 +26,8 @@ struct VisitOrderPart
     // The order record text (GetSQL1): the order digit, "|", the entries; empty
     // when the editor holds no counted line.
     QString record;
-    // The order's amount, computed from its lines.
-    VisitFee fee = 0;
+    // The order's amount, exact, computed from its lines.
+    Money fee;
 };
 
 // One "仍然使用" of the prescription's safety confirmation: who, when, what.

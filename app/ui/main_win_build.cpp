@@ -1,5 +1,6 @@
 #include "app/ui/main_win_frm.h"
 
+#include "consult/core/option_categories.h"
 #include "app/ui/chrome.h"
 #include "app/ui/colors.h"
 #include "app/ui/dock_host.h"
@@ -56,10 +57,9 @@ void TMainWinFrm::buildOptionPages()
 {
     pnlTit = new TPanel(tsFZ);
     pnlTit->setObjectName(QStringLiteral("pnlTit"));
-    const char *captions[] = {"主诉", "望诊", "闻诊", "问诊", "舌象", "脉象", "妇科"};
     TPanel **tits[] = {&pnlTit1, &pnlTit2, &pnlTit3, &pnlTit4, &pnlTit5, &pnlTit6, &pnlTit7};
     for (int i = 0; i < 7; ++i) {
-        TPanel *t = new TPanel(pnlTit, QString::fromUtf8(captions[i]));
+        TPanel *t = new TPanel(pnlTit, OptionCategoryName(i + 1));
         t->setObjectName(QStringLiteral("pnlTit%1").arg(i + 1));
         t->setTag(i + 1);
         t->setColor(colors::dialog);
@@ -80,7 +80,7 @@ void TMainWinFrm::buildOptionPages()
                           {"tsSym", &tsSym}, {"tsTongue", &tsTongue}, {"tsPulse", &tsPulse},
                           {"tsGynecology", &tsGynecology}};
     for (int i = 0; i < 7; ++i) {
-        auto *host = new TDockHost(QString::fromUtf8(captions[i]), pg);
+        auto *host = new TDockHost(OptionCategoryName(i + 1), pg);
         host->setObjectName(QString::fromLatin1(pages[i].name));
         pg->addWidget(host);
         *pages[i].host = host;

@@ -4,7 +4,7 @@
 #include "app/core/lit_search.h"
 #include "app/core/load_status.h"
 #include "app/core/login_logic.h"
-#include "app/core/patient_service.h"
+#include "patients/patient_service.h"
 #include "engine/disease_table.h"
 #include "engine/taliease.h"
 

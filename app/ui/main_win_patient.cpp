@@ -1,6 +1,6 @@
 #include "app/ui/main_win_frm.h"
 
-#include "app/core/pat_checks.h"
+#include "patients/pat_checks.h"
 #include "app/ui/dock_host.h"
 #include "app/ui/patient_bar.h"
 #include "app/ui/tpanel.h"

@@ -1,7 +1,7 @@
 #include "app/ui/patient_bar.h"
 
 #include "app/core/app_env.h"
-#include "app/core/pat_checks.h"
+#include "patients/pat_checks.h"
 #include "app/ui/chrome.h"
 #include "app/ui/colors.h"
 #include "app/ui/pat_info_mod_fra.h"

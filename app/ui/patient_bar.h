@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/patient_service.h"
+#include "patients/patient_service.h"
 #include "app/ui/tpanel.h"
 
 #include <memory>

@@ -13,6 +13,8 @@
 #include "consult/ui/syn_frm.h"
 #include "data/db/message_sink.h"
 #include "data/text/clock.h"
+#include "data/text/engine_text.h"
+#include "rx/core/catalogue.h"
 #include "rx/core/herb_rx.h"
 #include "rx/core/ope_order.h"
 #include "rx/core/patent_rx.h"
@@ -63,7 +65,7 @@ VisitOrderPart HerbalPart(const TPre_mfrm *editor, const QString &number)
 {
     if (editor->HerbCount() == 0)
         return {};
-    return {editor->ChkDosage(), editor->GetSQL1(number), editor->Fee().E4()};
+    return {editor->ChkDosage(), editor->GetSQL1(number), editor->Fee()};
 }
 
 } // namespace
@@ -93,10 +95,10 @@ VisitSaveInput VisitActions::Input() const
     in.herbal2 = HerbalPart(m_rx.Pre_mfrm2, QStringLiteral("2"));
     if (m_rx.CFFrm->Count() > 0)
         in.patent = {m_rx.CFFrm->ChkDosage(), PatentRecordText(PatentLinesOf(m_rx.CFFrm->model())),
-                     m_rx.CFFrm->Fee().E4()};
+                     m_rx.CFFrm->Fee()};
     if (m_rx.Ope_MFrm->ItemCount() > 0)
         in.treatment = {m_rx.Ope_MFrm->ChkDosage(), m_rx.Ope_MFrm->GetSQL1(QStringLiteral("4")),
-                        m_rx.Ope_MFrm->Fee().E4()};
+                        m_rx.Ope_MFrm->Fee()};
     if (in.outpatNum.isEmpty())
         in.shownEarlier = m_draft.ShownEarlier();
     return in;
@@ -297,13 +299,8 @@ bool VisitActions::GetItems(const QString &outpatNum, const QString &table, Rest
         for (const PatentLine &l : ParsePatentRecord(visit.orders.patent)) {
             rx::PatentRow row;
             row.id = l.id;
-            row.name = QStringLiteral("（已停用）");
-            for (const TAliease &e : m_mw.LstHerbPrice) {
-                if (e.classId == "2" && QString::fromStdString(e.id) == l.id) {
-                    row.name = QString::fromStdString(e.name);
-                    break;
-                }
-            }
+            const TAliease *e = rx::FindItem(m_mw.LstHerbPrice, l.id, rx::kPatentClass);
+            row.name = e ? qs(e->name) : QStringLiteral("（已停用）");
             row.dosage = l.dosage;
             row.unit = l.unit;
             row.useway = l.useway;

@@ -33,7 +33,7 @@
 #include "data/db/message_sink.h"
 #include "data/schema/central_access.h"
 #include "data/schema/provision.h"
-#include "data/schema/visit_row.h"
+#include "data/db/visit_row.h"
 #include "data/schema/pooler_config.h"
 #include "data/schema/standby.h"
 #include "tests/support/pg_test_database.h"

@@ -7,7 +7,7 @@
 //                              demo knowledge in a fresh installation.
 #include "app/core/app_env.h"
 #include "app/core/loader_knowledge_loads.h"
-#include "app/core/patient_service.h"
+#include "patients/patient_service.h"
 #include "app/ui/main_win_frm.h"
 #include "consult/core/sym_search.h"
 #include "consult/ui/ai_main_frm.h"
@@ -15,7 +15,7 @@
 #include "consult/ui/sel_sym_fra.h"
 #include "consult/ui/syn_frm.h"
 #include "data/db/dmserver.h"
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 #include "data/schema/provision.h"
 #include "data/text/cipher.h"
 #include "data/text/clock.h"

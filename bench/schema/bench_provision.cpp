@@ -3,7 +3,7 @@
 // growing size into an installation.
 
 #include "data/schema/knowledge_generator.h"
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 #include "data/schema/provision.h"
 #include "tests/support/temp_program_dir.h"
 
@@ -61,7 +61,7 @@ void BM_LoadGeneratedKnowledge(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        const hs::KnowledgeLoadResult loaded = hs::loadKnowledge(r.settings, { g.outDir });
+        const hs::KnowledgeImportResult loaded = hs::importKnowledge(r.settings, { g.outDir });
         if (!loaded.ok) {
             state.SkipWithError(loaded.error.toStdString().c_str());
             return;

@@ -1,5 +1,6 @@
 #include "consult/core/sel_sym_model.h"
 
+#include "data/text/engine_text.h"
 #include "consult/core/patient_sex.h"
 #include "engine/diagnosis_codes.h"
 #include "engine/rule_text.h"
@@ -12,11 +13,6 @@ QString pad5(const QString &id)
 {
     const QString t = id.trimmed();
     return t.size() >= 5 ? t : t.rightJustified(5, QLatin1Char('0'));
-}
-
-QString qs(const std::string &s)
-{
-    return QString::fromStdString(s);
 }
 
 } // namespace
@@ -366,6 +362,80 @@ void SelSymModel::changed(ChipRow row)
         return;
     }
     emit chipsChanged();
+}
+
+SelSymModel::AddResult SelSymModel::AddSearchPick(const SelSym &entry, int tag, ChipRow *row)
+{
+    if (GetMutexSym(entry.mutex))
+        return AddResult::Excluded;
+    ChipRow r;
+    if (!RouteSearchPick(entry.classId, tag, &r))
+        return AddResult::NoRow;
+    if (row)
+        *row = r;
+    SelSym chip = entry;
+    if (r == ChipRow::Disease)
+        chip.classId = QStringLiteral("8");
+    else if (r == ChipRow::Tongue)
+        chip.classId = QStringLiteral("5");
+    else if (r == ChipRow::Pulse)
+        chip.classId = QStringLiteral("6");
+    if (Contains(r, chip.id))
+        return AddResult::Duplicate;
+    if (IsFull(r))
+        return AddResult::Full;
+    return AddSelSym(chip);
+}
+
+SelSymModel::ComplaintChanges SelSymModel::AddComplaintItems(
+    const QList<SelSym> &items, const QList<SelSym> &removals)
+{
+    ComplaintChanges c;
+    beginBatch();
+    for (const SelSym &chip : removals) {
+        ChipRow row;
+        if (!RowOfClass(chip.classId, &row))
+            continue;
+        const bool diagnosis = row == ChipRow::Diagnosis;
+        if (Del(row, chip.id, diagnosis ? chip.classId : QString())) {
+            ++c.changed;
+            c.symptoms = c.symptoms || !diagnosis;
+        }
+    }
+    for (const SelSym &item : items) {
+        const bool diagnosis = item.classId == QStringLiteral("9") || item.classId == QStringLiteral("10");
+        SelSym chip = item;
+        if (chip.name.isEmpty()) {
+            const std::string type = !diagnosis ? "1" : chip.classId == QStringLiteral("9") ? "8" : "2";
+            if (const TAliease *a = StandardEntry(chip.id, type))
+                chip.name = qs(a->name);
+        }
+        ChipRow row;
+        const bool known = RowOfClass(chip.classId, &row);
+        if (known && IsFull(row) && (!diagnosis || !Contains(row, chip.id, chip.classId))) {
+            c.refused << FullMessage(row);
+            continue;
+        }
+        AddResult r;
+        if (diagnosis) {
+            SelSym d = chip;
+            d.name += QStringLiteral(" [参考方案]");
+            r = AddSelSym(d);
+        } else {
+            r = AddSearchPick(chip, 0, &row);
+        }
+        if (r == AddResult::Full)
+            c.refused << FullMessage(row);
+        if (r == AddResult::Added) {
+            ++c.changed;
+            c.symptoms = c.symptoms || !diagnosis;
+        } else if (r == AddResult::Excluded) {
+            c.refused << QStringLiteral("【%1】与已选症状互斥，未添加").arg(chip.name);
+        }
+    }
+    endBatch();
+    c.refused.removeDuplicates();
+    return c;
 }
 
 } // namespace hs::consult

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -89,6 +90,24 @@ public:
     bool Del(ChipRow row, const QString &id, const QString &classId = {});
     // Removes every chip and the main symptom.
     void ClearSym();
+
+    // A pick of the symptom search (not the diagnosis list) by the search box's
+    // category tag: refuses an excluded item, a category without a row, an item
+    // the row holds and a full row (*row tells which, for FullMessage).
+    AddResult AddSearchPick(const SelSym &entry, int tag, ChipRow *row = nullptr);
+
+    // What the complaint box changed: chips added or removed, whether any of
+    // them was a symptom (not a diagnosis), and why items were left out.
+    struct ComplaintChanges
+    {
+        int changed = 0;
+        bool symptoms = false;
+        QStringList refused; // no duplicates
+    };
+    // The complaint box's items in one batch: first removes the chips the text
+    // denies (so a row made full by them has room), then adds the recognised
+    // items the way a pick does; diagnoses and syndromes as reference chips.
+    ComplaintChanges AddComplaintItems(const QList<SelSym> &items, const QList<SelSym> &removals);
 
     // lblAIClick: makes the chip the main symptom, or takes the mark off when it
     // has it; only symptom and disease chips. Returns false for other rows.

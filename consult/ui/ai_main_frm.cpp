@@ -1,5 +1,6 @@
 #include "consult/ui/ai_main_frm.h"
 
+#include "data/text/engine_text.h"
 #include "data/log/log_categories.h"
 
 #include "app/core/app_env.h"
@@ -44,11 +45,6 @@ namespace {
 constexpr int kTitleWidth = 100;
 constexpr int kBoxWidth = 100;
 constexpr int kListWidth = 260;
-
-QString qs(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
 
 const ChipRow kRows[] = {ChipRow::Disease, ChipRow::Sym, ChipRow::Tongue, ChipRow::Pulse,
     ChipRow::Diagnosis};
@@ -477,25 +473,11 @@ TAiMainFrm::AddResult TAiMainFrm::AddPicked(const SelSym &entry, bool diagnosisL
             m_mw.ShowMessage(SelSymModel::FullMessage(ChipRow::Diagnosis));
         return r;
     }
-    if (m_model.GetMutexSym(entry.mutex))
-        return AddResult::Excluded;
-    ChipRow row;
-    if (!SelSymModel::RouteSearchPick(entry.classId, tag, &row))
-        return AddResult::NoRow;
-    SelSym chip = entry;
-    if (row == ChipRow::Disease)
-        chip.classId = QStringLiteral("8");
-    else if (row == ChipRow::Tongue)
-        chip.classId = QStringLiteral("5");
-    else if (row == ChipRow::Pulse)
-        chip.classId = QStringLiteral("6");
-    if (m_model.Contains(row, chip.id))
-        return AddResult::Duplicate;
-    if (m_model.IsFull(row)) {
+    ChipRow row = ChipRow::Sym;
+    const AddResult r = m_model.AddSearchPick(entry, tag, &row);
+    if (r == AddResult::Full)
         m_mw.ShowMessage(SelSymModel::FullMessage(row));
-        return AddResult::Full;
-    }
-    return m_model.AddSelSym(chip);
+    return r;
 }
 
 void TAiMainFrm::LstSymDblClick()
@@ -629,59 +611,14 @@ int TAiMainFrm::AddComplaintItems(const QList<SelSym> &items, const QList<SelSym
         m_mw.ShowMessage(QStringLiteral("未选择患者"));
         return 0;
     }
-    int added = 0;
-    bool symptoms = false;
-    QStringList refused;
-    m_model.beginBatch();
-    // Chips the text denies go first, so a row made full by them has room.
-    for (const SelSym &chip : removals) {
-        ChipRow row;
-        if (!SelSymModel::RowOfClass(chip.classId, &row))
-            continue;
-        const bool diagnosis = row == ChipRow::Diagnosis;
-        if (m_model.Del(row, chip.id, diagnosis ? chip.classId : QString())) {
-            ++added;
-            symptoms = symptoms || !diagnosis;
-        }
-    }
-    for (const SelSym &item : items) {
-        const bool diagnosis = item.classId == QStringLiteral("9") || item.classId == QStringLiteral("10");
-        SelSym chip = item;
-        if (chip.name.isEmpty()) {
-            if (const TAliease *a = m_model.StandardEntry(chip.id, diagnosis ? (chip.classId == QStringLiteral("9") ? "8" : "2") : "1"))
-                chip.name = qs(a->name);
-        }
-        ChipRow row;
-        const bool known = SelSymModel::RowOfClass(chip.classId, &row);
-        if (known && !diagnosis && m_model.IsFull(row)) {
-            refused << SelSymModel::FullMessage(row);
-            continue;
-        }
-        if (known && diagnosis && m_model.IsFull(row) && !m_model.Contains(row, chip.id, chip.classId)) {
-            refused << SelSymModel::FullMessage(row);
-            continue;
-        }
-        const AddResult r = diagnosis ? m_model.AddSelSym([&] {
-            SelSym d = chip;
-            d.name += QStringLiteral(" [参考方案]");
-            return d;
-        }()) : AddPicked(chip, false, 0);
-        if (r == AddResult::Added) {
-            ++added;
-            symptoms = symptoms || !diagnosis;
-        } else if (r == AddResult::Excluded) {
-            refused << QStringLiteral("【%1】与已选症状互斥，未添加").arg(chip.name);
-        }
-    }
-    m_model.endBatch();
+    const SelSymModel::ComplaintChanges c = m_model.AddComplaintItems(items, removals);
     SetEDTSearcPos();
     SetEDTSynPos();
-    refused.removeDuplicates();
-    if (!refused.isEmpty())
-        m_mw.ShowMessage(refused.join(QLatin1Char('\n')));
-    if (symptoms)
+    if (!c.refused.isEmpty())
+        m_mw.ShowMessage(c.refused.join(QLatin1Char('\n')));
+    if (c.symptoms)
         AutoAi();
-    return added;
+    return c.changed;
 }
 
 void TAiMainFrm::SelectOption(TSelSymFra *chip)

@@ -1,5 +1,6 @@
 #include "consult/ui/consult_attach.h"
 
+#include "consult/core/option_categories.h"
 #include "app/core/app_env.h"
 #include "app/ui/dock_host.h"
 #include "app/ui/main_win_frm.h"
@@ -43,8 +44,7 @@ private:
 
 QString ConsultationParts::CategoryName(int tag)
 {
-    static const char *names[] = {"主诉", "望诊", "闻诊", "问诊", "舌象", "脉象", "妇科"};
-    return tag >= 1 && tag <= 7 ? QString::fromUtf8(names[tag - 1]) : QString();
+    return OptionCategoryName(tag);
 }
 
 TSymOptionFrm *ConsultationParts::OptionPanel(int tag)

@@ -1,6 +1,6 @@
 #include "consult/ui/consult_screenshots.h"
 
-#include "app/core/patient_service.h"
+#include "patients/patient_service.h"
 #include "app/ui/lit_search_box.h"
 #include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"

@@ -5,8 +5,8 @@
 #include "data/backup/server_dump.h"
 #include "data/backup/sqlite_snapshot.h"
 #include "data/log/log_categories.h"
+#include "data/db/program_version.h"
 #include "data/schema/installation.h"
-#include "data/schema/provision.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #include "data/backup/server_dump.h"
 #include "data/backup/sqlite_snapshot.h"
 #include "data/log/log_categories.h"
-#include "data/schema/install_key.h"
-#include "data/schema/place_db.h"
+#include "data/db/install_key.h"
+#include "data/db/place_db.h"
 #include "data/text/cipher.h"
 
 #include <QDir>

@@ -328,16 +328,18 @@ bool DbConnection::openPostgres(QString *error)
             *error = db.lastError().text();
         return false;
     }
-    // Times written by the server (CURRENT_TIMESTAMP) are the clinic's wall-clock time.
-    // The zone is a setting of the session the server reports back, so a
-    // transaction pooler in front of the server carries it to whichever server
-    // connection serves this desk next. Sent as one simple query: a statement
-    // prepared by name would not outlive the pooler's transaction.
+    // Times the server writes itself (column defaults, CURRENT_TIMESTAMP) in the
+    // clinic's wall-clock time. Nothing the desk stores depends on it: a visit's
+    // time is bound from the desk's clock, because a session setting is not
+    // something a transaction pooler in front of the server can be relied on to
+    // keep. Sent as one simple query: a statement prepared by name would not
+    // outlive the pooler's transaction.
     const QString zoneId = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     QSqlQuery zone(db);
     if (!zone.exec(inlineValues(QStringLiteral("SELECT set_config('TimeZone', :zone, false)"),
             { { QStringLiteral("zone"), zoneId } }, *db.driver()))) {
-        // The desk still works; times the server writes come out in its own zone.
+        // The desk still works; only times the server writes on its own come
+        // out in the server's zone.
         qCWarning(lcData).noquote() << m_name << "cannot set the time zone" << zoneId
                                     << "on the server:" << zone.lastError().text();
     }

@@ -1,6 +1,6 @@
 #include "data/schema/central_access.h"
 
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #include "data/schema/demo_visits.h"
 
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "data/text/cipher.h"
 #include "data/text/clinic_utils.h"
 

@@ -1,7 +1,7 @@
 #include "data/schema/new_clinic.h"
 
 #include "data/db/template_catalogue.h"
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "data/text/password_hash.h"
 
 #include <QRandomGenerator>

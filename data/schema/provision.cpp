@@ -5,9 +5,9 @@
 #include "data/db/set_ini.h"
 #include "data/schema/demo_visits.h"
 #include "data/schema/central_access.h"
-#include "data/schema/install_key.h"
+#include "data/db/install_key.h"
 #include "data/schema/installation.h"
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "data/schema/schema_info.h"
 #include "data/schema/new_clinic.h"
 #include "data/schema/schema_script.h"
@@ -188,11 +188,11 @@ bool fillInstallation(const InstallSettings &s, const ProvisionOptions &options,
     }
 
     if (!options.knowledgeDir.isEmpty()) {
-        KnowledgeLoadOptions load;
+        KnowledgeImportOptions load;
         load.dir = options.knowledgeDir;
         if (options.join)
             load.places = { QStringLiteral("loc") };
-        r->knowledge = loadKnowledge(s, load);
+        r->knowledge = importKnowledge(s, load);
         r->notes.append(r->knowledge.notes);
         if (!r->knowledge.ok) {
             r->error = r->knowledge.error;
@@ -232,11 +232,6 @@ bool fillInstallation(const InstallSettings &s, const ProvisionOptions &options,
 }
 
 } // namespace
-
-QString programVersion()
-{
-    return QStringLiteral(HS_PROGRAM_VERSION);
-}
 
 ProvisionResult provisionInstallation(
     const InstallSettings &settings, const ProvisionOptions &options)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "data/db/program_version.h"
 #include "data/db/install_settings.h"
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 
 #include <QDate>
 #include <QList>
@@ -45,7 +46,7 @@ struct ProvisionResult
     QString error; // why not, in plain words, for the person installing
     InstallSettings settings; // as written to db/hengsu.conf, key included
     std::optional<DemoAccount> demo;
-    KnowledgeLoadResult knowledge;
+    KnowledgeImportResult knowledge;
     QStringList notes;
 };
 
@@ -63,8 +64,5 @@ struct ProvisionResult
 //   ProvisionResult r = provisionInstallation(s, o);  // r.ok, r.settings, r.demo
 ProvisionResult provisionInstallation(
     const InstallSettings &settings, const ProvisionOptions &options);
-
-// This build's program version ("1.0.0").
-QString programVersion();
 
 } // namespace hs

@@ -1,6 +1,6 @@
 #include "data/schema/schema_info.h"
 
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "data/schema/schema_script.h"
 
 #include <QDateTime>

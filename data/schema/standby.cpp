@@ -1,7 +1,7 @@
 #include "data/schema/standby.h"
 
 #include "data/schema/central_access.h"
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "data/schema/central_access.h"
 
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "data/schema/schema_info.h"
 
 #include <QCryptographicHash>

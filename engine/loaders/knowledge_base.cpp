@@ -1,5 +1,6 @@
 #include "engine/loaders/knowledge_base.h"
 
+#include "data/text/engine_text.h"
 #include "engine/knowledge_lookups.h"
 
 namespace hs {
@@ -9,11 +10,6 @@ namespace {
 std::string utf8(const QString &s)
 {
     return s.toStdString();
-}
-
-QString qs(const std::string &s)
-{
-    return QString::fromStdString(s);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "records/core/med_history.h"
 
-#include "app/core/sql_values.h"
+#include "data/db/sql_values.h"
 #include "data/db/dmserver.h"
 #include "data/db/sql_dialect.h"
 #include "data/db/visit_archives.h"

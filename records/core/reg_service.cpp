@@ -1,10 +1,11 @@
 #include "records/core/reg_service.h"
 
-#include "app/core/sql_values.h"
+#include "data/db/sql_values.h"
+#include "data/db/like_pattern.h"
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
 #include "data/db/sql_dialect.h"
-#include "data/schema/visit_row.h"
+#include "data/db/visit_row.h"
 #include "data/text/cipher.h"
 #include "data/text/clinic_utils.h"
 #include "data/text/clock.h"
@@ -19,17 +20,6 @@ Q_LOGGING_CATEGORY(lcReg, "hengsu.records.registration")
 namespace {
 
 const QString kSaveFailed = QStringLiteral("保存失败");
-
-QString likePrefix(const QString &text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped.append(QLatin1Char('\\'));
-        escaped.append(c);
-    }
-    return escaped + QLatin1Char('%');
-}
 
 void show(const RecordsContext &ctx, const QString &text)
 {
@@ -55,7 +45,7 @@ std::optional<QList<PatTileData>> SearchRegPat(
     stmt.bind(QStringLiteral(":shopId"), idValue(ctx.shopId));
     if (by == RegMatchBy::NamePrefix) {
         stmt.text += QStringLiteral("name LIKE :name ESCAPE '\\'");
-        stmt.bind(QStringLiteral(":name"), likePrefix(text));
+        stmt.bind(QStringLiteral(":name"), LikePrefix(text));
     } else {
         bool ok = false;
         const int tel1 = text.toInt(&ok);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/pat_checks.h"
-#include "app/core/patient_service.h"
+#include "patients/pat_checks.h"
+#include "patients/patient_service.h"
 #include "records/core/records_context.h"
 
 #include <QList>

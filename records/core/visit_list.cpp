@@ -1,30 +1,20 @@
 #include "records/core/visit_list.h"
 
-#include "app/core/sql_values.h"
+#include "data/db/sql_values.h"
+#include "data/db/like_pattern.h"
 #include "data/db/dmserver.h"
 #include "data/db/sql_dialect.h"
 #include "data/db/visit_archives.h"
 #include "data/text/cipher.h"
 #include "data/text/clinic_utils.h"
 #include "data/text/clock.h"
-#include "records/core/money.h"
+#include "data/text/money.h"
 
 #include <QSqlQuery>
 
 namespace hs {
 
 namespace {
-
-QString likePrefix(const QString &text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped.append(QLatin1Char('\\'));
-        escaped.append(c);
-    }
-    return escaped + QLatin1Char('%');
-}
 
 // One select per table the visits may live in, each with its own values.
 struct Sources
@@ -65,7 +55,7 @@ Sources buildSources(const RecordsContext &ctx, const VisitListQuery &query, Vis
             break;
         case VisitSearchKind::Name:
             sel += QStringLiteral(" AND a.name LIKE :name%1 ESCAPE '\\'").arg(n);
-            s.stmt.bind(QStringLiteral(":name") + n, likePrefix(query.search));
+            s.stmt.bind(QStringLiteral(":name") + n, LikePrefix(query.search));
             break;
         case VisitSearchKind::Number:
             sel += QStringLiteral(" AND b.outpatNum = :num%1").arg(n);
@@ -145,7 +135,7 @@ std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const Visit
         r.clinicTimes = q->value(QStringLiteral("clinicTimes")).toInt();
         r.wrDate = sqlDateTime(q->value(QStringLiteral("wrdate")));
         r.DrId = q->value(QStringLiteral("drid")).toInt();
-        r.feeCents = CentsOf(q->value(QStringLiteral("fee")));
+        r.fee = Money::Stored(q->value(QStringLiteral("fee")));
         r.untreated = q->value(QStringLiteral("untreated")).toInt() == 1;
         result.rows.append(r);
     }
@@ -157,7 +147,7 @@ std::optional<VisitListResult> GetRegList(const RecordsContext &ctx, const Visit
     if (!q)
         return std::nullopt;
     if (q->next()) {
-        result.totalCents = CentsOf(q->value(0));
+        result.total = Money::Stored(q->value(0));
         result.totalCount = q->value(1).toInt();
     }
     q->finish();
@@ -185,9 +175,9 @@ QString ClinicTimesText(int clinicTimes)
     return clinicTimes < 2 ? QStringLiteral("1") : QString::number(clinicTimes);
 }
 
-QString FeeHeading(qint64 totalCents)
+QString FeeHeading(const Money &total)
 {
-    return QStringLiteral("费用(合计:%1)").arg(WholeYuanText(totalCents));
+    return QStringLiteral("费用(合计:%1)").arg(total.YuanText());
 }
 
 bool CanOpenForTreatment(const VisitListRow &row, const QString &userId)

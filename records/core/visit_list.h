@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/text/money.h"
 #include "records/core/records_context.h"
 
 #include <QDate>
@@ -30,7 +31,7 @@ struct VisitListRow
     QString tcmDisease;
     int clinicTimes = 0;
     QDateTime wrDate;
-    qint64 feeCents = 0;
+    Money fee;
     // Registered and never treated: nothing was saved into the visit.
     bool untreated = false;
 };
@@ -48,7 +49,7 @@ struct VisitListQuery
 struct VisitListResult
 {
     QList<VisitListRow> rows; // at most kVisitListRows, in time order
-    qint64 totalCents = 0; // every matching visit, not only the rows shown
+    Money total; // every matching visit, not only the rows shown
     int totalCount = 0;
 };
 
@@ -74,7 +75,7 @@ QString ZLCaption(const VisitListRow &row, const QDate &today);
 // The visit count as shown: "1" below 2.
 QString ClinicTimesText(int clinicTimes);
 // The fee heading: "费用(合计:" + whole yuan + ")".
-QString FeeHeading(qint64 totalCents);
+QString FeeHeading(const Money &total);
 
 // Whether a user may open the row for treatment: the user who registered the
 // visit, or anybody for a visit nobody registered.

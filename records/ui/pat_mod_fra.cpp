@@ -5,7 +5,7 @@
 #include "app/ui/icons.h"
 #include "app/ui/tclick_label.h"
 #include "app/ui/tpanel.h"
-#include "records/core/money.h"
+#include "data/text/money.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -106,7 +106,7 @@ void TPatModFra::SetRow(const VisitListRow &row, const QDate &today)
     lblSyn->setToolTip(row.tcmDisease);
     // A visit never treated reads apart from the visits.
     SetTextColor(lblSyn, row.untreated ? colors::dimText : colors::text);
-    lblFee->setText(WholeYuanText(row.feeCents));
+    lblFee->setText(row.fee.YuanText());
     lblClinicTimes->setText(ClinicTimesText(row.clinicTimes));
     lblDate->setText(row.wrDate.toString(QStringLiteral("yyyy-MM-dd")));
     lblZL->setCaption(ZLCaption(row, today));

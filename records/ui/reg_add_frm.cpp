@@ -1,6 +1,6 @@
 #include "records/ui/reg_add_frm.h"
 
-#include "app/core/pat_checks.h"
+#include "patients/pat_checks.h"
 #include "app/ui/chrome.h"
 #include "app/ui/colors.h"
 #include "app/ui/icons.h"

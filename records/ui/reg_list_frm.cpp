@@ -222,7 +222,7 @@ void TRegListFrm::GetRegList(const QString &name)
         = hs::GetRegList(RecordsContextOf(m_mw), { dp1->date(), name, {}, dp2->date() });
     QApplication::restoreOverrideCursor();
     if (!result) {
-        lblFeeHead->setText(FeeHeading(0));
+        lblFeeHead->setText(FeeHeading(Money()));
         return;
     }
     const QDate today = m_mw.env().clock->today();
@@ -231,7 +231,7 @@ void TRegListFrm::GetRegList(const QString &name)
         ArrTPatMod[i]->show();
     }
     LayoutRows();
-    lblFeeHead->setText(FeeHeading(result->totalCents));
+    lblFeeHead->setText(FeeHeading(result->total));
 }
 
 void TRegListFrm::GetCurr(const QString &outpatNum)

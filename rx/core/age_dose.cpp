@@ -1,6 +1,6 @@
 #include "rx/core/age_dose.h"
 
-#include "rx/core/money.h"
+#include "data/text/money.h"
 
 namespace hs::rx {
 
@@ -81,7 +81,7 @@ QString ScaleDose(const QString &adultDose, const AgeDose &rule)
     qint64 down = exact / step * step;
     if (down <= 0)
         down = 1000;
-    QString s = FormatPrice(down);
+    QString s = FormatFixed(down);
     while (s.endsWith(QLatin1Char('0')))
         s.chop(1);
     if (s.endsWith(QLatin1Char('.')))

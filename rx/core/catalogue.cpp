@@ -1,6 +1,6 @@
 #include "rx/core/catalogue.h"
 
-#include "rx/core/money.h"
+#include "data/text/money.h"
 
 namespace hs::rx {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/text/engine_text.h"
+
 #include "engine/taliease.h"
 
 #include <QList>
@@ -11,11 +13,6 @@ namespace hs::rx {
 inline const QString kHerbClass = QStringLiteral("1");
 inline const QString kPatentClass = QStringLiteral("2");
 inline const QString kTreatmentClass = QStringLiteral("3");
-
-inline QString qs(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
 
 // The first catalogue entry with this id and class, or null. Disabled items
 // (flag "0") are found too: stored prescriptions still name and price them.

@@ -1,7 +1,7 @@
 #include "rx/core/formula_model.h"
 
 #include "rx/core/catalogue.h"
-#include "rx/core/money.h"
+#include "data/text/money.h"
 
 #include <algorithm>
 
@@ -222,7 +222,7 @@ QString caption(const QString &name, const std::array<PreTile, FormulaModel::kTi
         if (d && *d > 0)
             g += *d;
     }
-    return QStringLiteral("%1(%2味/%3克)").arg(ShortTabName(name)).arg(n).arg((g + kScale / 2) / kScale);
+    return QStringLiteral("%1(%2味/%3克)").arg(ShortTabName(name)).arg(n).arg((g + kFixedScale / 2) / kFixedScale);
 }
 
 QList<HerbItem> items(const std::array<PreTile, FormulaModel::kTiles> &tab)

@@ -111,7 +111,7 @@ HerbAddReport HerbRx::SetHerbPre(const QList<HerbItem> &items)
         l.name = item.name.isEmpty() && herb ? qs(herb->name) : item.name;
         l.dosage = item.dosage;
         l.unit = item.unit.isEmpty() ? QStringLiteral("g") : item.unit;
-        l.price = FormatPrice(herb ? PriceFromDouble(herb->price) : 0);
+        l.price = FormatFixed(herb ? PriceFromDouble(herb->price) : 0);
         l.id = item.id;
         l.missing = herb == nullptr;
     }
@@ -207,7 +207,7 @@ bool HerbRx::ReplaceLine(int i, const TAliease &herb)
     l.dosage = qs(herb.dosage);
     l.adultDosage.clear();
     l.unit = QStringLiteral("g");
-    l.price = FormatPrice(PriceFromDouble(herb.price));
+    l.price = FormatFixed(PriceFromDouble(herb.price));
     l.missing = false;
     l.shown = true;
     return true;
@@ -247,7 +247,7 @@ QString HerbRx::WeightCaption() const
         if (d && *d > 0)
             grams += *d;
     }
-    const qint64 whole = (grams + kScale / 2) / kScale;
+    const qint64 whole = (grams + kFixedScale / 2) / kFixedScale;
     return QStringLiteral("处方(%1味/%2g)").arg(n).arg(whole);
 }
 
@@ -314,7 +314,7 @@ QList<HerbItem> HerbRx::Items() const
 bool HerbRx::IsHeavyDose(const QString &dosage)
 {
     const std::optional<qint64> d = ParseFixed(dosage);
-    return d && *d >= 100 * kScale;
+    return d && *d >= 100 * kFixedScale;
 }
 
 } // namespace hs::rx

@@ -3,7 +3,7 @@
 #include "engine/taliease.h"
 #include "rx/core/age_dose.h"
 #include "rx/core/herb_list.h"
-#include "rx/core/money.h"
+#include "data/text/money.h"
 
 #include <QHash>
 #include <QList>

@@ -26,7 +26,7 @@ QString PointsRecord(const QList<OpeItem> &points, const QString &usage,
     QStringList parts{QStringLiteral("4")};
     for (const OpeItem &p : points) {
         parts.append(QStringList{p.id, QStringLiteral("1"),
-                                 FormatPrice(ItemPrice(catalogue, p.id, kTreatmentClass))}
+                                 FormatFixed(ItemPrice(catalogue, p.id, kTreatmentClass))}
                          .join(QLatin1Char(',')));
     }
     parts.append(SafeRecordText(usage));
@@ -98,7 +98,7 @@ QStringList OpeOrder::AddItems(const QList<OpeItem> &items)
         l.id = item.id;
         l.name = item.name;
         l.count = QStringLiteral("1");
-        l.price = FormatPrice(e ? PriceFromDouble(e->price) : 0);
+        l.price = FormatFixed(e ? PriceFromDouble(e->price) : 0);
         l.missing = false;
         l.unlisted = e == nullptr;
     }
@@ -117,7 +117,7 @@ bool OpeOrder::AddItem(const TAliease &entry)
     l.id = id;
     l.name = qs(entry.name);
     l.count = QStringLiteral("1");
-    l.price = FormatPrice(PriceFromDouble(entry.price));
+    l.price = FormatFixed(PriceFromDouble(entry.price));
     l.missing = false;
     l.unlisted = false;
     return true;
@@ -194,7 +194,7 @@ Money OpeOrder::CalaFee() const
             continue;
         const std::optional<qint64> price = ParseFixed(l.price);
         if (price)
-            sum += Money::Line(*price, *ParseWhole(l.count) * kScale);
+            sum += Money::Line(*price, *ParseWhole(l.count) * kFixedScale);
     }
     return sum;
 }

@@ -38,7 +38,7 @@ bool PatentRx::Choose(int r, const TAliease &entry)
     row.meal = QStringLiteral("饭后");
     row.qty.clear();
     row.bigUnit = qs(entry.bigUnit);
-    row.price = FormatPrice(PriceFromDouble(entry.price));
+    row.price = FormatFixed(PriceFromDouble(entry.price));
     row.id = id;
     SetOrd();
     return true;
@@ -64,7 +64,7 @@ Money PatentRx::CalaFee() const
         if (!r.holds() || r.qty.isEmpty() || r.price.isEmpty() || !IsValidQty(r.qty))
             continue;
         if (const std::optional<qint64> price = ParseFixed(r.price))
-            sum += Money::Line(*price, *ParseWhole(r.qty) * kScale);
+            sum += Money::Line(*price, *ParseWhole(r.qty) * kFixedScale);
     }
     return sum;
 }

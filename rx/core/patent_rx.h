@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/taliease.h"
-#include "rx/core/money.h"
+#include "data/text/money.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "rx/core/safety_checker.h"
 
 #include "rx/core/catalogue.h"
-#include "rx/core/money.h"
+#include "data/text/money.h"
 
 #include <QRegularExpression>
 
@@ -64,7 +64,7 @@ const QStringList &decoctionNotes()
 
 QString grams(qint64 fixed)
 {
-    QString s = FormatPrice(fixed);
+    QString s = FormatFixed(fixed);
     while (s.endsWith(QLatin1Char('0')))
         s.chop(1);
     if (s.endsWith(QLatin1Char('.')))

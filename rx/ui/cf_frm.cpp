@@ -191,7 +191,7 @@ void TCFFrm::Refresh()
     CalaFee();
 }
 
-rx::Money TCFFrm::CalaFee()
+Money TCFFrm::CalaFee()
 {
     const Money fee = m_rx.CalaFee();
     lblPrice->setText(fee.YuanText());

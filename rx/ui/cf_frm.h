@@ -48,8 +48,8 @@ public:
     // A stored order back into the grid (after Clear): rows 1.. in order; rows
     // past the grid's five are left out and returned by name.
     QStringList SetRows(const QList<rx::PatentRow> &rows);
-    rx::Money CalaFee();
-    rx::Money Fee() const { return m_rx.CalaFee(); }
+    Money CalaFee();
+    Money Fee() const { return m_rx.CalaFee(); }
     int Count() const { return m_rx.Count(); }
     QString ChkDosage() const { return m_rx.ChkDosage(); }
     void SearchFmu(const QString &text);

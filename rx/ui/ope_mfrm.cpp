@@ -186,7 +186,7 @@ void TOpe_MFrm::Refresh()
     CalaFee();
 }
 
-rx::Money TOpe_MFrm::CalaFee()
+Money TOpe_MFrm::CalaFee()
 {
     const Money fee = m_order.CalaFee();
     lblPrice->setText(fee.YuanText());

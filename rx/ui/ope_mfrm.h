@@ -60,8 +60,8 @@ public:
     void AddSet(const QList<rx::OpeItem> &items, const QString &method);
     // What a line from a set says when the clinic's catalogue lacks its item.
     static QString UnlistedText(const QString &name);
-    rx::Money CalaFee();
-    rx::Money Fee() const { return m_order.CalaFee(); }
+    Money CalaFee();
+    Money Fee() const { return m_order.CalaFee(); }
     int ItemCount() const { return m_order.ItemCount(); }
     QString ChkDosage() const { return m_order.ChkDosage(); }
     QString GetSQL1(const QString &number) const;

@@ -231,7 +231,7 @@ void TPre_mfrm::Refresh()
     emit herbsChanged();
 }
 
-rx::Money TPre_mfrm::CalaFee()
+Money TPre_mfrm::CalaFee()
 {
     const Money fee = m_rx.CalaFee();
     edtFee->setText(fee.YuanText());

@@ -64,8 +64,8 @@ public:
     QString ChkDosage() const;
     bool ChkHerb() const;
     // The amount, exact; edtFee shows it in whole yuan.
-    rx::Money CalaFee();
-    rx::Money Fee() const { return m_rx.CalaFee(); }
+    Money CalaFee();
+    Money Fee() const { return m_rx.CalaFee(); }
     int HerbCount() const { return m_rx.HerbCount(); }
     QString CalaWeight() const { return m_rx.WeightCaption(); }
     bool chkHerbId(const QString &id) const { return m_rx.chkHerbId(id); }

@@ -114,12 +114,8 @@ RxPanels::RxPanels(TMainWinFrm &mw)
     ctx.showMessage = [&mw](const QString &text) { mw.ShowMessage(text); };
     // The catalogue's maximum dose of a herbal piece (empty when it gives none).
     ctx.checker.setMaxDose([&mw](const QString &herbId) {
-        const std::string id = herbId.toStdString();
-        for (const TAliease &e : mw.LstHerbPrice) {
-            if (e.classId == "1" && e.id == id)
-                return QString::fromStdString(e.maxDosage);
-        }
-        return QString();
+        const TAliease *e = FindItem(mw.LstHerbPrice, herbId, kHerbClass);
+        return e ? qs(e->maxDosage) : QString();
     });
     ctx.confirm = [this, &mw](const QString &text) { return AskSafety(&mw, text, &m_reason); };
     ctx.gate.reason = [this] { return m_reason; };
@@ -250,15 +246,6 @@ void RxPanels::RefreshSafety()
 bool RxPanels::ConfirmSafety()
 {
     return ctx.gate.Pass(Findings(), ctx.confirm);
-}
-
-Money RxPanels::VisitFee() const
-{
-    Money fee = Pre_mfrm1->Fee();
-    if (Editor2InUse())
-        fee += Pre_mfrm2->Fee();
-    fee += Ope_MFrm->Fee();
-    return fee;
 }
 
 void RxPanels::ClearAll()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rx/core/money.h"
+#include "data/text/money.h"
 #include "rx/core/rx_context.h"
 
 #include <QObject>
@@ -56,8 +56,6 @@ public:
     // The visit save gave this prescription's visit its number: the next
     // patientChanged keeps the confirmations (printing does not ask again).
     void KeepConfirmations() { m_keepConfirmations = true; }
-    // Total of the herbal prescriptions and the treatment order, exact.
-    rx::Money VisitFee() const;
     void ClearAll();
     void RefreshSafety();
 

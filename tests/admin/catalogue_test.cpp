@@ -183,6 +183,37 @@ TEST_P(Catalogue, SearchListsDisabledItemsButNeverDeletedOnes)
     EXPECT_EQ(ids(rows), QStringList{QStringLiteral("2")});
 }
 
+TEST_P(Catalogue, PricesKeepTheCataloguesFourDecimals)
+{
+    ASSERT_TRUE(fx->exec(QStringLiteral("UPDATE tcm.herb_shop SET price = 0.0625 WHERE shopId = :v0 AND Id = 3"),
+                         {shop.toInt()}));
+    QList<HerbRow> rows;
+    ASSERT_TRUE(GetHerb(*fx->db, shop, &rows));
+    EXPECT_EQ(str(row(rows, QStringLiteral("3")).cells[HerbColPrice]), "0.0625");
+    row(rows, QStringLiteral("3")).cells[HerbColPrice] = QStringLiteral("0.1235");
+    ASSERT_TRUE(SaveHerbs(*fx->db, shop, &rows).ok);
+    EXPECT_DOUBLE_EQ(num(item(3), 1), 0.1235);
+    ASSERT_TRUE(GetHerb(*fx->db, shop, &rows));
+    EXPECT_EQ(str(row(rows, QStringLiteral("3")).cells[HerbColPrice]), "0.1235");
+}
+
+TEST_P(Catalogue, SearchTakesWildcardsLiterally)
+{
+    ASSERT_TRUE(fx->exec(QStringLiteral("UPDATE tcm.herb_shop SET name = '50%_片' WHERE shopId = :v0 AND Id = 2"),
+                         {shop.toInt()}));
+    const QList<std::pair<QString, QStringList>> cases = {
+        {QStringLiteral("%"), {QStringLiteral("2")}},
+        {QStringLiteral("_"), {QStringLiteral("2")}},
+        {QStringLiteral("%_片"), {QStringLiteral("2")}},
+        {QStringLiteral("\\"), {}},
+    };
+    for (const auto &[text, expected] : cases) {
+        QList<HerbRow> rows;
+        ASSERT_TRUE(SearchHerb(*fx->db, shop, text, &rows)) << str(text);
+        EXPECT_EQ(ids(rows), expected) << str(text);
+    }
+}
+
 TEST_P(Catalogue, DeleteThenAddGivesANewIdAndOldVisitsKeepTheirItem)
 {
     GoodsInput in{QStringLiteral("人参片"), QStringLiteral("3.5"), QStringLiteral("10g"),

@@ -11,7 +11,7 @@
 #include "data/db/db_connection.h"
 #include "data/schema/central_access.h"
 #include "data/schema/new_clinic.h"
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "data/schema/provision.h"
 #include "data/text/password_hash.h"
 #include "tests/admin/admin_fixture.h"

@@ -5,7 +5,7 @@
 #include "data/db/set_ini.h"
 #include "data/text/cipher.h"
 #include "app/core/login_logic.h"
-#include "app/core/pat_checks.h"
+#include "patients/pat_checks.h"
 #include "app/core/sg_cols.h"
 #include "app/core/version_check.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/core/instance_lock.h"
 #include "app/core/login_logic.h"
-#include "app/core/patient_service.h"
+#include "patients/patient_service.h"
 #include "data/db/install_folder.h"
 #include "data/log/log_file.h"
 #include "data/text/cipher.h"

@@ -3,7 +3,7 @@
 // visits come back byte for byte and the other clinics stay as they were; an
 // import that would clash is refused with nothing written.
 #include "data/backup/clinic_transfer.h"
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "tests/support/provisioned_install.h"
 #include "tests/support/temp_program_dir.h"
 

@@ -156,6 +156,42 @@ TEST(SelSymModel, MutualExclusionSexAndToggle)
     EXPECT_EQ(m.AddSelSym_1(period, PatientSexCode(QStringLiteral("未知"))), AddResult::Added);
 }
 
+TEST(SelSymModel, TheComplaintBoxRemovesDeniedChipsBeforeAddingAndSaysWhatItLeftOut)
+{
+    const TAlieaseList list = aliases();
+    const auto item = [](const char *classId, const char *id, const char *name = "",
+                          const char *mutex = "") {
+        SelSym s;
+        s.classId = QString::fromUtf8(classId);
+        s.id = QString::fromUtf8(id);
+        s.name = QString::fromUtf8(name);
+        s.mutex = QString::fromUtf8(mutex);
+        return s;
+    };
+    const SelSym chills = item("0", "1", "恶寒", "14");
+    const SelSym heat = item("0", "14", "恶热", "1");
+    for (const bool denied : {false, true}) {
+        SelSymModel m;
+        m.setAliases(&list);
+        ASSERT_EQ(m.AddSelSym(chills), AddResult::Added);
+        int changes = 0;
+        QObject::connect(&m, &SelSymModel::chipsChanged, &m, [&changes] { ++changes; });
+        const SelSymModel::ComplaintChanges c = m.AddComplaintItems(
+            {heat, item("6", "501", "脉弦"), item("9", "7")},
+            denied ? QList<SelSym>{chills} : QList<SelSym>{});
+        EXPECT_EQ(changes, 1) << denied; // one batch
+        EXPECT_TRUE(c.symptoms);
+        EXPECT_EQ(m.Contains(ChipRow::Sym, QStringLiteral("14")), denied);
+        EXPECT_EQ(m.Contains(ChipRow::Sym, QStringLiteral("1")), !denied);
+        EXPECT_TRUE(m.Contains(ChipRow::Pulse, QStringLiteral("501")));
+        ASSERT_EQ(m.Chips(ChipRow::Diagnosis).size(), 1);
+        EXPECT_EQ(m.Chips(ChipRow::Diagnosis)[0].name, QStringLiteral("感冒 [参考方案]"));
+        EXPECT_EQ(c.changed, denied ? 4 : 2);
+        EXPECT_EQ(c.refused, denied ? QStringList{}
+                                    : QStringList{QStringLiteral("【恶热】与已选症状互斥，未添加")});
+    }
+}
+
 TEST(SelSymModel, DeleteClosesTheGapAndClearsTheMainSymptom)
 {
     SelSymModel m;

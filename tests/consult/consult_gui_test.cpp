@@ -2,7 +2,7 @@
 // installation whose knowledge tables hold the knowledge folder's data.
 #include "app/core/app_env.h"
 #include "app/core/loader_knowledge_loads.h"
-#include "app/core/patient_service.h"
+#include "patients/patient_service.h"
 #include "app/ui/lit_search_box.h"
 #include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
@@ -25,7 +25,7 @@
 #include "consult/ui/tongue_painter.h"
 #include "consult/ui/tongue_pic_frm.h"
 #include "data/db/dmserver.h"
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 #include "data/schema/provision.h"
 #include "data/text/cipher.h"
 #include "data/text/clock.h"

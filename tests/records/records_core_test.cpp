@@ -5,7 +5,6 @@
 #include "data/schema/provision.h"
 #include "records/core/med_history.h"
 #include "records/core/med_record_text.h"
-#include "records/core/money.h"
 #include "records/core/reg_service.h"
 #include "records/core/visit_list.h"
 #include "tests/records/records_fixture.h"
@@ -244,8 +243,8 @@ TEST_P(RecordsCore, TheDayListsInTimeOrderAndTotalsTheWholeDay)
     for (qsizetype i = 1; i < list->rows.size(); ++i)
         EXPECT_LE(list->rows.at(i - 1).wrDate, list->rows.at(i).wrDate);
     EXPECT_EQ(list->totalCount, 105);
-    EXPECT_EQ(list->totalCents, 110250);
-    EXPECT_EQ(str(FeeHeading(list->totalCents)), "费用(合计:1103)");
+    EXPECT_EQ(list->total.Fen(), 110250);
+    EXPECT_EQ(str(FeeHeading(list->total)), "费用(合计:1103)");
     // A digit start of any length but four lists nothing.
     const auto partial = GetRegList(fx->ctx(), { QDate(2024, 3, 5), QStringLiteral("13"), {}, {} });
     ASSERT_TRUE(partial);
@@ -277,17 +276,6 @@ TEST(MayBecomeCurrent, OnlyTodaysLiveVisitOfTheSignedInUser)
     for (const CurrentCase &c : cases)
         EXPECT_EQ(MayBecomeCurrent(c.year, c.wrDate, c.drId, QStringLiteral("1"), today), c.current)
             << c.year << " " << str(c.wrDate.toString()) << " " << c.drId;
-}
-
-TEST(Money, StoredDecimalsBecomeCentsAndWholeYuan)
-{
-    EXPECT_EQ(CentsOf(QStringLiteral("10.5")), 1050);
-    EXPECT_EQ(CentsOf(QStringLiteral("120.0000")), 12000);
-    EXPECT_EQ(CentsOf(QStringLiteral("0.005")), 1);
-    EXPECT_EQ(CentsOf(QVariant()), 0);
-    EXPECT_EQ(str(WholeYuanText(1050)), "11");
-    EXPECT_EQ(str(WholeYuanText(1049)), "10");
-    EXPECT_EQ(str(WholeYuanText(-150)), "-2");
 }
 
 TEST(VisitSearch, HowTheSearchTextIsRead)

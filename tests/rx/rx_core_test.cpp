@@ -2,7 +2,6 @@
 // medicines and the treatment order, without widgets.
 #include "rx/core/catalogue.h"
 #include "rx/core/herb_rx.h"
-#include "rx/core/money.h"
 #include "rx/core/ope_order.h"
 #include "rx/core/patent_rx.h"
 #include "tests/rx/rx_fixture.h"
@@ -55,23 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
         FeeCase{"negative", {{"10", "白芍", "-10", "g"}}, "3", 0, 0},
         FeeCase{"no_days", {{"10", "白芍", "10", "g"}}, "0", 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
-
-TEST(Money, ParsesPlainDecimalsOnly)
-{
-    const struct
-    {
-        const char *text;
-        std::optional<qint64> value;
-    } cases[] = {{"12", 120000}, {" 0.35 ", 3500}, {"-3", -30000}, {"0.0625", 625},
-                 {"10g", std::nullopt}, {"1e3", std::nullopt}, {"", std::nullopt},
-                 {"1.23456", std::nullopt}, {".", std::nullopt}, {"１２", std::nullopt}};
-    for (const auto &c : cases)
-        EXPECT_EQ(ParseFixed(Q(c.text)), c.value) << c.text;
-    EXPECT_EQ(FormatPrice(1500), Q("0.15"));
-    EXPECT_EQ(FormatPrice(123600), Q("12.36"));
-    EXPECT_EQ(FormatPrice(625), Q("0.0625"));
-    EXPECT_EQ(FormatPrice(PriceFromDouble(12.5)), Q("12.50"));
-}
 
 TEST(HerbRxTest, DeletingALineLowersTheFee)
 {

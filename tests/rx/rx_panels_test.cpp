@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(rx->Pre_mfrm2->Fee().Fen(), 1930);
         QCOMPARE(rx->Ope_MFrm->GetSQL1(QStringLiteral("4")), QStringLiteral("4|3001,1,12.36|3003,1,5.00|"));
         QCOMPARE(rx->Ope_MFrm->lblPrice->text(), QStringLiteral("17"));
-        QCOMPARE(rx->VisitFee().Fen(), 5800 + 1930 + 1736);
+        QCOMPARE(rx->Ope_MFrm->Fee().Fen(), 1736);
         QCOMPARE(applied.count(), 1);
         QCOMPARE(applied.at(0).at(1).toString(), QStringLiteral("寒凝血瘀证"));
         QCOMPARE(mw->ActivePrTab(), 1);

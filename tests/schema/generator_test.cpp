@@ -1,6 +1,6 @@
 #include "data/db/dmserver.h"
 #include "data/schema/knowledge_generator.h"
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 #include "data/text/cipher.h"
 #include "engine/loaders/knowledge_loader.h"
 #include "tests/schema/schema_test_support.h"

@@ -2,7 +2,7 @@
 // database login, nothing of clinic B can be read, changed or made.
 #include "data/schema/central_access.h"
 #include "data/schema/installation.h"
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "data/text/password_hash.h"
 #include "tests/schema/schema_test_support.h"
 

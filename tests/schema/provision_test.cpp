@@ -1,7 +1,7 @@
 #include "data/db/dmserver.h"
 #include "data/db/set_ini.h"
 #include "data/schema/installation.h"
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 #include "data/text/cipher.h"
 #include "data/text/password_hash.h"
 #include "tests/schema/schema_test_support.h"
@@ -222,7 +222,7 @@ TEST_P(Provision, LoadKnowledgeWithAnotherKeyIsRefusedAndChangesNothing)
 {
     InstallSettings wrong = inst->settings();
     wrong.keyText = QStringLiteral("another-key-23-letters!");
-    const KnowledgeLoadResult r = loadKnowledge(wrong, { fixtureKnowledgeDir() });
+    const KnowledgeImportResult r = importKnowledge(wrong, { fixtureKnowledgeDir() });
     EXPECT_FALSE(r.ok);
     EXPECT_NE(str(r.error).find("not the key"), std::string::npos) << str(r.error);
 
@@ -233,7 +233,7 @@ TEST_P(Provision, LoadKnowledgeWithAnotherKeyIsRefusedAndChangesNothing)
 
     // The right key reloads, replacing rather than adding rows.
     db.reset(); // its open results would keep the local file busy
-    const KnowledgeLoadResult again = loadKnowledge(inst->settings(), { fixtureKnowledgeDir() });
+    const KnowledgeImportResult again = importKnowledge(inst->settings(), { fixtureKnowledgeDir() });
     ASSERT_TRUE(again.ok) << str(again.error);
     db = std::make_unique<TDMServer>(inst->settings(), &sink);
     EXPECT_EQ(scalar(SqlStatement("SELECT COUNT(*) FROM aliases"), false).toInt(), 6);

@@ -1,5 +1,5 @@
 #include "data/schema/installation.h"
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "data/schema/schema_info.h"
 #include "tests/schema/schema_test_support.h"
 #include "tests/support/test_installation.h"

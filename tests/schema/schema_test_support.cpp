@@ -1,7 +1,7 @@
 #include "tests/schema/schema_test_support.h"
 
 #include "data/schema/installation.h"
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "data/schema/schema_info.h"
 
 #include <QFile>

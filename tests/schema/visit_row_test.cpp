@@ -1,5 +1,6 @@
 #include "data/db/dmserver.h"
-#include "data/schema/visit_row.h"
+#include "data/db/sql_dialect.h"
+#include "data/db/visit_row.h"
 #include "tests/schema/schema_test_support.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/test_installation.h"
@@ -122,6 +123,34 @@ TEST_P(VisitRow, AVisitSaveWithoutARowWritesItsConsultation)
     EXPECT_EQ(q->value(4).toInt(), 1);
     EXPECT_EQ(q->value(5).toInt(), 3);
     EXPECT_EQ(q->value(6).toInt(), 7);
+}
+
+TEST_P(VisitRow, TheVisitTimeIsTheClocksWhateverTheServersZone)
+{
+    // A pooled server connection may come with another session's zone: the
+    // stored time must still be the desk's, the one its number is made of and
+    // the "visited today" checks compare with.
+    if (GetParam() == InstallSettings::Backend::Postgres) {
+        QSqlQuery *q = db->GetDB(
+            SqlStatement("SELECT set_config('TimeZone', 'Pacific/Kiritimati', false)"), true);
+        ASSERT_TRUE(q && q->next());
+        q->finish();
+    }
+    NewVisitRow save = row;
+    save.withConsultation = true;
+    for (const NewVisitRow &r : { row, save }) {
+        const QString number = CreateVisitRow(*db, r, at);
+        ASSERT_FALSE(number.isEmpty());
+        QSqlQuery *q = db->GetDB(SqlStatement("SELECT wrDate FROM tcm.his_reg_a "
+                                              "WHERE shopId = 12 AND outpatNum = :n")
+                                     .bind(QStringLiteral(":n"), number),
+            true);
+        ASSERT_TRUE(q && q->next());
+        EXPECT_EQ(str(sqlDateTime(q->value(0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+            "2024-03-05 14:07:09")
+            << str(number);
+        q->finish();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, VisitRow, ::testing::ValuesIn(allBackends()),

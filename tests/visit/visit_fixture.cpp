@@ -1,6 +1,6 @@
 #include "tests/visit/visit_fixture.h"
 
-#include "data/schema/visit_row.h"
+#include "data/db/visit_row.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -16,9 +16,9 @@ const QString kShop = QStringLiteral("12");
 constexpr int kPatient = 7;
 constexpr int kOtherClinicsPatient = 70;
 
-VisitFee yuan(double amount)
+Money yuan(const char *amount)
 {
-    return qRound64(amount * kVisitFeeScale);
+    return Money::Fixed(*ParseFixed(QString::fromLatin1(amount)));
 }
 
 TAliease alias(const char *type, const char *id, const char *name)
@@ -75,10 +75,10 @@ VisitSaveInput inputOf(const ConsultSelection &s, const PrContentParts &orders)
     const MedTexts med = GetMed(s);
     in.symIds = med.symIds;
     in.tcmDisease = med.tcmDisease;
-    in.herbal1 = { {}, orders.herbal1, yuan(12.5) };
-    in.herbal2 = { {}, orders.herbal2, yuan(30) };
-    in.patent = { {}, PatentRecordText(ParsePatentRecord(orders.patent)), yuan(33) };
-    in.treatment = { {}, orders.treatment, yuan(7) };
+    in.herbal1 = { {}, orders.herbal1, yuan("12.5") };
+    in.herbal2 = { {}, orders.herbal2, yuan("30") };
+    in.patent = { {}, PatentRecordText(ParsePatentRecord(orders.patent)), yuan("33") };
+    in.treatment = { {}, orders.treatment, yuan("7") };
     return in;
 }
 
@@ -344,15 +344,6 @@ const RefusalCase kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Checks, VisitSaveRefusal, ::testing::ValuesIn(kRefusals),
     [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
-
-TEST(VisitFee, RoundsOnceHalvesAwayFromZero)
-{
-    EXPECT_EQ(RoundVisitFee(yuan(12.5) + yuan(30) + yuan(7)), 50);
-    EXPECT_EQ(RoundVisitFee(yuan(0.4999)), 0);
-    EXPECT_EQ(RoundVisitFee(yuan(0.5)), 1);
-    EXPECT_EQ(RoundVisitFee(-yuan(0.5)), -1);
-    EXPECT_EQ(RoundVisitFee(yuan(13.5)), 14);
-}
 
 } // namespace
 } // namespace hs::test

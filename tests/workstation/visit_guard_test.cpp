@@ -17,6 +17,9 @@
 #include "app/workstation/workstation.h"
 #include "consult/ui/ai_main_frm.h"
 #include "consult/ui/consult_attach.h"
+#include "data/text/money.h"
+#include "rx/ui/cf_frm.h"
+#include "rx/ui/ope_mfrm.h"
 #include "rx/ui/pre_mfrm.h"
 #include "rx/ui/rx_attach.h"
 #include "app/ui/tclick_label.h"
@@ -275,7 +278,9 @@ private slots:
         for (const QString &v : visits) {
             const QStringList f = v.split(u'|');
             QVERIFY(Visit(*mw)->OpenVisit(f[0], QStringLiteral("tcm.his_reg_a")));
-            QCOMPARE(QString::number(RoundVisitFee(rx->VisitFee().E4())), QString::number(f[1].toDouble(), 'f', 0));
+            const Money orders = rx->Pre_mfrm1->Fee() + rx->Pre_mfrm2->Fee() + rx->CFFrm->Fee()
+                + rx->Ope_MFrm->Fee();
+            QCOMPARE(orders.YuanText(), Money::Stored(f[1]).YuanText());
         }
     }
 };

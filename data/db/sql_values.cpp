@@ -1,4 +1,4 @@
-#include "app/core/sql_values.h"
+#include "data/db/sql_values.h"
 
 namespace hs {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/pat_checks.h"
+#include "patients/pat_checks.h"
 
 #include <QList>
 #include <QString>

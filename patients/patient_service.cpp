@@ -1,11 +1,12 @@
-#include "app/core/patient_service.h"
+#include "patients/patient_service.h"
 
+#include "data/db/like_pattern.h"
 #include "data/log/log_categories.h"
 
-#include "app/core/sql_values.h"
+#include "data/db/sql_values.h"
 #include "data/db/dmserver.h"
 #include "data/db/message_sink.h"
-#include "data/schema/visit_row.h"
+#include "data/db/visit_row.h"
 #include "data/text/cipher.h"
 #include "data/text/clinic_utils.h"
 #include "data/text/clock.h"
@@ -20,20 +21,6 @@ const QString kSaveFailed = QStringLiteral("个人资料保存失败");
 const QString kSavedNotReadBack =
     QStringLiteral("个人资料已保存，但未能读回，请按姓名或电话查找该患者后接诊");
 const QString kSaveOk = QStringLiteral("个人资料保存成功");
-
-// A LIKE prefix that matches the typed text literally.
-QString likePrefix(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + 1);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped.append(QLatin1Char('\\'));
-        escaped.append(c);
-    }
-    escaped.append(QLatin1Char('%'));
-    return escaped;
-}
 
 } // namespace
 
@@ -62,7 +49,7 @@ std::optional<QList<PatTileData>> PatientService::SearchPat(const PatSearch &con
         stmt.bind(QStringLiteral(":tel1"), cond.text.toInt());
     } else if (!initials) {
         text += QStringLiteral(" AND name LIKE :name ESCAPE '\\'");
-        stmt.bind(QStringLiteral(":name"), likePrefix(cond.text));
+        stmt.bind(QStringLiteral(":name"), LikePrefix(cond.text));
     }
     stmt.text = text + QStringLiteral(" ORDER BY PatId") + (initials ? QString() : QStringLiteral(" LIMIT 10"));
     stmt.params.prepend({QStringLiteral(":shopId"), m_shopId.toInt()});

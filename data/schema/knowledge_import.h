@@ -12,7 +12,7 @@ namespace hs {
 // clinic copies its own from it.
 inline constexpr int kTemplateShopId = 1;
 
-struct KnowledgeLoadOptions
+struct KnowledgeImportOptions
 {
     QString dir; // folder of <place>.<table>.tsv files
     // Places to fill; "tcm" takes only the template clinic's rows (shop 1,
@@ -20,7 +20,7 @@ struct KnowledgeLoadOptions
     QStringList places = { QStringLiteral("ai_tcm"), QStringLiteral("loc"), QStringLiteral("tcm") };
 };
 
-struct KnowledgeTableLoad
+struct KnowledgeTableImport
 {
     QString place;
     QString table;
@@ -28,11 +28,11 @@ struct KnowledgeTableLoad
     int rows = 0;
 };
 
-struct KnowledgeLoadResult
+struct KnowledgeImportResult
 {
     bool ok = false;
     QString error;
-    QList<KnowledgeTableLoad> tables;
+    QList<KnowledgeTableImport> tables;
     QStringList notes; // skipped files, a key check stored for the first time, ...
 
     int totalRows() const;
@@ -44,8 +44,8 @@ struct KnowledgeLoadResult
 // installation's key. A settings key that does not match the one the clinic
 // data were written with is refused before anything is written.
 // ai_tcm.pre.tsv also fills the local file's pre unless loc.pre.tsv exists.
-KnowledgeLoadResult loadKnowledge(
-    const InstallSettings &settings, const KnowledgeLoadOptions &options);
+KnowledgeImportResult importKnowledge(
+    const InstallSettings &settings, const KnowledgeImportOptions &options);
 
 // Where the knowledge folder is when none is named: beside the program, else
 // below the source folder named by HENGSU_SOURCE_DIR; empty when neither has one.

@@ -1,4 +1,4 @@
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 
 #include <QAtomicInteger>
 #include <QDir>

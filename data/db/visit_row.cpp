@@ -1,4 +1,4 @@
-#include "data/schema/visit_row.h"
+#include "data/db/visit_row.h"
 
 #include "data/db/dmserver.h"
 #include "data/text/clinic_utils.h"
@@ -52,14 +52,18 @@ QList<SqlStatement> withPatient(const TDMServer &db, const SqlStatement &pat, Sq
     return { one };
 }
 
-SqlStatement insertStatement(const NewVisitRow &row, const QString &number, bool boundPatId = true)
+// The visit's time is bound from the desk's clock, the one its number and the
+// "visited today" checks read, never left to the server's default: the
+// server's zone is a session setting a transaction pooler does not keep.
+SqlStatement insertStatement(
+    const NewVisitRow &row, const QString &number, const QDateTime &now, bool boundPatId = true)
 {
     SqlStatement st(row.withConsultation
             ? "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes, "
-              "tcmDisease, symIds, prContent, fee) VALUES (:outpatNum, :shopId, "
-              ":patId, :drId, :clinicTimes, :tcmDisease, :symIds, :prContent, :fee)"
-            : "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes) "
-              "VALUES (:outpatNum, :shopId, :patId, :drId, :clinicTimes)");
+              "tcmDisease, symIds, prContent, fee, wrDate) VALUES (:outpatNum, :shopId, "
+              ":patId, :drId, :clinicTimes, :tcmDisease, :symIds, :prContent, :fee, :wrDate)"
+            : "INSERT INTO tcm.his_reg_a (outpatNum, shopId, patId, drId, clinicTimes, wrDate) "
+              "VALUES (:outpatNum, :shopId, :patId, :drId, :clinicTimes, :wrDate)");
     st.bind(QStringLiteral(":outpatNum"), number).bind(QStringLiteral(":shopId"), row.shopId);
     if (boundPatId)
         st.bind(QStringLiteral(":patId"), row.patId);
@@ -71,6 +75,7 @@ SqlStatement insertStatement(const NewVisitRow &row, const QString &number, bool
             .bind(QStringLiteral(":prContent"), row.prContent)
             .bind(QStringLiteral(":fee"), row.fee);
     }
+    st.bind(QStringLiteral(":wrDate"), now);
     return st;
 }
 
@@ -95,8 +100,9 @@ QString CreateVisitRowWithPatient(TDMServer &db, const SqlStatement &patInsert,
             break;
         }
         const bool written = patInsert.isEmpty()
-            ? db.ExecSql(insertStatement(row, number), true)
-            : db.ExecLstSql(withPatient(db, patInsert, insertStatement(row, number, false)), true);
+            ? db.ExecSql(insertStatement(row, number, now), true)
+            : db.ExecLstSql(
+                withPatient(db, patInsert, insertStatement(row, number, now, false)), true);
         if (written)
             return number;
         // Another workstation may have taken the number between the check and

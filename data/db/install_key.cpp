@@ -1,7 +1,7 @@
-#include "data/schema/install_key.h"
+#include "data/db/install_key.h"
 
 #include "data/db/dmserver.h"
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "data/text/cipher.h"
 
 #include <QRandomGenerator>

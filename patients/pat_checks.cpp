@@ -1,4 +1,4 @@
-#include "app/core/pat_checks.h"
+#include "patients/pat_checks.h"
 
 #include "data/text/clinic_utils.h"
 #include "data/text/pinyin.h"

@@ -1,8 +1,8 @@
-#include "rx/core/money.h"
+#include "data/text/money.h"
 
 #include <cmath>
 
-namespace hs::rx {
+namespace hs {
 
 namespace {
 
@@ -40,47 +40,86 @@ std::optional<qint64> ParseFixed(QStringView text)
     if (i < t.size() && t[i] == u'.') {
         ++i;
         for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
-            if (++fracDigits > kDecimals)
+            if (++fracDigits > kFixedDecimals)
                 return std::nullopt;
             frac = frac * 10 + (t[i].unicode() - u'0');
         }
     }
     if (i != t.size() || wholeDigits + fracDigits == 0)
         return std::nullopt;
-    for (int d = fracDigits; d < kDecimals; ++d)
+    for (int d = fracDigits; d < kFixedDecimals; ++d)
         frac *= 10;
-    const qint64 value = whole * kScale + frac;
+    const qint64 value = whole * kFixedScale + frac;
     return negative ? -value : value;
 }
 
 std::optional<qint64> ParseWhole(QStringView text)
 {
     const std::optional<qint64> v = ParseFixed(text);
-    if (!v || *v % kScale != 0 || text.contains(u'.'))
+    if (!v || *v % kFixedScale != 0 || text.contains(u'.'))
         return std::nullopt;
-    return *v / kScale;
+    return *v / kFixedScale;
 }
 
 qint64 PriceFromDouble(double price)
 {
-    return std::llround(price * static_cast<double>(kScale));
+    return std::llround(price * static_cast<double>(kFixedScale));
 }
 
-QString FormatPrice(qint64 price)
+QString FormatFixed(qint64 value, int minDecimals)
 {
-    const bool negative = price < 0;
-    const qint64 a = negative ? -price : price;
-    QString frac = QStringLiteral("%1").arg(a % kScale, kDecimals, 10, QLatin1Char('0'));
-    while (frac.size() > 2 && frac.endsWith(QLatin1Char('0')))
+    const bool negative = value < 0;
+    const qint64 a = negative ? -value : value;
+    QString frac = QStringLiteral("%1").arg(a % kFixedScale, kFixedDecimals, 10, QLatin1Char('0'));
+    while (frac.size() > minDecimals && frac.endsWith(QLatin1Char('0')))
         frac.chop(1);
-    return (negative ? QStringLiteral("-") : QString()) + QString::number(a / kScale)
-           + QLatin1Char('.') + frac;
+    QString text = (negative ? QStringLiteral("-") : QString()) + QString::number(a / kFixedScale);
+    if (!frac.isEmpty())
+        text += QLatin1Char('.') + frac;
+    return text;
 }
 
 Money Money::Line(qint64 price, qint64 quantity)
 {
     Money m;
     m.m_e8 = static_cast<__int128>(price) * quantity;
+    return m;
+}
+
+Money Money::Fixed(qint64 amount)
+{
+    Money m;
+    m.m_e8 = static_cast<__int128>(amount) * kFixedScale;
+    return m;
+}
+
+Money Money::Stored(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return {};
+    if (const std::optional<qint64> fixed = ParseFixed(text))
+        return Fixed(*fixed);
+    // SQLite may hand a sum back as a real ("1.0e2", "0.30000000000000004");
+    // the columns keep four decimals.
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok ? Fixed(PriceFromDouble(d)) : Money();
+}
+
+Money Money::operator+(const Money &other) const
+{
+    Money m = *this;
+    m += other;
+    return m;
+}
+
+Money Money::operator-() const
+{
+    Money m;
+    m.m_e8 = -m_e8;
     return m;
 }
 
@@ -99,17 +138,17 @@ Money Money::operator*(qint64 factor) const
 
 qint64 Money::Yuan() const
 {
-    return roundTo(m_e8, static_cast<__int128>(kScale) * kScale);
+    return roundTo(m_e8, static_cast<__int128>(kFixedScale) * kFixedScale);
 }
 
 qint64 Money::Fen() const
 {
-    return roundTo(m_e8, static_cast<__int128>(kScale) * kScale / 100);
+    return roundTo(m_e8, static_cast<__int128>(kFixedScale) * kFixedScale / 100);
 }
 
 qint64 Money::E4() const
 {
-    return roundTo(m_e8, static_cast<__int128>(kScale));
+    return roundTo(m_e8, static_cast<__int128>(kFixedScale));
 }
 
 QString Money::YuanText() const
@@ -119,7 +158,7 @@ QString Money::YuanText() const
 
 QString Money::ExactText() const
 {
-    const __int128 unit = static_cast<__int128>(kScale) * kScale;
+    const __int128 unit = static_cast<__int128>(kFixedScale) * kFixedScale;
     const bool negative = m_e8 < 0;
     const __int128 a = negative ? -m_e8 : m_e8;
     QString frac = QStringLiteral("%1").arg(static_cast<qint64>(a % unit), 8, 10, QLatin1Char('0'));
@@ -132,4 +171,4 @@ QString Money::ExactText() const
     return s;
 }
 
-} // namespace hs::rx
+} // namespace hs

@@ -1,9 +1,9 @@
-#include "data/schema/knowledge_loader.h"
+#include "data/schema/knowledge_import.h"
 
 #include "data/log/log_categories.h"
-#include "data/schema/install_key.h"
+#include "data/db/install_key.h"
 #include "data/schema/knowledge_file.h"
-#include "data/schema/place_db.h"
+#include "data/db/place_db.h"
 #include "data/schema/schema_info.h"
 #include "data/text/cipher.h"
 
@@ -273,7 +273,7 @@ bool insertRows(PlaceDb &db, const PreparedTable &t, QString *error)
 
 } // namespace
 
-int KnowledgeLoadResult::totalRows() const
+int KnowledgeImportResult::totalRows() const
 {
     int n = 0;
     for (const auto &t : tables)
@@ -321,10 +321,10 @@ QString defaultKnowledgeDir()
     return {};
 }
 
-KnowledgeLoadResult loadKnowledge(
-    const InstallSettings &settings, const KnowledgeLoadOptions &options)
+KnowledgeImportResult importKnowledge(
+    const InstallSettings &settings, const KnowledgeImportOptions &options)
 {
-    KnowledgeLoadResult result;
+    KnowledgeImportResult result;
     const QDir dir(options.dir);
     if (options.dir.isEmpty() || !dir.exists()) {
         result.error = QStringLiteral("knowledge folder %1 does not exist")
