@@ -1,7 +1,7 @@
 // Registration, visit list and record history on both backends: the rows
 // they write and read, the clinic they stay in, and the archives of earlier years.
 #include "data/db/dmserver.h"
-#include "app/core/sql_values.h"
+#include "data/db/sql_values.h"
 #include "data/schema/provision.h"
 #include "records/core/med_history.h"
 #include "records/core/med_record_text.h"
