@@ -1,5 +1,4 @@
 #include "admin/ui/admin_attach.h"
-#include "admin/ui/admin_screenshots.h"
 #include "admin/ui/reg_units_frm.h"
 #include "app/core/app_env.h"
 #include "app/core/auto_backup.h"
@@ -14,8 +13,6 @@
 #include "app/ui/login_frm.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/msg_box_sink.h"
-#include "app/ui/print_sink.h"
-#include "app/ui/screenshots.h"
 #include "app/workstation/workstation.h"
 #include "data/db/dmserver.h"
 #include "data/db/install_settings.h"
@@ -52,11 +49,7 @@ int main(int argc, char *argv[])
         QCoreApplication::installTranslator(&qtTranslator);
 
     const QStringList args = QCoreApplication::arguments();
-    const qsizetype screenshotsAt = args.indexOf(QStringLiteral("--screenshots"));
-    hs::MsgBoxSink boxSink;
-    hs::PrintSink printSink;
-    hs::MessageSink &sink = screenshotsAt > 0 ? static_cast<hs::MessageSink &>(printSink)
-                                              : static_cast<hs::MessageSink &>(boxSink);
+    hs::MsgBoxSink sink;
 
     const QString programDir = QCoreApplication::applicationDirPath();
     if (!hs::LogFile::install(programDir, QStringLiteral("hengsu")))
@@ -66,7 +59,7 @@ int main(int argc, char *argv[])
     // A program folder without an installation: the first start makes one, here
     // or, for a program installed by the system, in the user's own folder,
     // whose copy of the programs runs from then on (and is what renova updates).
-    if (screenshotsAt < 0 && (!QDir(dbDir).exists() || QDir(dbDir).isEmpty())) {
+    if (!QDir(dbDir).exists() || QDir(dbDir).isEmpty()) {
         const hs::FirstStartPlan plan = hs::PlanFirstStart(programDir, hs::DefaultUserInstallDir());
         const bool installedElsewhere = plan.copyPrograms
             && QFile::exists(plan.installDir + QStringLiteral("/db/hengsu.conf"));
@@ -90,7 +83,7 @@ int main(int argc, char *argv[])
     // One program on one installation at a time: a second start would save
     // over the first one's visits.
     std::unique_ptr<QLockFile> lock;
-    if (screenshotsAt < 0 && QDir(dbDir).exists()) {
+    if (QDir(dbDir).exists()) {
         lock = hs::LockInstallation(dbDir);
         if (!lock) {
             // renova holds the lock too while it replaces the files.
@@ -148,11 +141,6 @@ int main(int argc, char *argv[])
     });
     hs::AttachBackupLine(mainWin, autoBackup);
     hs::AttachWorkstation(mainWin);
-
-    if (screenshotsAt > 0) {
-        const int rc = hs::RunScreenshots(env, mainWin, args.mid(screenshotsAt + 1));
-        return rc != 0 ? rc : hs::RunAdminScreenshots(env, mainWin, args.mid(screenshotsAt + 1));
-    }
 
     hs::TLoginFrm login(env, &mainWin);
     QObject::connect(&login, &hs::TLoginFrm::signUpRequested, &login,
