@@ -14,7 +14,6 @@
 #include "app/ui/dialog_question_box.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/print_sink.h"
-#include "app/ui/program_question_box.h"
 #include "app/ui/screenshots.h"
 #include "app/workstation/workstation.h"
 #include "data/db/dmserver.h"
@@ -54,6 +53,18 @@ public:
 
 private:
     hs::TMainWinFrm &m_mw;
+};
+
+// The run answers the program's own questions (an unsaved visit before the
+// bin) with yes and says so: no box may wait for a hand that is not there.
+class AnsweringYes final : public hs::QuestionBox
+{
+public:
+    bool ask(const QString &text, const QString &) override
+    {
+        std::fprintf(stderr, "screens: answered yes: %s\n", qPrintable(text));
+        return true;
+    }
 };
 
 struct DemoAccount
@@ -161,7 +172,7 @@ int main(int argc, char *argv[])
     const hs::SystemClock clock;
     hs::DesktopLauncher launcher;
     hs::DialogQuestionBox question;
-    hs::ProgramQuestionBox confirm;
+    AnsweringYes confirm;
     hs::LoaderKnowledgeLoads loads(db, cipher);
 
     hs::AppEnv env;
