@@ -1,4 +1,3 @@
-#include "admin/ui/admin_screenshots.h"
 #include "app/core/app_env.h"
 #include "app/core/auto_backup.h"
 #include "app/core/instance_lock.h"
@@ -12,8 +11,6 @@
 #include "app/ui/login_frm.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/msg_box_sink.h"
-#include "app/ui/print_sink.h"
-#include "app/ui/screenshots.h"
 #include "app/workstation/sign_up_link.h"
 #include "app/workstation/workstation.h"
 #include "data/db/dmserver.h"
@@ -51,11 +48,7 @@ int main(int argc, char *argv[])
         QCoreApplication::installTranslator(&qtTranslator);
 
     const QStringList args = QCoreApplication::arguments();
-    const qsizetype screenshotsAt = args.indexOf(QStringLiteral("--screenshots"));
-    hs::MsgBoxSink boxSink;
-    hs::PrintSink printSink;
-    hs::MessageSink &sink = screenshotsAt > 0 ? static_cast<hs::MessageSink &>(printSink)
-                                              : static_cast<hs::MessageSink &>(boxSink);
+    hs::MsgBoxSink sink;
 
     const QString programDir = QCoreApplication::applicationDirPath();
     if (!hs::LogFile::install(programDir, QStringLiteral("hengsu")))
@@ -65,7 +58,7 @@ int main(int argc, char *argv[])
     // A program folder without an installation: the first start makes one, here
     // or, for a program installed by the system, in the user's own folder,
     // whose copy of the programs runs from then on (and is what renova updates).
-    if (screenshotsAt < 0 && (!QDir(dbDir).exists() || QDir(dbDir).isEmpty())) {
+    if (!QDir(dbDir).exists() || QDir(dbDir).isEmpty()) {
         const hs::FirstStartPlan plan = hs::PlanFirstStart(programDir, hs::DefaultUserInstallDir());
         const bool installedElsewhere = plan.copyPrograms
             && QFile::exists(plan.installDir + QStringLiteral("/db/hengsu.conf"));
@@ -89,7 +82,7 @@ int main(int argc, char *argv[])
     // One program on one installation at a time: a second start would save
     // over the first one's visits.
     std::unique_ptr<QLockFile> lock;
-    if (screenshotsAt < 0 && QDir(dbDir).exists()) {
+    if (QDir(dbDir).exists()) {
         lock = hs::LockInstallation(dbDir);
         if (!lock) {
             // renova holds the lock too while it replaces the files.
@@ -124,12 +117,6 @@ int main(int argc, char *argv[])
     hs::DesktopLauncher launcher;
     hs::DialogQuestionBox question;
     hs::ProgramQuestionBox confirm;
-    // The pictures are taken without anybody at the screen: every question
-    // about the doctor's work (clear the unsaved visit?) is answered yes.
-    struct AnswerYes : hs::QuestionBox
-    {
-        bool ask(const QString &, const QString &) override { return true; }
-    } answerYes;
     hs::LoaderKnowledgeLoads loads(db, cipher);
 
     hs::AppEnv env;
@@ -139,7 +126,7 @@ int main(int argc, char *argv[])
     env.clock = &clock;
     env.launcher = &launcher;
     env.question = &question;
-    env.confirm = screenshotsAt > 0 ? static_cast<hs::QuestionBox *>(&answerYes) : &confirm;
+    env.confirm = &confirm;
     env.loads = &loads;
     env.programDir = programDir;
     env.siteBase = hs::KnowledgeSiteBase(settings.siteBase, programDir);
@@ -153,11 +140,6 @@ int main(int argc, char *argv[])
     });
     hs::AttachBackupLine(mainWin, autoBackup);
     hs::AttachWorkstation(mainWin);
-
-    if (screenshotsAt > 0) {
-        const int rc = hs::RunScreenshots(env, mainWin, args.mid(screenshotsAt + 1));
-        return rc != 0 ? rc : hs::RunAdminScreenshots(env, mainWin, args.mid(screenshotsAt + 1));
-    }
 
     hs::TLoginFrm login(env, &mainWin);
     hs::AttachSignUp(login, env);

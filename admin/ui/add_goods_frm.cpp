@@ -50,7 +50,7 @@ void TAddGoodsFrm::showEvent(QShowEvent *event)
 
 void TAddGoodsFrm::pnlSaveClick()
 {
-    const QString right = ChkRight(*m_mainWin.env().db, m_mainWin.ShopId, m_mainWin.UserId,
+    const QString right = ChkRight(*m_mainWin.env().db, m_mainWin.session().ShopId(), m_mainWin.session().UserId(),
                                    QString::fromUtf16(kRightPrice));
     if (!right.isEmpty()) {
         m_mainWin.ShowMessage(right);
@@ -61,7 +61,7 @@ void TAddGoodsFrm::pnlSaveClick()
     const GoodsInput in{edtName->text(),       edtPrice->text(),     edtSpec->text(),
                         cbbUseUnit->currentText(), cbbSaleUint->currentText(),
                         cbbClass->currentText(), edtStock->text()};
-    const AdminOutcome r = SaveGoods(*m_mainWin.env().db, m_mainWin.ShopId, in);
+    const AdminOutcome r = SaveGoods(*m_mainWin.env().db, m_mainWin.session().ShopId(), in);
     // The prescriptions search the catalogue list in memory: it reads the new
     // item before the doctor is told it is there.
     if (r.ok)

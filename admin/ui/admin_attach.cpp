@@ -31,7 +31,7 @@ template <typename Frm> Frm *instance(TMainWinFrm &mw)
 // Just below the main window's top bar, 5 pixels in from its right edge.
 void placeTopRight(TMainWinFrm &mw, QWidget *w)
 {
-    const int top = mw.pnlTop ? mw.pnlTop->height() : 0;
+    const int top = mw.TopBar()->height();
     const QPoint at = mw.mapToGlobal(QPoint(mw.width() - w->width() - 5, top));
     w->move(at);
 }
@@ -63,34 +63,34 @@ void AttachAdministration(TMainWinFrm &mw)
     // 统计 is offered to the clinic's owner and to those who may see its
     // reports; the account is read once per signed-in user, as the menu opens.
     auto rightsOf = std::make_shared<QString>();
-    QObject::connect(mw.pm, &QMenu::aboutToShow, &mw, [&mw, rightsOf] {
-        if (*rightsOf == mw.UserId)
+    QObject::connect(mw.FunctionMenu(), &QMenu::aboutToShow, &mw, [&mw, rightsOf] {
+        if (*rightsOf == mw.session().UserId())
             return;
         UserRights rights;
-        const bool read = GetUserRights(*mw.env().db, mw.ShopId, mw.UserId, &rights);
-        mw.N13->setVisible(read && rights.canSeeStatistics());
+        const bool read = GetUserRights(*mw.env().db, mw.session().ShopId(), mw.session().UserId(), &rights);
+        mw.MenuAction("N13")->setVisible(read && rights.canSeeStatistics());
         if (read)
-            *rightsOf = mw.UserId;
+            *rightsOf = mw.session().UserId();
     });
-    QObject::connect(mw.N13, &QAction::triggered, &mw, [&mw] {
+    QObject::connect(mw.MenuAction("N13"), &QAction::triggered, &mw, [&mw] {
         TStatsFrm *frm = StatsFrm(mw);
         frm->move(mw.mapToGlobal(QPoint((mw.width() - frm->width()) / 2,
                                         (mw.height() - frm->height()) / 2)));
         frm->Open();
     });
-    QObject::connect(mw.N11, &QAction::triggered, &mw, [&mw] {
-        LearnCatalogueWords(mw.LstAliases);
-        LearnCatalogueWords(mw.LstHerbPrice);
+    QObject::connect(mw.MenuAction("N11"), &QAction::triggered, &mw, [&mw] {
+        LearnCatalogueWords(mw.session().LstAliases);
+        LearnCatalogueWords(mw.session().LstHerbPrice);
         SetParamFrm(mw)->OpenPriceMode();
     });
-    QObject::connect(mw.N7, &QAction::triggered, &mw, [&mw] { SetParamFrm(mw)->OpenStaffMode(); });
-    QObject::connect(mw.N2, &QAction::triggered, &mw, [&mw] {
+    QObject::connect(mw.MenuAction("N7"), &QAction::triggered, &mw, [&mw] { SetParamFrm(mw)->OpenStaffMode(); });
+    QObject::connect(mw.MenuAction("N2"), &QAction::triggered, &mw, [&mw] {
         TUptPwdFrm *frm = UptPwdFrm(mw);
         placeTopRight(mw, frm);
         frm->show();
         frm->raise();
     });
-    QObject::connect(mw.N3, &QAction::triggered, &mw, [&mw] {
+    QObject::connect(mw.MenuAction("N3"), &QAction::triggered, &mw, [&mw] {
         TDpInfoFrm *frm = DpInfoFrm(mw);
         placeTopRight(mw, frm);
         frm->show();

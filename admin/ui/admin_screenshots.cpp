@@ -45,7 +45,7 @@ int RunAdminScreenshots(const AppEnv &env, TMainWinFrm &mw, const QStringList &a
     const QDir dir(args.first());
     bool ok = true;
 
-    mw.N11->trigger();
+    mw.MenuAction("N11")->trigger();
     TSetParamFrm *set = SetParamFrm(mw);
     settle(400);
     if (set->sgHerbLst->rowCount() > 1) {
@@ -69,19 +69,19 @@ int RunAdminScreenshots(const AppEnv &env, TMainWinFrm &mw, const QStringList &a
     ok &= save(set, dir, QStringLiteral("settings_ope.png"));
     set->hide();
 
-    mw.N7->trigger();
+    mw.MenuAction("N7")->trigger();
     settle(300);
     set->sgUserClick(0);
     settle();
     ok &= save(set, dir, QStringLiteral("settings_staff.png"));
     set->hide();
 
-    mw.N3->trigger();
+    mw.MenuAction("N3")->trigger();
     settle(300);
     ok &= save(DpInfoFrm(mw), dir, QStringLiteral("dp_info.png"));
     DpInfoFrm(mw)->hide();
 
-    mw.N2->trigger();
+    mw.MenuAction("N2")->trigger();
     TUptPwdFrm *pwd = UptPwdFrm(mw);
     pwd->edtPwd_old->setText(QStringLiteral("old-password"));
     settle();

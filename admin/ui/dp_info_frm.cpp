@@ -60,7 +60,7 @@ void TDpInfoFrm::tmr1Timer()
     tmr1->stop();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ClinicProfile p;
-    if (GetClinicProfile(*m_mainWin.env().db, m_mainWin.ShopId, &p)) {
+    if (GetClinicProfile(*m_mainWin.env().db, m_mainWin.session().ShopId(), &p)) {
         edtName->setText(p.name);
         edtContactName->setText(p.contact);
         edtTel->setText(p.tel);
@@ -73,7 +73,7 @@ void TDpInfoFrm::pnlReadImgClick()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QByteArray bytes;
-    const LicenceRead r = GetLicencePicture(*m_mainWin.env().db, m_mainWin.ShopId, &bytes);
+    const LicenceRead r = GetLicencePicture(*m_mainWin.env().db, m_mainWin.session().ShopId(), &bytes);
     QImage image;
     const bool failed
         = r == LicenceRead::Failed || (r == LicenceRead::Picture && !image.loadFromData(bytes, "PNG"));

@@ -251,7 +251,7 @@ void TSetParamFrm::FormShow()
 
 bool TSetParamFrm::HasRight(const QString &caption)
 {
-    const QString why = ChkRight(*m_mainWin.env().db, m_mainWin.ShopId, m_mainWin.UserId, caption);
+    const QString why = ChkRight(*m_mainWin.env().db, m_mainWin.session().ShopId(), m_mainWin.session().UserId(), caption);
     if (why.isEmpty())
         return true;
     m_mainWin.ShowMessage(why);
@@ -287,7 +287,7 @@ bool TSetParamFrm::OpenStaffMode()
     show();
     raise();
     activateWindow();
-    GetUser(m_mainWin.ShopId);
+    GetUser(m_mainWin.session().ShopId());
     return true;
 }
 
@@ -307,7 +307,7 @@ void TSetParamFrm::pgChange(int index)
 void TSetParamFrm::GetHerb()
 {
     m_mainWin.ClearSg(sgHerbLst, 1);
-    if (!hs::GetHerb(*m_mainWin.env().db, m_mainWin.ShopId, &m_herbs)) {
+    if (!hs::GetHerb(*m_mainWin.env().db, m_mainWin.session().ShopId(), &m_herbs)) {
         pnlHerbRefresh->show();
         pnlHerbRefresh->raise();
         return;
@@ -321,7 +321,7 @@ void TSetParamFrm::edtHerNameChange()
     if (!edtHerName->hasFocus() || ChkChr(edtHerName->text()))
         return;
     m_mainWin.ClearSg(sgHerbLst, 1);
-    if (!SearchHerb(*m_mainWin.env().db, m_mainWin.ShopId, edtHerName->text(), &m_herbs)) {
+    if (!SearchHerb(*m_mainWin.env().db, m_mainWin.session().ShopId(), edtHerName->text(), &m_herbs)) {
         pnlHerbRefresh->show();
         return;
     }
@@ -362,7 +362,7 @@ void TSetParamFrm::pnlHerbSaveClick()
 {
     if (!HasRight(QString::fromUtf16(kRightPrice)))
         return;
-    const AdminOutcome r = SaveHerbs(*m_mainWin.env().db, m_mainWin.ShopId, &m_herbs);
+    const AdminOutcome r = SaveHerbs(*m_mainWin.env().db, m_mainWin.session().ShopId(), &m_herbs);
     // New prices reach the prescriptions at once.
     if (r.ok && !r.message.isEmpty())
         m_mainWin.ReloadCatalogue();
@@ -385,7 +385,7 @@ void TSetParamFrm::DeleteHerbClick()
             QStringLiteral("确定删除“%1”吗？\n删除后不再列出，已开的处方不受影响。")
                 .arg(h.loaded[HerbColName])))
         return;
-    const AdminOutcome r = DisableHerb(*m_mainWin.env().db, m_mainWin.ShopId, h.Id);
+    const AdminOutcome r = DisableHerb(*m_mainWin.env().db, m_mainWin.session().ShopId(), h.Id);
     if (!r.ok) {
         m_mainWin.ShowMessage(r.message);
         return;
@@ -404,7 +404,7 @@ void TSetParamFrm::pnlAddGoodsClick()
         connect(m_addGoods, &TAddGoodsFrm::goodsAdded, this, [this](const QString &name) {
             edtHerName->setText(name);
             m_mainWin.ClearSg(sgHerbLst, 1);
-            if (SearchHerb(*m_mainWin.env().db, m_mainWin.ShopId, name, &m_herbs))
+            if (SearchHerb(*m_mainWin.env().db, m_mainWin.session().ShopId(), name, &m_herbs))
                 ShowHerbs();
         });
     }
@@ -417,7 +417,7 @@ void TSetParamFrm::pnlAddGoodsClick()
 
 void TSetParamFrm::GetOpe()
 {
-    if (!hs::GetOpe(*m_mainWin.env().db, m_mainWin.ShopId, &m_opes)) {
+    if (!hs::GetOpe(*m_mainWin.env().db, m_mainWin.session().ShopId(), &m_opes)) {
         pnlOpeRefresh->show();
         pnlOpeRefresh->raise();
         m_mainWin.ShowMessage(QStringLiteral("获取穴位数据失败"));
@@ -455,7 +455,7 @@ void TSetParamFrm::pnlOpeSaveClick()
     AdminOutcome r;
     {
         BusyCursor busy;
-        r = SaveOpe(*m_mainWin.env().db, m_mainWin.ShopId, &m_opes);
+        r = SaveOpe(*m_mainWin.env().db, m_mainWin.session().ShopId(), &m_opes);
     }
     if (!r.message.isEmpty())
         m_mainWin.ShowMessage(r.message);
@@ -543,7 +543,7 @@ void TSetParamFrm::pnl1Click()
     in.pwd = edtPwd1->text();
     in.fee = edtFee->text();
     in.role = cbbRole->currentText();
-    in.editorId = m_mainWin.UserId;
+    in.editorId = m_mainWin.session().UserId();
     QList<RightFlag> flags;
     for (QCheckBox *c : chkPower)
         flags.append({c->text(), c->isChecked()});
@@ -554,12 +554,12 @@ void TSetParamFrm::pnl1Click()
     AdminOutcome r;
     {
         BusyCursor busy;
-        r = SaveStaff(*m_mainWin.env().db, m_mainWin.ShopId, m_mainWin.ShopName, in);
+        r = SaveStaff(*m_mainWin.env().db, m_mainWin.session().ShopId(), m_mainWin.session().ShopName(), in);
     }
     m_mainWin.ShowMessage(r.message);
     if (r.ok) {
         edtPwd1->clear();
-        GetUser(m_mainWin.ShopId);
+        GetUser(m_mainWin.session().ShopId());
     }
 }
 

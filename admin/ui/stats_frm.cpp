@@ -227,11 +227,11 @@ void TStatsFrm::pnlQueryClick()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::optional<ClinicStats> read
-        = GetClinicStats(*m_mainWin.env().db, m_mainWin.ShopId, m_mainWin.LstHerbPrice, query);
+        = GetClinicStats(*m_mainWin.env().db, m_mainWin.session().ShopId(), m_mainWin.session().LstHerbPrice, query);
     QApplication::restoreOverrideCursor();
     if (!read) {
         // The data module has shown its message; the figures on screen stay.
-        qCWarning(lcAdmin) << "statistics of clinic" << m_mainWin.ShopId << "could not be read";
+        qCWarning(lcAdmin) << "statistics of clinic" << m_mainWin.session().ShopId() << "could not be read";
         return;
     }
     m_stats = std::move(read);
@@ -400,7 +400,7 @@ QString TStatsFrm::ExportPath(const QString &suffix) const
 {
     const ClinicStats &s = *m_stats;
     return m_mainWin.env().programDir + QStringLiteral("/export/统计_%1_%2_%3.%4")
-        .arg(m_mainWin.ShopId, s.query.from.toString(QStringLiteral("yyyyMMdd")),
+        .arg(m_mainWin.session().ShopId(), s.query.from.toString(QStringLiteral("yyyyMMdd")),
              s.query.to.toString(QStringLiteral("yyyyMMdd")), suffix);
 }
 
@@ -414,7 +414,7 @@ void TStatsFrm::pnlCsvClick()
     const QString path = ExportPath(QStringLiteral("csv"));
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(StatsCsv(*m_stats, m_mainWin.ShopName)) < 0
+    if (!file.open(QIODevice::WriteOnly) || file.write(StatsCsv(*m_stats, m_mainWin.session().ShopName())) < 0
         || !file.commit()) {
         qCWarning(lcAdmin) << "statistics CSV not written to" << path << file.errorString();
         sink.showMessage(QStringLiteral("导出失败：") + file.errorString());
@@ -449,7 +449,7 @@ void TStatsFrm::pnlPdfClick()
             p.setFont(title);
             p.drawText(QRect(0, 0, page.width(), 60), Qt::AlignLeft | Qt::AlignVCenter,
                        QStringLiteral("%1　统计　%2 至 %3")
-                           .arg(m_mainWin.ShopName, s.query.from.toString(Qt::ISODate),
+                           .arg(m_mainWin.session().ShopName(), s.query.from.toString(Qt::ISODate),
                                 s.query.to.toString(Qt::ISODate)));
             p.setFont(fonts::uiFont(10));
             p.drawText(QRect(0, 64, page.width(), 40), Qt::AlignLeft | Qt::AlignVCenter,

@@ -53,7 +53,7 @@ void TUptPwdFrm::pnlSaveClick()
         m_mainWin.ShowMessage(why);
         return;
     }
-    const AdminOutcome r = ChangePassword(*env.db, *env.cipher, m_mainWin.ShopId, m_mainWin.UserId,
+    const AdminOutcome r = ChangePassword(*env.db, *env.cipher, m_mainWin.session().ShopId(), m_mainWin.session().UserId(),
                                           edtPwd_old->text(), edtPwd_new->text());
     if (r.ok) {
         for (QLineEdit *e : {edtPwd_old, edtPwd_new, edtPwd_new2})

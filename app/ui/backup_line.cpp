@@ -51,10 +51,10 @@ void showLine(QLabel *line, const QString &text, const QColor &color)
 
 QLabel *AttachBackupLine(TMainWinFrm &mainWin, AutoBackup &backup)
 {
-    auto *line = new QLabel(mainWin.pnlTop);
+    auto *line = new QLabel(mainWin.TopBar());
     line->setObjectName(QStringLiteral("lblBackup"));
     line->setFont(fonts::uiFont(9));
-    new TopBarPlacer(mainWin.pnlTop, line);
+    new TopBarPlacer(mainWin.TopBar(), line);
     const QColor warn(255, 170, 60);
     showLine(line, backup.WarningText(), warn);
     QObject::connect(&backup, &AutoBackup::progressChanged, line,

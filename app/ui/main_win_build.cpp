@@ -18,9 +18,11 @@ void TMainWinFrm::buildOrders()
     pnlAI = new TPanel(this);
     pnlAI->setObjectName(QStringLiteral("pnlAI"));
     dockAI = new TDockHost(QStringLiteral("问诊"), pnlAI);
+    dockAI->setObjectName(QStringLiteral("dockAI"));
     pnlSyn = new TPanel(this);
     pnlSyn->setObjectName(QStringLiteral("pnlSyn"));
     dockSyn = new TDockHost(QStringLiteral("辨证结果"), pnlSyn);
+    dockSyn->setObjectName(QStringLiteral("dockSyn"));
 
     pnlPr = new TPanel(this);
     pnlPr->setObjectName(QStringLiteral("pnlPr"));
@@ -32,10 +34,12 @@ void TMainWinFrm::buildOrders()
     imgBtnPRT = actions->imgBtnPRT;
     imgBtnComp = actions->imgBtnComp;
     connect(pnlPrBar, &TPrTabBar::tabActivated, this, &TMainWinFrm::prTabActivatedChange);
+    connect(pnlPrBar, &TPrTabBar::secondHerbalShown, m_session,
+            [this] { m_session->SetSecondHerbalOpen(true); });
     connect(actions, &TActionButtons::clearClicked, this, &TMainWinFrm::imgBtnClearClick);
     connect(actions, &TActionButtons::recordsClicked, this, &TMainWinFrm::imgBtnBLClick);
     connect(actions, &TActionButtons::printClicked, this, &TMainWinFrm::imgBtnPRTClick);
-    connect(actions, &TActionButtons::saveClicked, this, &TMainWinFrm::imgBtnCompClick);
+    connect(actions, &TActionButtons::saveClicked, m_session, &VisitSession::RequestSave);
 
     pgOper = new QStackedWidget(pnlPr);
     pgOper->setObjectName(QStringLiteral("pgOper"));

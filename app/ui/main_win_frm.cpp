@@ -7,6 +7,7 @@
 #include "app/core/visit_draft.h"
 #include "app/ui/chrome.h"
 #include "app/ui/colors.h"
+#include "app/ui/dock_host.h"
 #include "app/ui/icons.h"
 #include "app/ui/msg_box_frm.h"
 #include "app/ui/lit_search_box.h"
@@ -45,12 +46,12 @@ TMainWinFrm::TMainWinFrm(const AppEnv &env, QWidget *parent)
     // Disabled until a user signs in.
     setEnabled(false);
 
+    m_session = new VisitSession(this);
     buildTop();
-    pnlPatInfo = new TPatientBar(env, PatId, outpatNum, this);
-    connect(pnlPatInfo, &TPatientBar::visitChanged, this, &TMainWinFrm::patientChanged);
+    pnlPatInfo = new TPatientBar(env, *m_session, this);
     buildOrders();
     buildOptionPages();
-    connect(this, &TMainWinFrm::patientChanged, this, &TMainWinFrm::SetGynecologyOffer);
+    connect(m_session, &VisitSession::patientChanged, this, &TMainWinFrm::SetGynecologyOffer);
     connect(pnlPatInfo->edtGender, &QLineEdit::textChanged, this, &TMainWinFrm::SetGynecologyOffer);
     pnlLoadData = new TLoadPanel([this](LoadKind kind) { return RunLoad(kind); }, this);
     buildMenu();
@@ -84,7 +85,7 @@ void TMainWinFrm::buildTop()
     lblVersion->setPalette(white);
 
     pnlSBox = new TLitSearchBox(env(), pnlTop, this);
-    connect(this, &TMainWinFrm::visitCleared, pnlSBox, &TLitSearchBox::pnlSCloseClick);
+    connect(m_session, &VisitSession::visitCleared, pnlSBox, &TLitSearchBox::pnlSCloseClick);
 
     imgSet = new TClickLabel(pnlTop);
     imgSet->setObjectName(QStringLiteral("imgSet"));
@@ -172,12 +173,9 @@ void TMainWinFrm::buildMenu()
 
 void TMainWinFrm::SetSignIn(const SignInValues &values)
 {
-    ShopId = values.ShopId;
-    ShopName = values.ShopName;
+    m_session->SetSignIn(values);
     nUser->setText(values.ShopName + QStringLiteral("/") + values.UserName);
-    UserName = values.UserName;
-    UserId = values.UserId;
-    pnlPatInfo->SetSignIn(ShopId, UserId);
+    pnlPatInfo->SetSignIn(values.ShopId, values.UserId);
 }
 
 void TMainWinFrm::showEvent(QShowEvent *event)
@@ -192,8 +190,8 @@ void TMainWinFrm::showEvent(QShowEvent *event)
 void TMainWinFrm::FormShow()
 {
     m_env.db->webSql = true;
-    LstHerbPrice.clear();
-    LstAliases.clear();
+    m_session->LstHerbPrice.clear();
+    m_session->LstAliases.clear();
     Init();
 }
 
@@ -307,14 +305,14 @@ void TMainWinFrm::ShowMessage(const QString &text)
     m_env.sink->showMessage(text);
 }
 
-QString TMainWinFrm::EnCrypt(const QString &plain) const
+TDockHost *TMainWinFrm::DockHost(const char *name) const
 {
-    return m_env.cipher->EnCrypt(plain);
+    return findChild<TDockHost *>(QString::fromLatin1(name));
 }
 
-QString TMainWinFrm::DeCrypt(const QString &cipherHex, QString *error) const
+QAction *TMainWinFrm::MenuAction(const char *name) const
 {
-    return m_env.cipher->DeCrypt(cipherHex, error);
+    return findChild<QAction *>(QString::fromLatin1(name));
 }
 
 void TMainWinFrm::SetPnlRgn(QWidget *w)

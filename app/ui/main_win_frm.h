@@ -4,9 +4,8 @@
 #include "app/core/lit_search.h"
 #include "app/core/load_status.h"
 #include "app/core/login_logic.h"
+#include "app/core/visit_session.h"
 #include "patients/patient_service.h"
-#include "engine/disease_table.h"
-#include "engine/taliease.h"
 
 #include <QMap>
 #include <QPointer>
@@ -49,20 +48,82 @@ public:
     explicit TMainWinFrm(const AppEnv &env, QWidget *parent = nullptr);
     ~TMainWinFrm() override;
 
-    // Sign-in values.
-    QString ShopId;
-    QString ShopName;
-    QString UserId;
-    QString UserName;
-    // Knowledge lists, created empty at the first display.
-    TAlieaseList LstHerbPrice;
-    TAlieaseList LstAliases;
-    // The syndrome table, loaded once for the scoring.
-    DiseaseTable DiseaseStuc;
-    // Current patient (0: none) and visit (empty: none).
-    int PatId = 0;
-    QString outpatNum;
+    // The sign-in values, the current patient and visit, the knowledge lists
+    // and the visit's requests, which the docked subsystems share.
+    VisitSession &session() { return *m_session; }
+    const VisitSession &session() const { return *m_session; }
 
+    // Sign-in hand-over from the login window.
+    void SetSignIn(const SignInValues &values);
+
+    // For the docked subsystems (consultation, prescriptions, records,
+    // administration): the services and where they dock.
+    const AppEnv &env() const { return m_env; }
+    // The host named as the window names it (dockAI, dockSyn, tsFJ1, tsFJ2,
+    // tsCF, tsCZ, tsZhusu, tsWZ, tsWenZhi, tsSym, tsTongue, tsPulse,
+    // tsGynecology); null for another name.
+    TDockHost *DockHost(const char *name) const;
+    // The order tabs over the order pages (pnlPrBar), whose captions the
+    // orders keep.
+    TPrTabBar *OrderTabs() const { return pnlPrBar; }
+    // The function menu (pm) and its items by name (N2, N3, N7, N11, N13,
+    // nRegList, nUser1, …); null for another name.
+    QMenu *FunctionMenu() const { return pm; }
+    QAction *MenuAction(const char *name) const;
+    // The top bar (pnlTop), which others' notes sit in.
+    TPanel *TopBar() const { return pnlTop; }
+
+    // Puts a patient into the bar as received (saved values set) and makes
+    // outpatNum (may be empty) the current visit; the session announces
+    // patientChanged.
+    void ShowPatient(const PatTileData &pat, const QString &visitNum);
+
+    // Messages and look shared with every window.
+    void ShowMessage(const QString &text);
+    void SetPnlRgn(QWidget *w);
+    void SetSgCol(const QString &text, QTableWidget *sg);
+    // Empties every data row and sets the number of data rows (the header
+    // of the grid stands for its fixed header row).
+    void ClearSg(QTableWidget *sg, int rowCount);
+    void SetPBM(TPanel *pnl, const QString &title, int tag);
+    // A grid whose column widths are kept as COLW/key when the window closes.
+    void RegisterColWGrid(const QString &key, QTableWidget *sg);
+
+    // The order tabs: the tab in front, the second herbal order opened.
+    void ActivatePrTab(TPanel *tab);
+    void imgAddFJClick();
+    // An option category page to the front, as a click on its title does.
+    void pnlTitClick(TPanel *pnl);
+
+    // Whether the screen holds work of the visit that no save has written
+    // (set by the workstation). The close button, the window's own close
+    // (Alt+F4) and the bin ask before they lose it.
+    void SetUnsavedWork(std::function<bool()> unsaved) { m_unsavedWork = std::move(unsaved); }
+    bool HasUnsavedWork() const;
+
+    // Reads the catalogue list again (an item added or a price changed in the
+    // settings), as a click on its load label does.
+    void ReloadCatalogue();
+
+    // The bin (清空): asks before unsaved work goes, then empties the visit.
+    void imgBtnClearClick();
+
+signals:
+    // The close button was pressed: the program ends.
+    void endRequested();
+    // An option category page was brought to the front (1..7).
+    void optionCategoryShown(int tag);
+    // A tab button was activated (1..5 as pnlPR1..pnlPr5).
+    void prTabActivated(int tab);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    // The controls; tests reach them by their object names, which are these.
     TPanel *arrPnlTit[7] = {};
 
     // Top bar.
@@ -136,107 +197,29 @@ public:
 
     QTimer *tmr1 = nullptr;
 
-    // Sign-in hand-over from the login window.
-    void SetSignIn(const SignInValues &values);
 
-    // For the docked subsystems (consultation, prescriptions, records,
-    // administration): the services, the patient in the bar and the visit.
-    const AppEnv &env() const { return m_env; }
-    QString PatName() const;
-    QString PatGender() const; // "男", "女" or what was typed
-    QString PatAge() const;
-    // Puts a patient into the bar as received (saved values set) and makes
-    // outpatNum (may be empty) the current visit; announces patientChanged.
-    void ShowPatient(const PatTileData &pat, const QString &visitNum);
-
-    // Look and messages shared with every window.
-    void ShowMessage(const QString &text);
-    QString EnCrypt(const QString &plain) const;
-    QString DeCrypt(const QString &cipherHex, QString *error = nullptr) const;
-    void SetPnlRgn(QWidget *w);
     void SetEdtRgn(QWidget *w);
     void SetPnlBtnBgColor(TPanel *pnl, int tag);
     void SetBgColor();
     void SetTitBgColor(TPanel *pnl);
-
-    // Grids.
     QString GetSgCol(QTableWidget *sg) const;
-    void SetSgCol(const QString &text, QTableWidget *sg);
-    // Empties every data row and sets the number of data rows (the header
-    // of the grid stands for its fixed header row).
-    void ClearSg(QTableWidget *sg, int rowCount);
-    void SetPBM(TPanel *pnl, const QString &title, int tag);
-    // A grid whose column widths are kept as COLW/key when the window closes.
-    void RegisterColWGrid(const QString &key, QTableWidget *sg);
-
-    // Tab bar.
     void SetPnlPrBar(int tag);
-    void ActivatePrTab(TPanel *tab);
-    void imgAddFJClick();
     int ActivePrTab() const; // 1..5
-
-    // Whether the screen holds work of the visit that no save has written
-    // (set by the workstation). The close button, the window's own close
-    // (Alt+F4) and the bin ask before they lose it.
-    void SetUnsavedWork(std::function<bool()> unsaved) { m_unsavedWork = std::move(unsaved); }
-    bool HasUnsavedWork() const;
-
-    // Patient bar.
     void ClearPatInfo();
     // "妇科" offered or not by the gender in the bar, however the patient came
     // (a tile, a save, the visit list, the record history).
     void SetGynecologyOffer();
     void ClearPatList();
-
-    // Loading.
     void tmr1Timer();
-
-    // Reads the catalogue list again (an item added or a price changed in the
-    // settings), as a click on its load label does.
-    void ReloadCatalogue();
-
-    // Literature search.
     const QList<LitEntry> &litIndex() const;
-
-    // Window.
     void pnlMinClick();
     void imgMaxClick();
     void pnlCloseClick();
     int WindowState() const; // 1: work area, 2: 80 % centred
-
-    // Actions.
-    void imgBtnClearClick();
     void imgBtnBLClick();
     void imgBtnPRTClick();
-    void imgBtnCompClick();
-    void pnlTitClick(TPanel *pnl);
     void N1Click();
 
-signals:
-    // The close button was pressed: the program ends.
-    void endRequested();
-    // The visit was cleared; the docked panels clear themselves.
-    void visitCleared();
-    // The print button was pressed for the page in front (1..5 as the tabs).
-    void printRequested(int tab);
-    // The visit save was asked for.
-    void saveRequested();
-    // An option category page was brought to the front (1..7).
-    void optionCategoryShown(int tag);
-    // A tab button was activated (1..5 as pnlPR1..pnlPr5).
-    void prTabActivated(int tab);
-    // The current patient or visit changed (PatId, outpatNum).
-    void patientChanged();
-    // The record button was pressed with a patient in the bar.
-    void recordsRequested();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-
-private:
     void buildTop();
     void buildOrders();
     void buildOptionPages();
@@ -253,6 +236,7 @@ private:
     void prTabActivatedChange(int tag);
 
     const AppEnv &m_env;
+    VisitSession *m_session = nullptr;
     QMap<QString, QPointer<QTableWidget>> m_colwGrids;
     WindowDragger *m_dragger = nullptr;
     std::function<bool()> m_unsavedWork;

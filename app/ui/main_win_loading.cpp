@@ -139,21 +139,21 @@ KnowledgeLoads::Outcome TMainWinFrm::RunLoad(LoadKind which)
     switch (which) {
     // A reload starts from an empty list, so no entry is listed twice.
     case LoadKind::BaseData: {
-        LstAliases.clear();
-        const KnowledgeLoads::Outcome outcome = loads->GetAliases(LstAliases);
-        pnlSBox->SetIndex(BuildLitIndex(LstAliases, m_env.siteBase));
+        m_session->LstAliases.clear();
+        const KnowledgeLoads::Outcome outcome = loads->GetAliases(m_session->LstAliases);
+        pnlSBox->SetIndex(BuildLitIndex(m_session->LstAliases, m_env.siteBase));
         return outcome;
     }
     case LoadKind::Herb: {
         // Read into a list of its own: a failed reload keeps the list in use.
         TAlieaseList read;
-        const KnowledgeLoads::Outcome outcome = loads->GetHerbPriceList(read, ShopId);
-        if (outcome == KnowledgeLoads::Outcome::Done || LstHerbPrice.empty())
-            LstHerbPrice.swap(read);
+        const KnowledgeLoads::Outcome outcome = loads->GetHerbPriceList(read, m_session->ShopId());
+        if (outcome == KnowledgeLoads::Outcome::Done || m_session->LstHerbPrice.empty())
+            m_session->LstHerbPrice.swap(read);
         return outcome;
     }
     case LoadKind::AI:
-        return loads->LoadData(DiseaseStuc);
+        return loads->LoadData(m_session->DiseaseStuc);
     }
     return KnowledgeLoads::Outcome::Error;
 }

@@ -10,21 +10,6 @@
 
 namespace hs {
 
-QString TMainWinFrm::PatName() const
-{
-    return pnlPatInfo->edtPatName->text().trimmed();
-}
-
-QString TMainWinFrm::PatGender() const
-{
-    return pnlPatInfo->edtGender->text().trimmed();
-}
-
-QString TMainWinFrm::PatAge() const
-{
-    return pnlPatInfo->edtAge->text().trimmed();
-}
-
 void TMainWinFrm::ShowPatient(const PatTileData &pat, const QString &visitNum)
 {
     pnlPatInfo->ShowPatient(pat, visitNum);
@@ -37,7 +22,7 @@ void TMainWinFrm::ClearPatInfo()
 
 void TMainWinFrm::SetGynecologyOffer()
 {
-    const bool offered = OffersGynecology(PatGender());
+    const bool offered = OffersGynecology(m_session->patient().gender);
     pnlTit7->setVisible(offered);
     if (!offered && pg->currentWidget() == tsGynecology)
         pnlTitClick(pnlTit4);

@@ -86,28 +86,23 @@ void TMainWinFrm::imgBtnClearClick()
     pnlPrBar->ResetCaptions();
     ClearPatList();
     ClearPatInfo();
-    emit visitCleared();
+    m_session->Cleared();
 }
 
 void TMainWinFrm::imgBtnBLClick()
 {
-    if (PatId == 0) {
+    if (m_session->PatId() == 0) {
         ShowMessage(QStringLiteral("未选择客户"));
         return;
     }
-    emit recordsRequested();
+    m_session->RequestRecords();
 }
 
 void TMainWinFrm::imgBtnPRTClick()
 {
     if (imgBtnPRT->hint().isEmpty())
         return;
-    emit printRequested(ActivePrTab());
-}
-
-void TMainWinFrm::imgBtnCompClick()
-{
-    emit saveRequested();
+    m_session->RequestPrint(ActivePrTab());
 }
 
 const QList<LitEntry> &TMainWinFrm::litIndex() const

@@ -1,6 +1,7 @@
 #include "app/ui/patient_bar.h"
 
 #include "app/core/app_env.h"
+#include "app/core/visit_session.h"
 #include "patients/pat_checks.h"
 #include "app/ui/chrome.h"
 #include "app/ui/colors.h"
@@ -30,11 +31,10 @@ QLineEdit *patBox(const char *name, TPanel *holder)
 
 } // namespace
 
-TPatientBar::TPatientBar(const AppEnv &env, int &patId, QString &outpatNum, QWidget *overlay)
+TPatientBar::TPatientBar(const AppEnv &env, VisitSession &session, QWidget *overlay)
     : TPanel(overlay)
     , m_patients(std::make_unique<PatientService>(*env.db, *env.cipher, *env.clock, *env.sink))
-    , m_patId(patId)
-    , m_outpatNum(outpatNum)
+    , m_session(session)
     , m_overlay(overlay)
 {
     setObjectName(QStringLiteral("pnlPatInfo"));
@@ -73,6 +73,8 @@ TPatientBar::TPatientBar(const AppEnv &env, int &patId, QString &outpatNum, QWid
     MakeBtnPanel(pnlBtnSave);
     pnlBtnSave->hide();
     connect(pnlBtnSave, &TPanel::clicked, this, &TPatientBar::SavePatInfo);
+    for (QLineEdit *box : {edtPatName, edtGender, edtAge, edtTel})
+        connect(box, &QLineEdit::textChanged, this, &TPatientBar::PushPatient);
 
     pnlLst = new QWidget(overlay);
     pnlLst->setObjectName(QStringLiteral("pnlLst"));
@@ -106,9 +108,21 @@ void TPatientBar::SetSavedValue(QLineEdit *box, const QString &value)
     box->setProperty("hint", value);
 }
 
+void TPatientBar::SetDetailsUnsaved(bool unsaved)
+{
+    pnlBtnSave->setVisible(unsaved);
+    m_session.SetPatientUnsaved(unsaved);
+}
+
+void TPatientBar::PushPatient()
+{
+    m_session.SetPatient({edtPatName->text().trimmed(), edtGender->text().trimmed(),
+                          edtAge->text().trimmed(), edtTel->text().trimmed()});
+}
+
 bool TPatientBar::HasUnsavedDetails() const
 {
-    if (m_patId == 0)
+    if (m_session.PatId() == 0)
         return false;
     for (const QLineEdit *box : {edtPatName, edtGender, edtAge, edtTel, edtAddress}) {
         if (box->text() != SavedValue(box))
@@ -119,11 +133,8 @@ bool TPatientBar::HasUnsavedDetails() const
 
 void TPatientBar::SetPatId(int id)
 {
-    const bool changed = m_patId != id;
-    m_patId = id;
     edtPatName->setProperty("tag", id);
-    if (changed)
-        emit visitChanged();
+    m_session.SetPatId(id);
 }
 
 void TPatientBar::ShowPatient(const PatTileData &pat, const QString &visitNum)
@@ -136,11 +147,9 @@ void TPatientBar::ShowPatient(const PatTileData &pat, const QString &visitNum)
         box->setText(text);
         SetSavedValue(box, text);
     }
-    m_outpatNum = visitNum;
-    m_patId = pat.PatId;
     edtPatName->setProperty("tag", pat.PatId);
-    pnlBtnSave->hide();
-    emit visitChanged();
+    SetDetailsUnsaved(false);
+    m_session.SetVisit(pat.PatId, visitNum, VisitSession::Announce::Always);
 }
 
 void TPatientBar::ClearPatInfo()
@@ -151,7 +160,7 @@ void TPatientBar::ClearPatInfo()
         SetSavedValue(box, QString());
     }
     // An empty bar has nothing to save.
-    pnlBtnSave->hide();
+    SetDetailsUnsaved(false);
 }
 
 void TPatientBar::ClearPatList()
@@ -247,20 +256,20 @@ void TPatientBar::SearchPat(const PatSearch &cond)
         LayoutPatList(cond.by == PatSearch::By::Tel1 ? pnlTel : pnlPatName);
         pnlLst->show();
         pnlLst->raise();
-        pnlBtnSave->hide();
+        SetDetailsUnsaved(false);
         return;
     }
     // Nobody found: a new patient; the name may tell the gender.
     const QString gender = GuessGender(edtPatName->text());
     if (!gender.isEmpty())
         edtGender->setText(gender);
-    pnlBtnSave->show();
+    SetDetailsUnsaved(true);
 }
 
 void TPatientBar::PatInfoModFraBtnJZClick(TPatInfoModFra *tile)
 {
     ClearPatInfo();
-    PatVisitState state{m_patId, m_outpatNum};
+    PatVisitState state{m_session.PatId(), m_session.outpatNum()};
     if (!m_patients->ReceivePat(tile->PatId.toInt(), state))
         return;
     ShowPatient({state.patId, tile->lblName->text(), tile->lblGender->text(), tile->lblAge->text(),
@@ -273,25 +282,21 @@ void TPatientBar::SavePatInfo()
 {
     PatInput in{edtPatName->text(), edtGender->text(), edtAge->text(), edtTel->text(),
                 edtAddress->text()};
-    PatVisitState state{m_patId, m_outpatNum};
+    PatVisitState state{m_session.PatId(), m_session.outpatNum()};
     const PatientService::SaveResult result = m_patients->SavePatInfo(in, state);
     if (edtAge->text() != in.age)
         edtAge->setText(in.age);
     if (result != PatientService::SaveResult::Saved) {
         // A new patient written without its visit is this bar's patient now.
-        if (state.patId != m_patId)
+        if (state.patId != m_session.PatId())
             SetPatId(state.patId);
         return;
     }
-    const bool visitChanged = state.outpatNum != m_outpatNum;
-    m_outpatNum = state.outpatNum;
-    if (m_patId != state.patId)
-        SetPatId(state.patId);
-    else if (visitChanged)
-        emit this->visitChanged();
+    edtPatName->setProperty("tag", state.patId);
+    m_session.SetVisit(state.patId, state.outpatNum);
     for (QLineEdit *box : {edtPatName, edtGender, edtAge, edtTel, edtAddress})
         SetSavedValue(box, box->text());
-    pnlBtnSave->hide();
+    SetDetailsUnsaved(false);
 }
 
 void TPatientBar::PatBoxMouseEnter(QLineEdit *box)
@@ -316,7 +321,7 @@ void TPatientBar::PatBoxChange(QLineEdit *box)
     const QString saved = SavedValue(box);
     if (box->text().isEmpty() || saved.isEmpty())
         return;
-    pnlBtnSave->setVisible(box->text() != saved);
+    SetDetailsUnsaved(box->text() != saved);
 }
 
 void TPatientBar::edtPatNameChange()
@@ -340,9 +345,9 @@ void TPatientBar::edtTelChange()
 
 void TPatientBar::edtAddressChange()
 {
-    if (m_patId == 0 || SavedValue(edtPatName).isEmpty())
+    if (m_session.PatId() == 0 || SavedValue(edtPatName).isEmpty())
         return;
-    pnlBtnSave->setVisible(edtAddress->text() != SavedValue(edtAddress));
+    SetDetailsUnsaved(edtAddress->text() != SavedValue(edtAddress));
 }
 
 void TPatientBar::PatBoxReturn(QLineEdit *box)

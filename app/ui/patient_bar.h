@@ -10,18 +10,20 @@ class QLineEdit;
 namespace hs {
 
 struct AppEnv;
+class VisitSession;
 class TPatInfoModFra;
 
 // The patient bar: five boxes (name, gender, age, phone, address), the save
-// button and the list of found patients. It works on the main window's
-// current patient and visit (PatId, outpatNum), which it is handed by
-// reference, and announces every change of them with visitChanged().
+// button and the list of found patients. It works on the session's current
+// patient and visit (PatId, outpatNum) and keeps the session's view of the
+// patient (the details as typed, whether they are unsaved) up to date; the
+// save button shows that state.
 class TPatientBar : public TPanel
 {
     Q_OBJECT
 public:
     // The tile list `pnlLst` floats over `overlay` (the main window).
-    TPatientBar(const AppEnv &env, int &patId, QString &outpatNum, QWidget *overlay);
+    TPatientBar(const AppEnv &env, VisitSession &session, QWidget *overlay);
     ~TPatientBar() override;
 
     TPanel *pnlPatName = nullptr;
@@ -69,20 +71,18 @@ public:
     static QString SavedValue(const QLineEdit *box);
     static void SetSavedValue(QLineEdit *box, const QString &value);
 
-signals:
-    // PatId or outpatNum changed.
-    void visitChanged();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void SetPatId(int id);
+    // The save button's state, kept in the session.
+    void SetDetailsUnsaved(bool unsaved);
+    void PushPatient();
     void PatBoxMouseEnter(QLineEdit *box);
 
     std::unique_ptr<PatientService> m_patients;
-    int &m_patId;
-    QString &m_outpatNum;
+    VisitSession &m_session;
     QWidget *m_overlay;
 };
 

@@ -109,6 +109,7 @@ void TPrTabBar::imgAddFJClick()
     pnlPr2->resize(pnlPR1->width(), 32);
     pnlPr2->show();
     LayoutPrBar();
+    emit secondHerbalShown();
     ActivatePrTab(pnlPr2);
 }
 

@@ -35,6 +35,8 @@ public:
 
 signals:
     void tabActivated(int tag);
+    // The second herbal order's tab (方剂乙) was opened.
+    void secondHerbalShown();
 
 private:
     TPanel *m_activeTab = nullptr;

@@ -79,7 +79,7 @@ void typeInto(TPatientBar &bar, QLineEdit *box, const QString &text)
 int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &args)
 {
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: hengsu --screenshots DIR\n");
+        std::fprintf(stderr, "usage: hengsu-screens OUT_DIR\n");
         return 2;
     }
     QDir dir(args.first());
@@ -124,10 +124,10 @@ int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &a
     // The offscreen screen is small; show the window at a workstation's size.
     mainWin.setGeometry(0, 0, 1600, 900);
     settle(500);
-    mainWin.pnlLoadData->hide();
+    mainWin.findChild<TLoadPanel *>(QStringLiteral("pnlLoadData"))->hide();
     ok &= save(&mainWin, dir, QStringLiteral("main.png"));
 
-    TPatientBar &bar = *mainWin.pnlPatInfo;
+    TPatientBar &bar = *mainWin.findChild<TPatientBar *>(QStringLiteral("pnlPatInfo"));
     typeInto(bar, bar.edtPatName, QStringLiteral("王阿姨"));
     typeInto(bar, bar.edtAge, QStringLiteral("56"));
     typeInto(bar, bar.edtTel, QStringLiteral("13812345678"));
@@ -146,12 +146,14 @@ int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &a
     settle();
     ok &= save(&mainWin, dir, QStringLiteral("patient_bar.png"));
     ok &= SavePrintPreviewScreens(dir.path(), env, &mainWin,
-        { mainWin.ShopName, mainWin.outpatNum, mainWin.PatName(), mainWin.PatGender(),
-            mainWin.PatAge(), bar.edtTel->text(), mainWin.UserName });
+        { mainWin.session().ShopName(), mainWin.session().outpatNum(),
+            mainWin.session().patient().name, mainWin.session().patient().gender,
+            mainWin.session().patient().age, bar.edtTel->text(), mainWin.session().UserName() });
 
-    mainWin.ActivatePrTab(mainWin.pnlPrBar->pnlPr5);
-    mainWin.pnlSBox->edtS->setFocus();
-    mainWin.pnlSBox->edtS->setText(QStringLiteral("GZ"));
+    mainWin.ActivatePrTab(mainWin.OrderTabs()->pnlPr5);
+    QLineEdit *literature = mainWin.findChild<QLineEdit *>(QStringLiteral("edtS"));
+    literature->setFocus();
+    literature->setText(QStringLiteral("GZ"));
     settle();
     ok &= save(&mainWin, dir, QStringLiteral("options_literature.png"));
 

@@ -73,6 +73,7 @@ VisitOrderPart HerbalPart(const TPre_mfrm *editor, const QString &number)
 VisitActions::VisitActions(TMainWinFrm &mw, ConsultationParts &consult, RxPanels &rx)
     : QObject(&mw)
     , m_mw(mw)
+    , m_session(mw.session())
     , m_consult(consult)
     , m_rx(rx)
 {
@@ -82,12 +83,12 @@ VisitActions::VisitActions(TMainWinFrm &mw, ConsultationParts &consult, RxPanels
 VisitSaveInput VisitActions::Input() const
 {
     VisitSaveInput in;
-    in.shopId = m_mw.ShopId;
-    in.userId = m_mw.UserId;
-    in.patientUnsaved = m_mw.pnlPatInfo->pnlBtnSave->isVisibleTo(m_mw.pnlPatInfo);
-    in.patName = m_mw.PatName();
-    in.patId = m_mw.PatId;
-    in.outpatNum = m_mw.outpatNum;
+    in.shopId = m_session.ShopId();
+    in.userId = m_session.UserId();
+    in.patientUnsaved = m_session.patientUnsaved();
+    in.patName = m_session.patient().name;
+    in.patId = m_session.PatId();
+    in.outpatNum = m_session.outpatNum();
     const ConsultSelection selection = SelectionOf(m_consult.ai->model());
     in.symIds = GetMed(selection).symIds;
     in.tcmDisease = GetMed_1(selection);
@@ -122,10 +123,9 @@ bool VisitActions::Save()
         return false;
     m_draft.MarkStored(VisitDraft::ContentOf(in));
     m_draft.SetShownEarlier({});
-    if (result.outpatNum != m_mw.outpatNum) {
-        m_mw.outpatNum = result.outpatNum;
+    if (result.outpatNum != m_session.outpatNum()) {
         m_rx.KeepConfirmations();
-        emit m_mw.patientChanged();
+        m_session.SetOutpatNum(result.outpatNum);
     }
     return true;
 }
@@ -137,7 +137,7 @@ bool VisitActions::OpenVisit(const QString &outpatNum, const QString &table)
         return false;
     m_draft.MarkStored(VisitDraft::ContentOf(Input()));
     // Only the current visit is written by the next save; any other is read.
-    const bool current = !m_mw.outpatNum.isEmpty() && m_mw.outpatNum == outpatNum;
+    const bool current = !m_session.outpatNum().isEmpty() && m_session.outpatNum() == outpatNum;
     m_draft.SetShownEarlier(current ? QDate() : visit.row.wrDate.date());
     return true;
 }
@@ -157,19 +157,19 @@ void VisitActions::Print(int tab)
 {
     const AppEnv &env = m_mw.env();
     PrintSheet sheet;
-    sheet.clinicName = m_mw.ShopName;
-    sheet.outpatNum = m_mw.outpatNum;
-    sheet.visitDate = VisitDateOfNumber(m_mw.outpatNum);
+    sheet.clinicName = m_session.ShopName();
+    sheet.outpatNum = m_session.outpatNum();
+    sheet.visitDate = VisitDateOfNumber(m_session.outpatNum());
     if (!sheet.visitDate.isValid())
         sheet.visitDate = env.clock->today();
-    sheet.patName = m_mw.PatName();
-    sheet.gender = m_mw.PatGender();
-    sheet.age = m_mw.PatAge();
-    sheet.tel = m_mw.pnlPatInfo->edtTel->text().trimmed();
+    sheet.patName = m_session.patient().name;
+    sheet.gender = m_session.patient().gender;
+    sheet.age = m_session.patient().age;
+    sheet.tel = m_session.patient().tel;
     sheet.diagnosis = GetMed_1(SelectionOf(m_consult.ai->model()));
-    sheet.doctor = m_mw.UserName;
+    sheet.doctor = m_session.UserName();
     sheet.printedAt = env.clock->now();
-    if (m_mw.PatId == 0) {
+    if (m_session.PatId() == 0) {
         env.sink->showMessage(QStringLiteral("未选择客户"));
         return;
     }
@@ -258,7 +258,7 @@ bool VisitActions::GetItems(const QString &outpatNum, const QString &table, Rest
     const AppEnv &env = m_mw.env();
     RestoredVisit &visit = *read;
     // Read and parse first: a failed read loses no unsaved work.
-    if (!LoadVisit(*env.db, *env.sink, m_mw.LstAliases, m_mw.ShopId, outpatNum, &visit, table))
+    if (!LoadVisit(*env.db, *env.sink, m_session.LstAliases, m_session.ShopId(), outpatNum, &visit, table))
         return false;
 
     m_rx.ClearAll();
@@ -299,7 +299,7 @@ bool VisitActions::GetItems(const QString &outpatNum, const QString &table, Rest
         for (const PatentLine &l : ParsePatentRecord(visit.orders.patent)) {
             rx::PatentRow row;
             row.id = l.id;
-            const TAliease *e = rx::FindItem(m_mw.LstHerbPrice, l.id, rx::kPatentClass);
+            const TAliease *e = rx::FindItem(m_session.LstHerbPrice, l.id, rx::kPatentClass);
             row.name = e ? qs(e->name) : QStringLiteral("（已停用）");
             row.dosage = l.dosage;
             row.unit = l.unit;

@@ -11,6 +11,7 @@ class ConsultationParts;
 struct RestoredVisit;
 class RxPanels;
 class TMainWinFrm;
+class VisitSession;
 
 // The visit's own actions over the docked subsystems: saving the consultation
 // and its orders into the visit row, printing the order in front, and
@@ -47,6 +48,7 @@ private:
     VisitSaveInput Input() const;
 
     TMainWinFrm &m_mw;
+    VisitSession &m_session;
     ConsultationParts &m_consult;
     RxPanels &m_rx;
     VisitDraft m_draft;

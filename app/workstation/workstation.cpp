@@ -11,34 +11,13 @@
 #include "rx/ui/ope_tree_frm.h"
 #include "rx/ui/pre_frm.h"
 #include "records/ui/records_attach.h"
-#include "records/ui/records_screens.h"
 #include "rx/ui/rx_attach.h"
-
-#include <QDir>
 
 #include <functional>
 
 namespace hs {
 
 namespace {
-
-// Pictures of a subsystem for the screenshot run, which asks every child of the
-// main window named "hs_screenshots" to take(dir).
-class ScreensHook : public QObject
-{
-    Q_OBJECT
-public:
-    ScreensHook(TMainWinFrm &mw, std::function<bool(const QString &)> take)
-        : QObject(&mw)
-        , m_take(std::move(take))
-    {
-        setObjectName(QStringLiteral("hs_screenshots"));
-    }
-    Q_INVOKABLE bool take(const QString &dir) { return m_take(dir); }
-
-private:
-    std::function<bool(const QString &)> m_take;
-};
 
 FormulaOpen ToFormulaPanel(const consult::FormulaOpen &from)
 {
@@ -114,10 +93,10 @@ void AttachWorkstation(TMainWinFrm &mw)
     AttachAdministration(mw);
 
     auto *visit = new VisitActions(mw, *consult, *rx);
-    QObject::connect(&mw, &TMainWinFrm::saveRequested, visit, &VisitActions::Save);
-    QObject::connect(&mw, &TMainWinFrm::printRequested, visit, &VisitActions::Print);
+    QObject::connect(&mw.session(), &VisitSession::saveRequested, visit, &VisitActions::Save);
+    QObject::connect(&mw.session(), &VisitSession::printRequested, visit, &VisitActions::Print);
     // Connected after the panels': the bin has emptied them when this runs.
-    QObject::connect(&mw, &TMainWinFrm::visitCleared, visit, &VisitActions::VisitCleared);
+    QObject::connect(&mw.session(), &VisitSession::visitCleared, visit, &VisitActions::VisitCleared);
     mw.SetUnsavedWork([visit] { return visit->HasUnsavedWork(); });
 
     // The record windows open a visit (the patient is in the bar already) or
@@ -132,9 +111,6 @@ void AttachWorkstation(TMainWinFrm &mw)
                          if (!visit->GetItems(outpatNum, table))
                              mw.ShowMessage(QStringLiteral("导入数据失败，请重新导入"));
                      });
-    new ScreensHook(mw, [&mw](const QString &dir) { return RecordsScreenshots(mw, QDir(dir)); });
 }
 
 } // namespace hs
-
-#include "workstation.moc"

@@ -51,9 +51,12 @@ struct Installation
     bool ok = false;
 };
 
+// Made at the first benchmark and ended by main while the application object
+// (which its windows need) still exists; its temporary folder goes with it.
+std::unique_ptr<Installation> inst;
+
 Installation &installation()
 {
-    static std::unique_ptr<Installation> inst;
     if (inst)
         return *inst;
     inst = std::make_unique<Installation>();
@@ -85,9 +88,9 @@ Installation &installation()
     i.mw->show();
     QElapsedTimer t;
     t.start();
-    while ((i.mw->DiseaseStuc.MaxId() == 0 || i.mw->LstAliases.empty()) && t.elapsed() < 20000)
+    while ((i.mw->session().DiseaseStuc.MaxId() == 0 || i.mw->session().LstAliases.empty()) && t.elapsed() < 20000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    i.ok = i.mw->DiseaseStuc.MaxId() > 0;
+    i.ok = i.mw->session().DiseaseStuc.MaxId() > 0;
     return i;
 }
 
@@ -95,7 +98,7 @@ void BM_SymptomSearchKeystroke(benchmark::State &state)
 {
     Installation &inst = installation();
     TAlieaseList list;
-    const TAlieaseList &demo = inst.mw->LstAliases;
+    const TAlieaseList &demo = inst.mw->session().LstAliases;
     for (int copy = 0; list.size() < 20000; ++copy) {
         for (const TAliease &a : demo) {
             if (list.size() >= 20000)
@@ -170,5 +173,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    inst.reset();
     return 0;
 }

@@ -56,7 +56,7 @@ TAiMainFrm::TAiMainFrm(TMainWinFrm &mw, QWidget *parent)
 {
     setObjectName(QStringLiteral("AiMainFrm"));
     FillBackground(this, colors::region);
-    m_model.setAliases(&mw.LstAliases);
+    m_model.setAliases(&mw.session().LstAliases);
 
     pnlTitle = new TPanel(this);
     pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
@@ -309,7 +309,7 @@ void TAiMainFrm::LayoutRows()
 {
     const int w = width();
     pnlTitle->setGeometry(0, 0, w, 36);
-    pnlTitle->setCaption(QStringLiteral("  ") + m_mw.ShopName);
+    pnlTitle->setCaption(QStringLiteral("  ") + m_mw.session().ShopName());
     pnlComplaint->setGeometry(w - 80, 4, 70, 28);
     int y = 36;
     if (!pnlHint1->isHidden()) {
@@ -388,9 +388,9 @@ void TAiMainFrm::edtSymNameChange()
     LstSym->clear();
     m_hits.clear();
     m_listTag = 0;
-    const QString sex = consult::PatientSexCode(m_mw.PatGender());
-    for (int i : consult::SearchSymptoms(m_mw.LstAliases, key, m_searchTag, sex)) {
-        const TAliease &a = m_mw.LstAliases[static_cast<size_t>(i)];
+    const QString sex = consult::PatientSexCode(m_mw.session().patient().gender);
+    for (int i : consult::SearchSymptoms(m_mw.session().LstAliases, key, m_searchTag, sex)) {
+        const TAliease &a = m_mw.session().LstAliases[static_cast<size_t>(i)];
         SelSym hit;
         hit.id = qs(a.id);
         hit.classId = qs(a.classId);
@@ -417,8 +417,8 @@ void TAiMainFrm::edtSynChange()
     LstSym->clear();
     m_hits.clear();
     m_listTag = 10;
-    for (int i : consult::SearchDiagnoses(m_mw.LstAliases, key)) {
-        const TAliease &a = m_mw.LstAliases[static_cast<size_t>(i)];
+    for (int i : consult::SearchDiagnoses(m_mw.session().LstAliases, key)) {
+        const TAliease &a = m_mw.session().LstAliases[static_cast<size_t>(i)];
         SelSym hit;
         hit.id = qs(a.id);
         hit.classId = SelSymModel::DiagnosisClassOfType(a.types);
@@ -482,7 +482,7 @@ TAiMainFrm::AddResult TAiMainFrm::AddPicked(const SelSym &entry, bool diagnosisL
 
 void TAiMainFrm::LstSymDblClick()
 {
-    if (m_mw.PatName().trimmed().isEmpty()) {
+    if (m_mw.session().patient().name.trimmed().isEmpty()) {
         m_mw.ShowMessage(QStringLiteral("未选择患者"));
         return;
     }
@@ -527,7 +527,7 @@ void TAiMainFrm::AddSelSym_1(TSelSymFra *option)
     if (!option)
         return;
     const SelSym o = option->sym;
-    const AddResult r = m_model.AddSelSym_1(o, consult::PatientSexCode(m_mw.PatGender()));
+    const AddResult r = m_model.AddSelSym_1(o, consult::PatientSexCode(m_mw.session().patient().gender));
     ChipRow row;
     switch (r) {
     case AddResult::Excluded:
@@ -607,7 +607,7 @@ void TAiMainFrm::AddSynChip(const QString &synId, const QString &name)
 
 int TAiMainFrm::AddComplaintItems(const QList<SelSym> &items, const QList<SelSym> &removals)
 {
-    if (m_mw.PatName().trimmed().isEmpty()) {
+    if (m_mw.session().patient().name.trimmed().isEmpty()) {
         m_mw.ShowMessage(QStringLiteral("未选择患者"));
         return 0;
     }
@@ -739,7 +739,7 @@ void TAiMainFrm::pnlComplaintClick()
                     m_complaint->accept();
             });
     }
-    m_complaint->setAliases(&m_mw.LstAliases);
+    m_complaint->setAliases(&m_mw.session().LstAliases);
     m_complaint->show();
     m_complaint->raise();
 }
@@ -771,10 +771,10 @@ void TAiMainFrm::Ai(const QString &m)
     m_syn->PrimaryId = m;
     diagnosis::DiagnosisRequest request;
     request.codes = m_model.GetCodeList();
-    request.male = diagnosis::IsMale(m_mw.PatGender().trimmed().toStdString());
-    request.age = diagnosis::ReadAgeIfAny(m_mw.PatAge().trimmed().toStdString());
+    request.male = diagnosis::IsMale(m_mw.session().patient().gender.trimmed().toStdString());
+    request.age = diagnosis::ReadAgeIfAny(m_mw.session().patient().age.trimmed().toStdString());
     request.mainId = m.trimmed().toStdString();
-    const diagnosis::DiagnosisOutcome outcome = diagnosis::RunDiagnosis(m_mw.DiseaseStuc, request);
+    const diagnosis::DiagnosisOutcome outcome = diagnosis::RunDiagnosis(m_mw.session().DiseaseStuc, request);
     if (!outcome.ran) {
         m_syn->SetPreGrpHeight();
         emit resultsShown();

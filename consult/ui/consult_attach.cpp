@@ -54,8 +54,9 @@ TSymOptionFrm *ConsultationParts::OptionPanel(int tag)
     TSymOptionFrm *&panel = options[tag - 1];
     if (panel)
         return panel;
-    TDockHost *pages[] = {m_mw->tsZhusu, m_mw->tsWZ, m_mw->tsWenZhi, m_mw->tsSym, m_mw->tsTongue,
-        m_mw->tsPulse, m_mw->tsGynecology};
+    TDockHost *pages[] = {m_mw->DockHost("tsZhusu"), m_mw->DockHost("tsWZ"), m_mw->DockHost("tsWenZhi"),
+        m_mw->DockHost("tsSym"), m_mw->DockHost("tsTongue"), m_mw->DockHost("tsPulse"),
+        m_mw->DockHost("tsGynecology")};
     panel = new TSymOptionFrm(m_mw->env().db, m_mw->env().cipher, false);
     panel->setObjectName(QStringLiteral("SymOptionFrm%1").arg(tag));
     pages[tag - 1]->dock(panel);
@@ -80,10 +81,10 @@ ConsultationParts *AttachConsultation(TMainWinFrm &mw)
     parts->ai = new TAiMainFrm(mw);
     parts->syn = new TSynFrm(mw.env().launcher, mw.env().siteBase);
     parts->ai->setSynFrm(parts->syn);
-    mw.dockAI->dock(parts->ai);
-    mw.dockSyn->dock(parts->syn);
+    mw.DockHost("dockAI")->dock(parts->ai);
+    mw.DockHost("dockSyn")->dock(parts->syn);
 
-    QObject::connect(&mw, &TMainWinFrm::visitCleared, parts->ai, &TAiMainFrm::ClearSym);
+    QObject::connect(&mw.session(), &VisitSession::visitCleared, parts->ai, &TAiMainFrm::ClearSym);
     QObject::connect(&mw, &TMainWinFrm::optionCategoryShown, parts, [parts](int tag) {
         TSymOptionFrm *panel = parts->options[tag >= 1 && tag <= 7 ? tag - 1 : 0];
         if (tag >= 1 && tag <= 7 && !panel) {

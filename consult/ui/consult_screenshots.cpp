@@ -67,14 +67,14 @@ bool ConsultScreens::take(const QString &dirPath)
     const QDir dir(dirPath);
     TAiMainFrm *ai = m_parts->ai;
     bool ok = true;
-    m_mw.pnlSBox->pnlSCloseClick();
+    m_mw.findChild<TLitSearchBox *>(QStringLiteral("pnlSBox"))->pnlSCloseClick();
     m_mw.imgBtnClearClick();
     PatTileData pat;
-    pat.PatId = m_mw.PatId > 0 ? m_mw.PatId : 1;
+    pat.PatId = m_mw.session().PatId() > 0 ? m_mw.session().PatId() : 1;
     pat.Name = QStringLiteral("王阿姨");
     pat.Gender = QStringLiteral("女");
     pat.Age = QStringLiteral("56");
-    m_mw.ShowPatient(pat, m_mw.outpatNum);
+    m_mw.ShowPatient(pat, m_mw.session().outpatNum());
     settle();
 
     pick(ai, QStringLiteral("WWZT"), QStringLiteral("胃脘胀痛"));
@@ -97,7 +97,7 @@ bool ConsultScreens::take(const QString &dirPath)
     ok &= save(&m_mw, dir, QStringLiteral("consult_search.png"));
     ai->lblCloseSrcClick();
 
-    m_mw.pnlTitClick(m_mw.pnlTit4);
+    m_mw.pnlTitClick(m_mw.findChild<TPanel *>(QStringLiteral("pnlTit4")));
     settle(300);
     if (TSymOptionFrm *panel = m_parts->options[3]) {
         for (TSelSymFra *option : panel->shownOptions()) {
@@ -114,7 +114,7 @@ bool ConsultScreens::take(const QString &dirPath)
         ai->hintWindow()->hide();
     }
 
-    m_mw.pnlTitClick(m_mw.pnlTit5);
+    m_mw.pnlTitClick(m_mw.findChild<TPanel *>(QStringLiteral("pnlTit5")));
     settle(300);
     if (TSymOptionFrm *panel = m_parts->options[4]) {
         if (TSelSymFra *option = panel->findOption(QStringLiteral("苔黄腻"))) {

@@ -7,7 +7,7 @@ namespace hs {
 class ConsultationParts;
 class TMainWinFrm;
 
-// Pictures of the consultation for `hengsu --screenshots`: found by the
+// Pictures of the consultation for `hengsu-screens`: found by the
 // screenshot runner as the child object named "hs_screenshots" and asked
 // through take(dir).
 class ConsultScreens : public QObject

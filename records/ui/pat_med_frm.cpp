@@ -286,7 +286,7 @@ void TPatMedFrm::GetMed1(const MedCard &card)
     pnlLoadData->hide();
     if (!record)
         return;
-    edtMed->setPlainText(MedRecordText(*record, m_mw.LstAliases, m_mw.LstHerbPrice));
+    edtMed->setPlainText(MedRecordText(*record, m_mw.session().LstAliases, m_mw.session().LstHerbPrice));
     const QStringList choices = ReturnPhoneChoices();
     QRadioButton *buttons[] = { rb1, rb2, rb3, rb4 };
     const qsizetype at = choices.indexOf(record->returnPhone);

@@ -54,11 +54,11 @@ void RecordsAttachment::ShowRegList()
 
 void RecordsAttachment::ShowPatMed()
 {
-    if (m_mw.PatId == 0)
+    if (m_mw.session().PatId() == 0)
         return; // the main window says "未选择客户"
     TPatMedFrm *w = patMed();
     w->move(m_mw.geometry().center() - w->rect().center());
-    w->Open(m_mw.PatId, m_mw.outpatNum);
+    w->Open(m_mw.session().PatId(), m_mw.session().outpatNum());
 }
 
 void RecordsAttachment::ShowRowPatient(const VisitListRow &row, bool registered)
@@ -73,14 +73,14 @@ void RecordsAttachment::ShowRowPatient(const VisitListRow &row, bool registered)
     // Only a visit of today by the signed-in user becomes the visit the next
     // save writes into; any other opens to be read, with no current visit.
     const bool current = registered
-        || MayBecomeCurrent(row.year, row.wrDate, row.DrId, m_mw.UserId, m_mw.env().clock->today());
+        || MayBecomeCurrent(row.year, row.wrDate, row.DrId, m_mw.session().UserId(), m_mw.env().clock->today());
     m_mw.ShowPatient(pat, current ? row.OutpatNum : QString());
 }
 
 void RecordsAttachment::OpenVisit(const VisitListRow &row, bool registered)
 {
     ShowRowPatient(row, registered);
-    emit visitOpened(row.OutpatNum, VisitTableOf(row.year), !m_mw.outpatNum.isEmpty());
+    emit visitOpened(row.OutpatNum, VisitTableOf(row.year), !m_mw.session().outpatNum().isEmpty());
 }
 
 void RecordsAttachment::OpenHistory(const VisitListRow &row)
@@ -94,9 +94,9 @@ void RecordsAttachment::OpenHistory(const VisitListRow &row)
 RecordsAttachment *AttachRecords(TMainWinFrm &mw)
 {
     auto *a = new RecordsAttachment(mw);
-    for (QAction *item : { mw.nRegList, mw.nUser1 })
+    for (QAction *item : { mw.MenuAction("nRegList"), mw.MenuAction("nUser1") })
         QObject::connect(item, &QAction::triggered, a, &RecordsAttachment::ShowRegList);
-    QObject::connect(&mw, &TMainWinFrm::recordsRequested, a, &RecordsAttachment::ShowPatMed);
+    QObject::connect(&mw.session(), &VisitSession::recordsRequested, a, &RecordsAttachment::ShowPatMed);
     return a;
 }
 

@@ -12,8 +12,8 @@ RecordsContext RecordsContextOf(const TMainWinFrm &mw)
     c.cipher = mw.env().cipher;
     c.clock = mw.env().clock;
     c.sink = mw.env().sink;
-    c.shopId = mw.ShopId;
-    c.userId = mw.UserId;
+    c.shopId = mw.session().ShopId();
+    c.userId = mw.session().UserId();
     return c;
 }
 

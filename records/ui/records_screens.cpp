@@ -105,14 +105,14 @@ bool RecordsScreenshots(TMainWinFrm &mw, const QDir &dir)
     TPatModFra *done = nullptr;
     for (TPatModFra *f : list->ArrTPatMod) {
         if (!f->isHidden() && !f->row().tcmDisease.isEmpty()
-            && CanOpenForTreatment(f->row(), mw.UserId)) {
+            && CanOpenForTreatment(f->row(), mw.session().UserId())) {
             done = f;
             break;
         }
     }
     if (done) {
         list->lblZLClick(done);
-        mw.ActivatePrTab(mw.pnlPrBar->pnlPR1);
+        mw.ActivatePrTab(mw.OrderTabs()->pnlPR1);
         settle(800);
         ok &= save(&mw, dir, QStringLiteral("records_visit_restored.png"));
     } else {

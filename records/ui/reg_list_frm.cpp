@@ -259,7 +259,7 @@ void TRegListFrm::GetCurr(const QString &outpatNum)
 
 void TRegListFrm::lblZLClick(TPatModFra *row)
 {
-    if (!CanOpenForTreatment(row->row(), m_mw.UserId)) {
+    if (!CanOpenForTreatment(row->row(), m_mw.session().UserId())) {
         m_mw.ShowMessage(QStringLiteral("只能打开本人登记的就诊"));
         return;
     }

@@ -102,7 +102,7 @@ bool AskSafety(QWidget *parent, const QString &text, QString *reason)
 
 RxPanels::RxPanels(TMainWinFrm &mw)
     : QObject(&mw)
-    , ctx(mw.LstHerbPrice, mw.LstAliases)
+    , ctx(mw.session().LstHerbPrice, mw.session().LstAliases)
     , m_mw(mw)
 {
     setObjectName(QStringLiteral("RxPanels"));
@@ -114,14 +114,14 @@ RxPanels::RxPanels(TMainWinFrm &mw)
     ctx.showMessage = [&mw](const QString &text) { mw.ShowMessage(text); };
     // The catalogue's maximum dose of a herbal piece (empty when it gives none).
     ctx.checker.setMaxDose([&mw](const QString &herbId) {
-        const TAliease *e = FindItem(mw.LstHerbPrice, herbId, kHerbClass);
+        const TAliease *e = FindItem(mw.session().LstHerbPrice, herbId, kHerbClass);
         return e ? qs(e->maxDosage) : QString();
     });
     ctx.confirm = [this, &mw](const QString &text) { return AskSafety(&mw, text, &m_reason); };
     ctx.gate.reason = [this] { return m_reason; };
-    ctx.patient = [&mw] { return PatientFacts{mw.PatAge(), mw.PatGender()}; };
-    ctx.gate.userId = [&mw] { return mw.UserId; };
-    ctx.gate.userName = [&mw] { return mw.UserName; };
+    ctx.patient = [&mw] { return PatientFacts{mw.session().patient().age, mw.session().patient().gender}; };
+    ctx.gate.userId = [&mw] { return mw.session().UserId(); };
+    ctx.gate.userName = [&mw] { return mw.session().UserName(); };
     ctx.gate.now = [&mw] { return mw.env().clock ? mw.env().clock->now() : QDateTime::currentDateTime(); };
 
     Pre_mfrm1 = new TPre_mfrm(ctx);
@@ -141,23 +141,23 @@ RxPanels::RxPanels(TMainWinFrm &mw)
     Ope_MFrm->Init(SetIni(env.dbDir()).chk() == QStringLiteral("1"));
     Ope_MFrm->GetAcuName = [&mw](const QString &id) {
         const std::string i = id.toStdString();
-        for (const TAliease &a : mw.LstAliases) {
+        for (const TAliease &a : mw.session().LstAliases) {
             if (a.types == "4" && a.id == i)
                 return qs(a.name);
         }
         return QString();
     };
-    mw.tsFJ1->dock(Pre_mfrm1);
-    mw.tsFJ2->dock(Pre_mfrm2);
-    mw.tsCF->dock(CFFrm);
-    mw.tsCZ->dock(Ope_MFrm);
+    mw.DockHost("tsFJ1")->dock(Pre_mfrm1);
+    mw.DockHost("tsFJ2")->dock(Pre_mfrm2);
+    mw.DockHost("tsCF")->dock(CFFrm);
+    mw.DockHost("tsCZ")->dock(Ope_MFrm);
 
-    OpeTreeFrm = new TOpeTreeFrm(ctx, *Ope_MFrm, mw.dockSyn);
+    OpeTreeFrm = new TOpeTreeFrm(ctx, *Ope_MFrm, mw.DockHost("dockSyn"));
     OpeTreeFrm->setObjectName(QStringLiteral("OpeTreeFrm"));
     OpeTreeFrm->Init();
     OpeTreeFrm->hide();
     new FillParent(OpeTreeFrm);
-    OpeTreeFrm->patId = [&mw] { return mw.PatId; };
+    OpeTreeFrm->patId = [&mw] { return mw.session().PatId(); };
     OpeTreeFrm->ask = [&mw](const QString &text) {
         return !mw.env().question || mw.env().question->ask(text, QStringLiteral("提示"));
     };
@@ -166,9 +166,9 @@ RxPanels::RxPanels(TMainWinFrm &mw)
     PreFrm->setObjectName(QStringLiteral("PreFrm"));
     PreFrm->hide();
     PreFrm->showEditor2 = [&mw] { mw.imgAddFJClick(); };
-    PreFrm->frontEditor1 = [&mw] { mw.ActivatePrTab(mw.pnlPrBar->pnlPR1); };
+    PreFrm->frontEditor1 = [&mw] { mw.ActivatePrTab(mw.OrderTabs()->pnlPR1); };
     PreFrm->combineCaption = [this, &mw] {
-        return Pre_mfrm1->ChkHerb() ? QStringLiteral("与") + mw.pnlPrBar->pnlPR1->hint() + QStringLiteral("合方")
+        return Pre_mfrm1->ChkHerb() ? QStringLiteral("与") + mw.OrderTabs()->pnlPR1->hint() + QStringLiteral("合方")
                                     : QString();
     };
     Wire();
@@ -180,7 +180,7 @@ void RxPanels::Wire()
 {
     TMainWinFrm &mw = m_mw;
     for (TPre_mfrm *ed : {Pre_mfrm1, Pre_mfrm2}) {
-        TPanel *header = ed == Pre_mfrm1 ? mw.pnlPrBar->pnlPR1 : mw.pnlPrBar->pnlPr2;
+        TPanel *header = ed == Pre_mfrm1 ? mw.OrderTabs()->pnlPR1 : mw.OrderTabs()->pnlPr2;
         connect(ed, &TPre_mfrm::changed, this, [ed, header] {
             const QString hint = header->hint().isEmpty() ? QStringLiteral("处方") : header->hint();
             const QString weight = ed->CalaWeight(); // "处方(n味/Gg)"
@@ -190,15 +190,15 @@ void RxPanels::Wire()
         connect(ed, &TPre_mfrm::herbsChanged, this, &RxPanels::RefreshSafety);
     }
     connect(CFFrm, &TCFFrm::changed, this, [this, &mw] {
-        mw.pnlPrBar->pnlPr3->setCaption(mw.pnlPrBar->pnlPr3->hint() + QStringLiteral("(%1种)").arg(CFFrm->Count()));
+        mw.OrderTabs()->pnlPr3->setCaption(mw.OrderTabs()->pnlPr3->hint() + QStringLiteral("(%1种)").arg(CFFrm->Count()));
     });
     connect(Ope_MFrm, &TOpe_MFrm::changed, this, [this, &mw] {
-        mw.pnlPrBar->pnlPr4->setCaption(mw.pnlPrBar->pnlPr4->hint() + QStringLiteral("(%1项)").arg(Ope_MFrm->ItemCount()));
+        mw.OrderTabs()->pnlPr4->setCaption(mw.OrderTabs()->pnlPr4->hint() + QStringLiteral("(%1项)").arg(Ope_MFrm->ItemCount()));
     });
-    connect(CFFrm, &TCFFrm::saveClicked, &mw, &TMainWinFrm::imgBtnCompClick);
-    connect(CFFrm, &TCFFrm::printClicked, &mw, [&mw] { emit mw.printRequested(3); });
-    connect(&mw, &TMainWinFrm::visitCleared, this, &RxPanels::ClearAll);
-    connect(&mw, &TMainWinFrm::patientChanged, this, [this] {
+    connect(CFFrm, &TCFFrm::saveClicked, &mw.session(), &VisitSession::RequestSave);
+    connect(CFFrm, &TCFFrm::printClicked, &mw.session(), [&mw] { mw.session().RequestPrint(3); });
+    connect(&mw.session(), &VisitSession::visitCleared, this, &RxPanels::ClearAll);
+    connect(&mw.session(), &VisitSession::patientChanged, this, [this] {
         // The save that numbers a new visit keeps what was confirmed for its prescription.
         if (m_keepConfirmations)
             m_keepConfirmations = false;
@@ -206,8 +206,7 @@ void RxPanels::Wire()
             ctx.gate.Reset();
     });
     // A child's doses and the pregnancy question follow the patient's age and sex.
-    for (QLineEdit *box : {mw.pnlPatInfo->edtAge, mw.pnlPatInfo->edtGender})
-        connect(box, &QLineEdit::textChanged, this, &RxPanels::RefreshSafety);
+    connect(&mw.session(), &VisitSession::patientDetailsChanged, this, &RxPanels::RefreshSafety);
     connect(&mw, &TMainWinFrm::prTabActivated, this, [this](int tab) {
         OpeTreeFrm->setVisible(tab == 4);
         if (tab == 4) {
@@ -219,7 +218,7 @@ void RxPanels::Wire()
 
 bool RxPanels::Editor2InUse() const
 {
-    return m_mw.pnlPrBar->pnlPr2->isVisibleTo(m_mw.pnlPrBar) || Pre_mfrm2->ChkHerb();
+    return m_mw.session().secondHerbalOpen() || Pre_mfrm2->ChkHerb();
 }
 
 QList<Finding> RxPanels::Findings() const

@@ -52,7 +52,7 @@ bool RxScreenshots(TMainWinFrm &mw, const QDir &dir)
     // The run answers the safety confirmation itself; the badges stay on the lines.
     const rx::ConfirmFn confirm = rx->ctx.confirm;
     rx->ctx.confirm = [](const QString &) { return true; };
-    mw.pnlSBox->pnlSCloseClick();
+    mw.findChild<TLitSearchBox *>(QStringLiteral("pnlSBox"))->pnlSCloseClick();
 
     rx->PreFrm->OpenSyndrome(QStringLiteral("1"), QStringLiteral("乳食内积证"), QStringLiteral("203"));
     settle(400);
@@ -75,11 +75,11 @@ bool RxScreenshots(TMainWinFrm &mw, const QDir &dir)
     settle(200);
     ok &= save(&mw, dir, QStringLiteral("rx_editor2.png"));
 
-    mw.ActivatePrTab(mw.pnlPrBar->pnlPr3);
+    mw.ActivatePrTab(mw.OrderTabs()->pnlPr3);
     TCFFrm *cf = rx->CFFrm;
     // A signed-up clinic's catalogue starts with the template's herbs only; the
     // picture shows the grid with two of the template's patent medicines.
-    if (rx::SearchPatents(mw.LstHerbPrice, QStringLiteral("DHW")).isEmpty()) {
+    if (rx::SearchPatents(mw.session().LstHerbPrice, QStringLiteral("DHW")).isEmpty()) {
         for (const auto &[id, name, pinyin, price] :
              {std::tuple{"2001", "六味地黄丸", "LWDHW", 22.0}, std::tuple{"2003", "杞菊地黄丸", "QJDHW", 24.0}}) {
             TAliease a;
@@ -92,7 +92,7 @@ bool RxScreenshots(TMainWinFrm &mw, const QDir &dir)
             a.units = "丸";
             a.bigUnit = "瓶";
             a.useway = "口服";
-            mw.LstHerbPrice.push_back(a);
+            mw.session().LstHerbPrice.push_back(a);
         }
     }
     for (int row = 0; row < 2; ++row) {
@@ -106,22 +106,22 @@ bool RxScreenshots(TMainWinFrm &mw, const QDir &dir)
     settle(200);
     ok &= save(&mw, dir, QStringLiteral("rx_patent.png"));
 
-    mw.ActivatePrTab(mw.pnlPrBar->pnlPr4);
+    mw.ActivatePrTab(mw.OrderTabs()->pnlPr4);
     settle(500);
     ok &= save(&mw, dir, QStringLiteral("rx_order.png"));
 
     // A child of three: the formula's doses are the child's share, each tile and
     // line marked "儿".
     {
-        const QString age = mw.PatAge();
-        mw.pnlPatInfo->edtAge->setText(QStringLiteral("3"));
+        const QString age = mw.session().patient().age;
+        mw.findChild<TPatientBar *>(QStringLiteral("pnlPatInfo"))->edtAge->setText(QStringLiteral("3"));
         FormulaOpen o;
         o.synId = QStringLiteral("0");
         o.synName = QStringLiteral("风寒束表证");
         o.fromType = 0;
         o.preName = QStringLiteral("麻黄汤");
         o.gHerbIds = QStringLiteral("1,麻黄,9,g|2,桂枝,6,g|256,苦杏仁,6,g|305,炙甘草,3,g");
-        mw.ActivatePrTab(mw.pnlPrBar->pnlPR1);
+        mw.ActivatePrTab(mw.OrderTabs()->pnlPR1);
         rx->PreFrm->OpenFormula(o);
         settle(400);
         ok &= save(rx->PreFrm, dir, QStringLiteral("rx_formula_child.png"));
@@ -129,7 +129,7 @@ bool RxScreenshots(TMainWinFrm &mw, const QDir &dir)
         settle(200);
         ok &= save(&mw, dir, QStringLiteral("rx_editor_child.png"));
         rx->Pre_mfrm1->Clear();
-        mw.pnlPatInfo->edtAge->setText(age);
+        mw.findChild<TPatientBar *>(QStringLiteral("pnlPatInfo"))->edtAge->setText(age);
     }
     rx->ctx.confirm = confirm;
     return ok;

@@ -15,7 +15,7 @@ class TMainWinFrm;
 // knowledge loaded. Returns false when a picture could not be written.
 bool RxScreenshots(TMainWinFrm &mw, const QDir &dir);
 
-// The same for `hengsu --screenshots`: found by the screenshot runner as a
+// The same for `hengsu-screens`: found by the screenshot runner as a
 // child of the main window named "hs_screenshots" and asked through take(dir).
 class RxScreens : public QObject
 {

@@ -14,6 +14,7 @@
 #include "data/text/password_hash.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/pointer_click.h"
+#include "tests/support/find_part.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -98,17 +99,17 @@ private slots:
     void pricePageNeedsItsRight()
     {
         signIn(addStaff(QStringLiteral("13900000002"), kNoRights));
-        mw->N11->trigger();
+        Part<QAction>(*mw, "N11")->trigger();
         QVERIFY(!SetParamFrm(*mw)->isVisible());
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("没有价格维护权限")});
-        mw->N7->trigger();
+        Part<QAction>(*mw, "N7")->trigger();
         QVERIFY(!SetParamFrm(*mw)->isVisible());
         QCOMPARE(fx->sink.texts().last(), QStringLiteral("没有员工管理权限"));
 
         fx->sink.clear();
         signIn(addStaff(QStringLiteral("13900000003"),
                         QString(kNoRights).replace(QStringLiteral("价格维护:0"), QStringLiteral("价格维护:1"))));
-        mw->N11->trigger();
+        Part<QAction>(*mw, "N11")->trigger();
         TSetParamFrm *set = SetParamFrm(*mw);
         QVERIFY(set->isVisible());
         QTRY_COMPARE(CellText(set->sgHerbLst, 0, HerbColName), QStringLiteral("桂枝"));
@@ -120,7 +121,7 @@ private slots:
     void deleteAsksThenDisables()
     {
         signIn(owner);
-        mw->N11->trigger();
+        Part<QAction>(*mw, "N11")->trigger();
         TSetParamFrm *set = SetParamFrm(*mw);
         QTRY_COMPARE(CellText(set->sgHerbLst, 0, HerbColName), QStringLiteral("桂枝"));
         set->sgHerbLst->setCurrentCell(0, HerbColName);
@@ -139,7 +140,7 @@ private slots:
     {
         signIn(owner);
         addStaff(QStringLiteral("13900000004"), kNoRights);
-        mw->N7->trigger();
+        Part<QAction>(*mw, "N7")->trigger();
         TSetParamFrm *set = SetParamFrm(*mw);
         QVERIFY(set->isVisible());
         QCOMPARE(set->windowTitle(), QStringLiteral("员工管理"));
@@ -198,7 +199,7 @@ private slots:
     void passwordDialogChangesTheOwnAccountAndClearsItsFields()
     {
         signIn(owner);
-        mw->N2->trigger();
+        Part<QAction>(*mw, "N2")->trigger();
         TUptPwdFrm *pwd = UptPwdFrm(*mw);
         QVERIFY(pwd->isVisible());
         pwd->edtPwd_old->setText(QStringLiteral("wrong-pwd"));
@@ -219,7 +220,7 @@ private slots:
     {
         signIn(owner);
         mw->show();
-        mw->N2->trigger();
+        Part<QAction>(*mw, "N2")->trigger();
         TUptPwdFrm *pwd = UptPwdFrm(*mw);
         QVERIFY(QTest::qWaitForWindowExposed(pwd));
         QVERIFY(pwd->edtPwd_new2->echoMode() == QLineEdit::Password);
@@ -244,17 +245,17 @@ private slots:
         fx->env.loads = &loads;
         signIn(owner);
         mw->show();
-        QTRY_VERIFY(!mw->tmr1->isActive());
-        QTRY_VERIFY(!mw->LstHerbPrice.empty());
+        QTRY_VERIFY(!Part<QTimer>(*mw, "tmr1")->isActive());
+        QTRY_VERIFY(!mw->session().LstHerbPrice.empty());
         const auto has = [&](const char *name) {
-            for (const TAliease &a : mw->LstHerbPrice) {
+            for (const TAliease &a : mw->session().LstHerbPrice) {
                 if (a.name == name && a.classId == "2")
                     return true;
             }
             return false;
         };
         QVERIFY(!has("感冒灵颗粒"));
-        mw->N11->trigger();
+        Part<QAction>(*mw, "N11")->trigger();
         TSetParamFrm *set = SetParamFrm(*mw);
         QVERIFY(QTest::qWaitForWindowExposed(set));
         PointerClick(set->pnlAddGoods);

@@ -8,6 +8,7 @@
 #include "app/ui/tpanel.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/click_under_point.h"
+#include "tests/support/find_part.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -72,12 +73,12 @@ private:
     // Opens the menu as the mouse does; whether 统计 is offered.
     bool offered()
     {
-        mw->pm->popup(QPoint(100, 100));
-        if (!QTest::qWaitForWindowExposed(mw->pm))
+        Part<QMenu>(*mw, "pm")->popup(QPoint(100, 100));
+        if (!QTest::qWaitForWindowExposed(Part<QMenu>(*mw, "pm")))
             return false;
-        const bool visible = mw->N13->isVisible();
+        const bool visible = Part<QAction>(*mw, "N13")->isVisible();
         if (!visible)
-            mw->pm->hide();
+            Part<QMenu>(*mw, "pm")->hide();
         return visible;
     }
 
@@ -113,10 +114,10 @@ private slots:
                         QString(kNoRights).replace(QStringLiteral("日报表:0"),
                                                    QStringLiteral("日报表:1"))));
         QVERIFY(offered());
-        mw->pm->hide();
+        Part<QMenu>(*mw, "pm")->hide();
         signIn(owner);
         QVERIFY(offered());
-        mw->pm->hide();
+        Part<QMenu>(*mw, "pm")->hide();
     }
 
     void theClinicsFiguresAndTheirExport()
@@ -126,7 +127,7 @@ private slots:
         addVisit(1, QStringLiteral("t-1"), QStringLiteral("999")); // the template clinic's
         signIn(owner);
         QVERIFY(offered());
-        QTest::mouseClick(mw->pm, Qt::LeftButton, {}, mw->pm->actionGeometry(mw->N13).center());
+        QTest::mouseClick(Part<QMenu>(*mw, "pm"), Qt::LeftButton, {}, Part<QMenu>(*mw, "pm")->actionGeometry(Part<QAction>(*mw, "N13")).center());
         TStatsFrm *frm = StatsFrm(*mw);
         QTRY_VERIFY(frm->isVisible());
         // This month of the desk's clock, by day.

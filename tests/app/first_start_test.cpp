@@ -62,7 +62,7 @@ void signIn(const QString &programDir, const QString &user, const QString &passw
     typeInto(login.edtPwd, password);
     QTest::keyClick(login.edtPwd, Qt::Key_Return);
     QTRY_VERIFY2(mainWin.isVisible(), qPrintable(sink.texts().join(u'/')));
-    QCOMPARE(mainWin.ShopName, shopName);
+    QCOMPARE(mainWin.session().ShopName(), shopName);
     // The version check found the running version: no update offered.
     QVERIFY(launcher.programs.isEmpty());
 }

@@ -10,6 +10,7 @@
 #include "app/ui/tpanel.h"
 #include "data/db/set_ini.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/find_part.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,7 +56,7 @@ private:
     {
         auto login = std::make_unique<TLoginFrm>(fx->env, mainWin);
         login->show();
-        QTest::qWait(40);
+        QTest::qWaitFor([&login] { return !login->tmr1->isActive(); });
         return login;
     }
 
@@ -147,11 +148,11 @@ private slots:
         QVERIFY(mainWin.isEnabled());
         QVERIFY(!login->isVisible());
         QCOMPARE(login->result(), int(QDialog::Accepted));
-        QCOMPARE(mainWin.ShopId, QStringLiteral("7"));
-        QCOMPARE(mainWin.ShopName, QStringLiteral("仁和堂"));
-        QCOMPARE(mainWin.UserId, QString::number(userId));
-        QCOMPARE(mainWin.UserName, QStringLiteral("李医生"));
-        QCOMPARE(mainWin.nUser->text(), QStringLiteral("仁和堂/李医生"));
+        QCOMPARE(mainWin.session().ShopId(), QStringLiteral("7"));
+        QCOMPARE(mainWin.session().ShopName(), QStringLiteral("仁和堂"));
+        QCOMPARE(mainWin.session().UserId(), QString::number(userId));
+        QCOMPARE(mainWin.session().UserName(), QStringLiteral("李医生"));
+        QCOMPARE(Part<QAction>(mainWin, "nUser")->text(), QStringLiteral("仁和堂/李医生"));
         // Not ticked: nothing remembered.
         QCOMPARE(ini().loginPwd(), QString());
     }
@@ -279,7 +280,6 @@ private slots:
         QSignalSpy ended(&login, &TLoginFrm::endRequested);
         login.show();
         QTRY_VERIFY(!login.tmr1->isActive());
-        QTest::qWait(20);
 
         const bool prompted = !asked.isEmpty();
         QCOMPARE(fx->question.asked, prompted ? QStringList{asked} : QStringList{});
@@ -313,7 +313,6 @@ private slots:
         QSignalSpy ended(&login, &TLoginFrm::endRequested);
         login.show();
         QTRY_VERIFY(!login.tmr1->isActive());
-        QTest::qWait(20);
 
         QCOMPARE(fx->launcher.programs.size(), 1);
         QCOMPARE(fx->sink.texts(), QStringList{UpdaterStartFailedText()});

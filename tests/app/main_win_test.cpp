@@ -11,6 +11,7 @@
 #include "data/db/set_ini.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/pointer_click.h"
+#include "tests/support/find_part.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -90,14 +91,14 @@ private slots:
         fx->loads.outcomes[2] = ai;
         auto win = openMain();
         QVERIFY(win);
-        TClickLabel *labels[] = {win->pnlLoadData->lblReBaseData, win->pnlLoadData->lblReHerb, win->pnlLoadData->lblAI};
+        TClickLabel *labels[] = {Part<TLoadPanel>(*win, "pnlLoadData")->lblReBaseData, Part<TLoadPanel>(*win, "pnlLoadData")->lblReHerb, Part<TLoadPanel>(*win, "pnlLoadData")->lblAI};
         const Outcome outcomes[] = {base, herb, ai};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(labels[i]->text(), texts[i]);
             QCOMPARE(labels[i]->tag(), outcomes[i] == Outcome::Done ? 0 : 10);
         }
-        QCOMPARE(win->pnlLoadData->isVisibleTo(win.get()), panelShown);
-        QCOMPARE(win->lblVersion->text(), QStringLiteral("衡素诊疗台 v") + SetIni(fx->env.dbDir()).version());
+        QCOMPARE(Part<TLoadPanel>(*win, "pnlLoadData")->isVisibleTo(win.get()), panelShown);
+        QCOMPARE(Part<QLabel>(*win, "lblVersion")->text(), QStringLiteral("衡素诊疗台 v") + SetIni(fx->env.dbDir()).version());
 
         // A click reloads; when everything has loaded the panel goes away.
         fx->loads.outcomes[0] = fx->loads.outcomes[1] = fx->loads.outcomes[2] = Outcome::Done;
@@ -107,7 +108,7 @@ private slots:
         }
         for (int i = 0; i < 3; ++i)
             QCOMPARE(labels[i]->tag(), 0);
-        QVERIFY(!win->pnlLoadData->isVisibleTo(win.get()));
+        QVERIFY(!Part<TLoadPanel>(*win, "pnlLoadData")->isVisibleTo(win.get()));
     }
 
     void failedReloadKeepsTheLabel()
@@ -115,10 +116,10 @@ private slots:
         fx->loads.outcomes[1] = Outcome::Error;
         auto win = openMain();
         QVERIFY(win);
-        QTest::mouseClick(win->pnlLoadData->lblReHerb, Qt::LeftButton);
+        QTest::mouseClick(Part<TLoadPanel>(*win, "pnlLoadData")->lblReHerb, Qt::LeftButton);
         QCOMPARE(fx->loads.calls[1], 2);
-        QCOMPARE(win->pnlLoadData->lblReHerb->text(), QStringLiteral("中药数据读取失败[重新读取]"));
-        QVERIFY(win->pnlLoadData->isVisibleTo(win.get()));
+        QCOMPARE(Part<TLoadPanel>(*win, "pnlLoadData")->lblReHerb->text(), QStringLiteral("中药数据读取失败[重新读取]"));
+        QVERIFY(Part<TLoadPanel>(*win, "pnlLoadData")->isVisibleTo(win.get()));
     }
 
     void literatureSearch()
@@ -142,90 +143,91 @@ private slots:
         auto win = openMain();
         QVERIFY(win);
 
-        QTest::keyClicks(win->pnlSBox->edtS, QStringLiteral("x"));
-        QCOMPARE(win->pnlSBox->lstS1->count(), 0);
-        QVERIFY(!win->pnlSBox->pnlS1->isVisibleTo(win.get()));
+        QTest::keyClicks(Part<TLitSearchBox>(*win, "pnlSBox")->edtS, QStringLiteral("x"));
+        QCOMPARE(Part<TLitSearchBox>(*win, "pnlSBox")->lstS1->count(), 0);
+        QVERIFY(!Part<TLitSearchBox>(*win, "pnlSBox")->pnlS1->isVisibleTo(win.get()));
 
-        win->pnlSBox->edtS->clear();
-        QTest::keyClicks(win->pnlSBox->edtS, QStringLiteral("gz"));
-        QCOMPARE(win->pnlSBox->lstS1->count(), 51);
-        QCOMPARE(win->pnlSBox->lstS1->item(0)->text(), QStringLiteral("桂枝0"));
-        QVERIFY(win->pnlSBox->pnlS1->isVisibleTo(win.get()));
+        Part<TLitSearchBox>(*win, "pnlSBox")->edtS->clear();
+        QTest::keyClicks(Part<TLitSearchBox>(*win, "pnlSBox")->edtS, QStringLiteral("gz"));
+        QCOMPARE(Part<TLitSearchBox>(*win, "pnlSBox")->lstS1->count(), 51);
+        QCOMPARE(Part<TLitSearchBox>(*win, "pnlSBox")->lstS1->item(0)->text(), QStringLiteral("桂枝0"));
+        QVERIFY(Part<TLitSearchBox>(*win, "pnlSBox")->pnlS1->isVisibleTo(win.get()));
 
-        QListWidgetItem *item = win->pnlSBox->lstS1->item(1);
-        const QRect r = win->pnlSBox->lstS1->visualItemRect(item);
-        QTest::mouseClick(win->pnlSBox->lstS1->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(win->pnlSBox->lstS1->viewport(), Qt::LeftButton, {}, r.center());
+        QListWidgetItem *item = Part<TLitSearchBox>(*win, "pnlSBox")->lstS1->item(1);
+        const QRect r = Part<TLitSearchBox>(*win, "pnlSBox")->lstS1->visualItemRect(item);
+        QTest::mouseClick(Part<TLitSearchBox>(*win, "pnlSBox")->lstS1->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(Part<TLitSearchBox>(*win, "pnlSBox")->lstS1->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(fx->launcher.urls, QStringList{QStringLiteral("https://site.example/herb/101.html")});
 
-        QTest::mouseClick(win->pnlSBox->pnlSClose, Qt::LeftButton);
-        QVERIFY(!win->pnlSBox->pnlS1->isVisibleTo(win.get()));
-        QCOMPARE(win->pnlSBox->edtS->text(), QString());
+        QTest::mouseClick(Part<TLitSearchBox>(*win, "pnlSBox")->pnlSClose, Qt::LeftButton);
+        QVERIFY(!Part<TLitSearchBox>(*win, "pnlSBox")->pnlS1->isVisibleTo(win.get()));
+        QCOMPARE(Part<TLitSearchBox>(*win, "pnlSBox")->edtS->text(), QString());
     }
 
     void helpOpensTheSitePage()
     {
         auto win = openMain();
         QVERIFY(win);
-        win->N1->trigger();
+        Part<QAction>(*win, "N1")->trigger();
         QCOMPARE(fx->launcher.urls, QStringList{QStringLiteral("https://site.example/help_ai.html")});
-        QVERIFY(!win->N6->menuAction()->isVisible());
+        QVERIFY(!Part<QMenu>(*win, "N6")->menuAction()->isVisible());
     }
 
     void tabBar()
     {
         auto win = openMain();
         QVERIFY(win);
-        QVERIFY(!win->pnlPrBar->pnlPr2->isVisibleTo(win.get()));
-        QTest::mouseClick(win->pnlPrBar->pnlPr4, Qt::LeftButton);
-        QCOMPARE(win->pgOper->currentWidget(), static_cast<QWidget *>(win->tsCZ));
-        QCOMPARE(win->imgBtnPRT->hint(), QStringLiteral("针灸打印"));
-        QCOMPARE(win->pnlPrBar->pnlPrCurr->x(), win->pnlPrBar->pnlPr4->x());
-        QCOMPARE(win->pnlPrBar->pnlPrCurr->width(), win->pnlPrBar->pnlPr4->width());
+        QVERIFY(!Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr2->isVisibleTo(win.get()));
+        QTest::mouseClick(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr4, Qt::LeftButton);
+        QCOMPARE(Part<QStackedWidget>(*win, "pgOper")->currentWidget(), static_cast<QWidget *>(Part<TDockHost>(*win, "tsCZ")));
+        QCOMPARE(Part<TClickLabel>(*win, "imgBtnPRT")->hint(), QStringLiteral("针灸打印"));
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPrCurr->x(), Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr4->x());
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPrCurr->width(), Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr4->width());
 
         // "辅助问诊" has nothing to print; the 成方 page prints its own sheet.
-        QSignalSpy prints(win.get(), &TMainWinFrm::printRequested);
-        QTest::mouseClick(win->pnlPrBar->pnlPr5, Qt::LeftButton);
-        win->imgBtnPRTClick();
+        QSignalSpy prints(&win->session(), &VisitSession::printRequested);
+        QTest::mouseClick(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr5, Qt::LeftButton);
+        PointerClick(Part<TClickLabel>(*win, "imgBtnPRT"));
         QCOMPARE(prints.count(), 0);
-        QTest::mouseClick(win->pnlPrBar->pnlPr3, Qt::LeftButton);
-        QCOMPARE(win->pgOper->currentWidget(), static_cast<QWidget *>(win->tsCF));
-        win->imgBtnPRTClick();
+        QTest::mouseClick(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr3, Qt::LeftButton);
+        QCOMPARE(Part<QStackedWidget>(*win, "pgOper")->currentWidget(), static_cast<QWidget *>(Part<TDockHost>(*win, "tsCF")));
+        PointerClick(Part<TClickLabel>(*win, "imgBtnPRT"));
         QCOMPARE(prints.count(), 1);
-        QTest::mouseClick(win->pnlPrBar->pnlPR1, Qt::LeftButton);
-        win->imgBtnPRTClick();
+        QTest::mouseClick(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPR1, Qt::LeftButton);
+        PointerClick(Part<TClickLabel>(*win, "imgBtnPRT"));
         QCOMPARE(prints.count(), 2);
 
-        win->pnlPrBar->pnlPR1->setHelpContext(3);
+        Part<TPrTabBar>(*win, "pnlPrBar")->pnlPR1->setHelpContext(3);
         win->imgAddFJClick();
-        QCOMPARE(win->pnlPrBar->pnlPR1->caption(), QStringLiteral("方剂甲(3)"));
-        QCOMPARE(win->pnlPrBar->pnlPr2->caption(), QStringLiteral("方剂乙"));
-        QVERIFY(win->pnlPrBar->pnlPr2->isVisibleTo(win.get()));
-        QCOMPARE(win->pnlPrBar->pnlPr2->width(), win->pnlPrBar->pnlPR1->width());
-        QCOMPARE(win->pnlPrBar->pnlPr2->x(), win->pnlPrBar->pnlPR1->x() + win->pnlPrBar->pnlPR1->width() + 10);
-        QCOMPARE(win->ActivePrTab(), 2);
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPR1->caption(), QStringLiteral("方剂甲(3)"));
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr2->caption(), QStringLiteral("方剂乙"));
+        QVERIFY(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr2->isVisibleTo(win.get()));
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr2->width(), Part<TPrTabBar>(*win, "pnlPrBar")->pnlPR1->width());
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr2->x(), Part<TPrTabBar>(*win, "pnlPrBar")->pnlPR1->x() + Part<TPrTabBar>(*win, "pnlPrBar")->pnlPR1->width() + 10);
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->ActivePrTab(), 2);
 
-        win->SetPnlPrBar(2);
-        QCOMPARE(win->pnlPrBar->pnlPr4->x(), 0);
-        QCOMPARE(win->ActivePrTab(), 4);
-        QCOMPARE(win->pnlPrBar->pnlPR1->width(), 1);
-        win->SetPnlPrBar(1);
-        QCOMPARE(win->pnlPrBar->pnlPR1->x(), 0);
-        QCOMPARE(win->pnlPrBar->pnlPR1->width(), 180);
-        QCOMPARE(win->pnlPrBar->pnlPr4->width(), 180);
-        QCOMPARE(win->pnlPrBar->pnlPr5->width(), 120);
-        QCOMPARE(win->ActivePrTab(), 1);
+        Part<TPrTabBar>(*win, "pnlPrBar")->SetPnlPrBar(2);
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr4->x(), 0);
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->ActivePrTab(), 4);
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPR1->width(), 1);
+        Part<TPrTabBar>(*win, "pnlPrBar")->SetPnlPrBar(1);
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPR1->x(), 0);
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPR1->width(), 180);
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr4->width(), 180);
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr5->width(), 120);
+        QCOMPARE(Part<TPrTabBar>(*win, "pnlPrBar")->ActivePrTab(), 1);
     }
 
     void optionCategories()
     {
         auto win = openMain();
         QVERIFY(win);
-        QCOMPARE(win->pg->currentWidget(), static_cast<QWidget *>(win->tsSym));
-        QTest::mouseClick(win->pnlTit5, Qt::LeftButton);
-        QCOMPARE(win->pg->currentWidget(), static_cast<QWidget *>(win->tsTongue));
-        for (TPanel *t : win->arrPnlTit) {
-            const bool selected = t == win->pnlTit5;
+        QCOMPARE(Part<QStackedWidget>(*win, "pg")->currentWidget(), static_cast<QWidget *>(Part<TDockHost>(*win, "tsSym")));
+        QTest::mouseClick(Part<TPanel>(*win, "pnlTit5"), Qt::LeftButton);
+        QCOMPARE(Part<QStackedWidget>(*win, "pg")->currentWidget(), static_cast<QWidget *>(Part<TDockHost>(*win, "tsTongue")));
+        for (int tag = 1; tag <= 7; ++tag) {
+            const TPanel *t = win->findChild<TPanel *>(QStringLiteral("pnlTit%1").arg(tag));
+            const bool selected = t == Part<TPanel>(*win, "pnlTit5");
             QCOMPARE(t->fontColor(), selected ? QColor(255, 128, 0) : QColor(255, 255, 255));
             QCOMPARE(t->font().bold(), selected);
         }
@@ -235,12 +237,12 @@ private slots:
     {
         auto win = openMain();
         QVERIFY(win);
-        QCOMPARE(win->WindowState(), 1);
+        QCOMPARE(Part<TPanel>(*win, "pnlMAx")->tag(), 1);
         const QRect full = win->geometry();
-        win->imgMaxClick();
-        QCOMPARE(win->WindowState(), 2);
+        PointerClick(Part<TPanel>(*win, "pnlMAx"), QPoint(2, 2));
+        QCOMPARE(Part<TPanel>(*win, "pnlMAx")->tag(), 2);
         QCOMPARE(win->width(), full.width() * 8 / 10);
-        win->imgMaxClick();
+        PointerClick(Part<TPanel>(*win, "pnlMAx"), QPoint(2, 2));
         QCOMPARE(win->geometry(), full);
     }
 
@@ -250,15 +252,15 @@ private slots:
     {
         auto win = openMain();
         QVERIFY(win);
-        QCOMPARE(win->WindowState(), 1);
-        QCOMPARE(PointerTarget(win->imgNoraml), static_cast<QWidget *>(win->imgNoraml));
-        PointerClick(win->imgNoraml);
-        QCOMPARE(win->WindowState(), 2);
-        PointerClick(win->imgMax);
-        QCOMPARE(win->WindowState(), 1);
+        QCOMPARE(Part<TPanel>(*win, "pnlMAx")->tag(), 1);
+        QCOMPARE(PointerTarget(Part<TClickLabel>(*win, "imgNoraml")), static_cast<QWidget *>(Part<TClickLabel>(*win, "imgNoraml")));
+        PointerClick(Part<TClickLabel>(*win, "imgNoraml"));
+        QCOMPARE(Part<TPanel>(*win, "pnlMAx")->tag(), 2);
+        PointerClick(Part<TClickLabel>(*win, "imgMax"));
+        QCOMPARE(Part<TPanel>(*win, "pnlMAx")->tag(), 1);
         // Beside the picture, on the panel itself, the same.
-        PointerClick(win->pnlMAx, QPoint(2, 2));
-        QCOMPARE(win->WindowState(), 2);
+        PointerClick(Part<TPanel>(*win, "pnlMAx"), QPoint(2, 2));
+        QCOMPARE(Part<TPanel>(*win, "pnlMAx")->tag(), 2);
     }
 
     // Each action picture runs its action once per click: the save message
@@ -268,17 +270,17 @@ private slots:
         auto win = openMain();
         QVERIFY(win);
         win->resize(1600, 900); // room for every region (the offscreen screen is small)
-        QSignalSpy saves(win.get(), &TMainWinFrm::saveRequested);
-        QSignalSpy prints(win.get(), &TMainWinFrm::printRequested);
-        QSignalSpy clears(win.get(), &TMainWinFrm::visitCleared);
-        PointerClick(win->imgBtnComp);
+        QSignalSpy saves(&win->session(), &VisitSession::saveRequested);
+        QSignalSpy prints(&win->session(), &VisitSession::printRequested);
+        QSignalSpy clears(&win->session(), &VisitSession::visitCleared);
+        PointerClick(Part<TClickLabel>(*win, "imgBtnComp"));
         QCOMPARE(saves.count(), 1);
-        PointerClick(win->pnlPrBar->pnlPR1);
-        PointerClick(win->imgBtnPRT);
+        PointerClick(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPR1);
+        PointerClick(Part<TClickLabel>(*win, "imgBtnPRT"));
         QCOMPARE(prints.count(), 1);
-        PointerClick(win->imgBtnClear);
+        PointerClick(Part<TClickLabel>(*win, "imgBtnClear"));
         QCOMPARE(clears.count(), 1);
-        PointerClick(win->imgBtnBL);
+        PointerClick(Part<TClickLabel>(*win, "imgBtnBL"));
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("未选择客户")});
     }
 
@@ -288,10 +290,10 @@ private slots:
         auto win = openMain();
         QVERIFY(win);
         win->resize(1600, 900);
-        TPatientBar &bar = *win->pnlPatInfo;
+        TPatientBar &bar = *Part<TPatientBar>(*win, "pnlPatInfo");
         bar.pnlBtnSave->show();
         bar.edtPatName->setText(QStringLiteral("新病人"));
-        PointerClick(win->imgBtnClear);
+        PointerClick(Part<TClickLabel>(*win, "imgBtnClear"));
         QCOMPARE(bar.edtPatName->text(), QString());
         QVERIFY(!bar.pnlBtnSave->isVisibleTo(win.get()));
     }
@@ -302,21 +304,21 @@ private slots:
         auto win = openMain();
         QVERIFY(win);
         win->resize(1600, 900); // room for every region (the offscreen screen is small)
-        QCOMPARE(PointerTarget(win->pnlPrBar->pnlPr5), static_cast<QWidget *>(win->pnlPrBar->pnlPr5));
-        PointerClick(win->pnlPrBar->pnlPr5);
-        QCOMPARE(win->pgOper->currentWidget(), win->tsFZ);
-        QCOMPARE(PointerTarget(win->pnlTit7), static_cast<QWidget *>(win->pnlTit7));
-        PointerClick(win->pnlTit7);
-        QCOMPARE(win->pg->currentWidget(), static_cast<QWidget *>(win->tsGynecology));
+        QCOMPARE(PointerTarget(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr5), static_cast<QWidget *>(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr5));
+        PointerClick(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPr5);
+        QCOMPARE(Part<QStackedWidget>(*win, "pgOper")->currentWidget(), Part<QWidget>(*win, "tsFZ"));
+        QCOMPARE(PointerTarget(Part<TPanel>(*win, "pnlTit7")), static_cast<QWidget *>(Part<TPanel>(*win, "pnlTit7")));
+        PointerClick(Part<TPanel>(*win, "pnlTit7"));
+        QCOMPARE(Part<QStackedWidget>(*win, "pg")->currentWidget(), static_cast<QWidget *>(Part<TDockHost>(*win, "tsGynecology")));
         win->ShowPatient({5, QStringLiteral("张伟"), QStringLiteral("男"), QStringLiteral("45"),
                           QString(), QString()},
                          QString());
-        QVERIFY(!win->pnlTit7->isVisibleTo(win.get()));
-        QCOMPARE(win->pg->currentWidget(), static_cast<QWidget *>(win->tsSym));
+        QVERIFY(!Part<TPanel>(*win, "pnlTit7")->isVisibleTo(win.get()));
+        QCOMPARE(Part<QStackedWidget>(*win, "pg")->currentWidget(), static_cast<QWidget *>(Part<TDockHost>(*win, "tsSym")));
         win->ShowPatient({6, QStringLiteral("王秀英"), QStringLiteral("女"), QStringLiteral("56"),
                           QString(), QString()},
                          QString());
-        QVERIFY(win->pnlTit7->isVisibleTo(win.get()));
+        QVERIFY(Part<TPanel>(*win, "pnlTit7")->isVisibleTo(win.get()));
     }
 
     void wheelScrollsThePanelInFront()
@@ -327,8 +329,8 @@ private slots:
         auto *content = new QWidget;
         content->setMinimumHeight(3000);
         area->setWidget(content);
-        win->tsFJ1->dock(area);
-        QTest::mouseClick(win->pnlPrBar->pnlPR1, Qt::LeftButton);
+        Part<TDockHost>(*win, "tsFJ1")->dock(area);
+        QTest::mouseClick(Part<TPrTabBar>(*win, "pnlPrBar")->pnlPR1, Qt::LeftButton);
         QVERIFY(area->verticalScrollBar()->maximum() > 0);
         QWheelEvent down(QPointF(5, 5), win->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120),
                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -352,7 +354,8 @@ private slots:
         QCOMPARE(ini.colWidths(QStringLiteral("SetParamHerbLst")), QString());
 
         win->SetSgCol(QStringLiteral("x,400,-1,90"), &grid);
-        QCOMPARE(win->GetSgCol(&grid), QStringLiteral("0,100,100"));
+        QCOMPARE((QList<int>{grid.columnWidth(0), grid.columnWidth(1), grid.columnWidth(2)}),
+                 (QList<int>{0, 100, 100}));
         win->ClearSg(&grid, 1);
         QCOMPARE(grid.rowCount(), 1);
     }

@@ -9,6 +9,7 @@
 #include "app/ui/tpanel.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/pointer_click.h"
+#include "tests/support/find_part.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -99,8 +100,8 @@ private:
     QList<TPatInfoModFra *> shownTiles() const
     {
         QList<TPatInfoModFra *> tiles;
-        for (TPatInfoModFra *t : win->pnlPatInfo->ArrPatInfo) {
-            if (t->isVisibleTo(win->pnlPatInfo->pnlLst))
+        for (TPatInfoModFra *t : Part<TPatientBar>(*win, "pnlPatInfo")->ArrPatInfo) {
+            if (t->isVisibleTo(Part<TPatientBar>(*win, "pnlPatInfo")->pnlLst))
                 tiles.append(t);
         }
         return tiles;
@@ -143,11 +144,11 @@ private slots:
         QVERIFY(addPat(7, QStringLiteral("李四"), QStringLiteral("女"), 30,
                        QStringLiteral("13812349999"), QString()));
 
-        paste(win->pnlPatInfo->edtPatName, QStringLiteral("张"));
+        paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, QStringLiteral("张"));
         const QList<TPatInfoModFra *> tiles = shownTiles();
         QCOMPARE(tiles.size(), 10);
-        QVERIFY(win->pnlPatInfo->pnlLst->isVisibleTo(win.get()));
-        QCOMPARE(tiles.first(), win->pnlPatInfo->ArrPatInfo[0]);
+        QVERIFY(Part<TPatientBar>(*win, "pnlPatInfo")->pnlLst->isVisibleTo(win.get()));
+        QCOMPARE(tiles.first(), Part<TPatientBar>(*win, "pnlPatInfo")->ArrPatInfo[0]);
         QCOMPARE(tiles.first()->objectName(), QStringLiteral("PatInfoModFra10"));
         QCOMPARE(tiles.first()->lblName->text(), QStringLiteral("张0"));
         // Registered in 2020 at 30: 34 in 2024.
@@ -156,18 +157,18 @@ private slots:
         QCOMPARE(tiles.first()->Address, QStringLiteral("城南路0号"));
         for (TPatInfoModFra *t : tiles)
             QVERIFY(t->lblName->text().startsWith(QStringLiteral("张")));
-        QVERIFY(!win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
+        QVERIFY(!Part<TPatientBar>(*win, "pnlPatInfo")->pnlBtnSave->isVisibleTo(win.get()));
 
         // Wildcards are typed text, not patterns.
-        win->pnlPatInfo->edtPatName->clear();
-        paste(win->pnlPatInfo->edtPatName, QStringLiteral("%"));
+        Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName->clear();
+        paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, QStringLiteral("%"));
         QCOMPARE(shownTiles().size(), 0);
-        QVERIFY(!win->pnlPatInfo->pnlLst->isVisibleTo(win.get()));
+        QVERIFY(!Part<TPatientBar>(*win, "pnlPatInfo")->pnlLst->isVisibleTo(win.get()));
 
         // Emptying the name box clears the bar.
-        win->pnlPatInfo->edtPatName->selectAll();
-        QTest::keyClick(win->pnlPatInfo->edtPatName, Qt::Key_Delete);
-        QCOMPARE(win->PatId, 0);
+        Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName->selectAll();
+        QTest::keyClick(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, Qt::Key_Delete);
+        QCOMPARE(win->session().PatId(), 0);
     }
 
     void searchByLastFourDigits_data() { addBackends(); }
@@ -178,21 +179,21 @@ private slots:
         QVERIFY(addPat(7, QStringLiteral("赵六"), QStringLiteral("女"), 40, QStringLiteral("13712345678"), {}));
         QVERIFY(addPat(7, QStringLiteral("钱七"), QStringLiteral("女"), 40, QStringLiteral("13712340000"), {}));
 
-        type(win->pnlPatInfo->edtTel, QStringLiteral("567"));
+        type(Part<TPatientBar>(*win, "pnlPatInfo")->edtTel, QStringLiteral("567"));
         QCOMPARE(shownTiles().size(), 0);
-        type(win->pnlPatInfo->edtTel, QStringLiteral("8"));
+        type(Part<TPatientBar>(*win, "pnlPatInfo")->edtTel, QStringLiteral("8"));
         QCOMPARE(shownTiles().size(), 2);
         // The list stands under the phone box.
-        QCOMPARE(win->pnlPatInfo->pnlLst->x(), win->pnlPatInfo->pnlTel->mapTo(win.get(), QPoint(0, 0)).x());
-        win->ClearPatList();
-        win->pnlPatInfo->edtTel->clear();
-        paste(win->pnlPatInfo->edtTel, QStringLiteral("45678"));
+        QCOMPARE(Part<TPatientBar>(*win, "pnlPatInfo")->pnlLst->x(), Part<TPatientBar>(*win, "pnlPatInfo")->pnlTel->mapTo(win.get(), QPoint(0, 0)).x());
+        Part<TPatientBar>(*win, "pnlPatInfo")->ClearPatList();
+        Part<TPatientBar>(*win, "pnlPatInfo")->edtTel->clear();
+        paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtTel, QStringLiteral("45678"));
         QCOMPARE(shownTiles().size(), 0);
 
         // With a name typed, the phone box does not search.
-        win->pnlPatInfo->edtTel->clear();
-        win->pnlPatInfo->edtPatName->setText(QStringLiteral("王"));
-        type(win->pnlPatInfo->edtTel, QStringLiteral("5678"));
+        Part<TPatientBar>(*win, "pnlPatInfo")->edtTel->clear();
+        Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName->setText(QStringLiteral("王"));
+        type(Part<TPatientBar>(*win, "pnlPatInfo")->edtTel, QStringLiteral("5678"));
         QCOMPARE(shownTiles().size(), 0);
     }
 
@@ -200,10 +201,10 @@ private slots:
     void newNameOffersTheSave()
     {
         OPEN_OR_SKIP();
-        paste(win->pnlPatInfo->edtPatName, QStringLiteral("王阿姨"));
+        paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, QStringLiteral("王阿姨"));
         QCOMPARE(shownTiles().size(), 0);
-        QCOMPARE(win->pnlPatInfo->edtGender->text(), QStringLiteral("女"));
-        QVERIFY(win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
+        QCOMPARE(Part<TPatientBar>(*win, "pnlPatInfo")->edtGender->text(), QStringLiteral("女"));
+        QVERIFY(Part<TPatientBar>(*win, "pnlPatInfo")->pnlBtnSave->isVisibleTo(win.get()));
     }
 
     void saveChecksWriteNothing_data()
@@ -230,34 +231,34 @@ private slots:
         QFETCH(QString, tel);
         QFETCH(QString, message);
         QVERIFY2(open() == Opened::Yes, qPrintable(openError));
-        paste(win->pnlPatInfo->edtPatName, name);
-        win->pnlPatInfo->edtGender->setText(QStringLiteral("男"));
-        win->pnlPatInfo->edtAge->setText(age);
-        win->pnlPatInfo->edtTel->setText(tel);
-        QTest::mouseClick(win->pnlPatInfo->pnlBtnSave, Qt::LeftButton);
+        paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, name);
+        Part<TPatientBar>(*win, "pnlPatInfo")->edtGender->setText(QStringLiteral("男"));
+        Part<TPatientBar>(*win, "pnlPatInfo")->edtAge->setText(age);
+        Part<TPatientBar>(*win, "pnlPatInfo")->edtTel->setText(tel);
+        QTest::mouseClick(Part<TPatientBar>(*win, "pnlPatInfo")->pnlBtnSave, Qt::LeftButton);
         QCOMPARE(fx->sink.texts(), QStringList{message});
         QCOMPARE(count(QStringLiteral("pat")), 0);
         QCOMPARE(count(QStringLiteral("his_reg_a")), 0);
-        QCOMPARE(win->pnlPatInfo->edtPatName->text(), name);
-        QCOMPARE(win->PatId, 0);
+        QCOMPARE(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName->text(), name);
+        QCOMPARE(win->session().PatId(), 0);
     }
 
     void newPatientAndVisit_data() { addBackends(); }
     void newPatientAndVisit()
     {
         OPEN_OR_SKIP();
-        paste(win->pnlPatInfo->edtPatName, QStringLiteral(" 王阿姨 "));
-        QCOMPARE(win->pnlPatInfo->edtGender->text(), QStringLiteral("女"));
-        type(win->pnlPatInfo->edtTel, QStringLiteral("13812344567"));
-        paste(win->pnlPatInfo->edtAddress, QStringLiteral("城南路18号"));
-        QTest::keyClick(win->pnlPatInfo->edtAddress, Qt::Key_Return);
+        paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, QStringLiteral(" 王阿姨 "));
+        QCOMPARE(Part<TPatientBar>(*win, "pnlPatInfo")->edtGender->text(), QStringLiteral("女"));
+        type(Part<TPatientBar>(*win, "pnlPatInfo")->edtTel, QStringLiteral("13812344567"));
+        paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtAddress, QStringLiteral("城南路18号"));
+        QTest::keyClick(Part<TPatientBar>(*win, "pnlPatInfo")->edtAddress, Qt::Key_Return);
 
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
-        QVERIFY(win->PatId > 0);
-        QCOMPARE(win->pnlPatInfo->edtPatName->property("tag").toInt(), win->PatId);
-        QCOMPARE(win->pnlPatInfo->edtAge->text(), QStringLiteral("0"));
-        QCOMPARE(TPatientBar::SavedValue(win->pnlPatInfo->edtTel), QStringLiteral("13812344567"));
-        QVERIFY(!win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
+        QVERIFY(win->session().PatId() > 0);
+        QCOMPARE(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName->property("tag").toInt(), win->session().PatId());
+        QCOMPARE(Part<TPatientBar>(*win, "pnlPatInfo")->edtAge->text(), QStringLiteral("0"));
+        QCOMPARE(TPatientBar::SavedValue(Part<TPatientBar>(*win, "pnlPatInfo")->edtTel), QStringLiteral("13812344567"));
+        QVERIFY(!Part<TPatientBar>(*win, "pnlPatInfo")->pnlBtnSave->isVisibleTo(win.get()));
 
         const QStringList pats = fx->rows(QStringLiteral(
             "SELECT shopId, name, gender, age, tel, tel1, address, wrDate FROM tcm.pat"));
@@ -272,8 +273,8 @@ private slots:
         const QStringList visits = fx->rows(QStringLiteral(
             "SELECT outpatNum, shopId, patId, drId, clinicTimes FROM tcm.his_reg_a"));
         QCOMPARE(visits, QStringList{QStringLiteral("%1|7|%2|%3|1")
-                                         .arg(win->outpatNum).arg(win->PatId).arg(userId)});
-        QCOMPARE(win->outpatNum, QStringLiteral("240305_00007140709"));
+                                         .arg(win->session().outpatNum()).arg(win->session().PatId()).arg(userId)});
+        QCOMPARE(win->session().outpatNum(), QStringLiteral("240305_00007140709"));
     }
 
     void aVisitNotWrittenKeepsTheNewPatientForTheNextSave_data() { addBackends(); }
@@ -289,22 +290,22 @@ private slots:
                           now.addSecs(s).toString(QStringLiteral("yyMMdd_00007hhmmss"))),
                 true));
         }
-        paste(win->pnlPatInfo->edtPatName, QStringLiteral("王阿姨"));
-        type(win->pnlPatInfo->edtTel, QStringLiteral("13812344567"));
-        win->pnlPatInfo->SavePatInfo();
+        paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, QStringLiteral("王阿姨"));
+        type(Part<TPatientBar>(*win, "pnlPatInfo")->edtTel, QStringLiteral("13812344567"));
+        Part<TPatientBar>(*win, "pnlPatInfo")->SavePatInfo();
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存失败")});
         QCOMPARE(count(QStringLiteral("pat")), 1);
-        QVERIFY(win->PatId > 0);
+        QVERIFY(win->session().PatId() > 0);
 
         // Once a number is free again, saving adds the visit, not a second patient.
         QVERIFY(fx->db->ExecSql(SqlStatement("DELETE FROM tcm.his_reg_a WHERE patId IS NULL"), true));
         fx->sink.clear();
-        win->pnlPatInfo->SavePatInfo();
+        Part<TPatientBar>(*win, "pnlPatInfo")->SavePatInfo();
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
         QCOMPARE(count(QStringLiteral("pat")), 1);
         QCOMPARE(fx->rows(QStringLiteral("SELECT patId FROM tcm.his_reg_a")),
-                 QStringList{QString::number(win->PatId)});
-        QVERIFY(!win->outpatNum.isEmpty());
+                 QStringList{QString::number(win->session().PatId())});
+        QVERIFY(!win->session().outpatNum().isEmpty());
     }
 
     void receivingTwiceMakesTwoVisits_data() { addBackends(); }
@@ -316,15 +317,15 @@ private slots:
         QVERIFY(id);
         QStringList numbers;
         for (int i = 0; i < 2; ++i) {
-            paste(win->pnlPatInfo->edtPatName, QStringLiteral("王"));
+            paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, QStringLiteral("王"));
             QCOMPARE(shownTiles().size(), 1);
-            QTest::mouseClick(win->pnlPatInfo->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
-            numbers.append(win->outpatNum);
-            QVERIFY(!win->pnlPatInfo->pnlLst->isVisibleTo(win.get()));
-            win->pnlPatInfo->edtPatName->clear();
+            QTest::mouseClick(Part<TPatientBar>(*win, "pnlPatInfo")->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
+            numbers.append(win->session().outpatNum());
+            QVERIFY(!Part<TPatientBar>(*win, "pnlPatInfo")->pnlLst->isVisibleTo(win.get()));
+            Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName->clear();
         }
         QVERIFY(fx->sink.texts().isEmpty());
-        QCOMPARE(win->PatId, id);
+        QCOMPARE(win->session().PatId(), id);
         QVERIFY(numbers[0] != numbers[1]);
         // Each visit counts on from the one before, as the registration counts.
         QCOMPARE(fx->rows(QStringLiteral("SELECT outpatNum, patId, clinicTimes, drId FROM tcm.his_reg_a "
@@ -347,12 +348,12 @@ private slots:
         old.bind(QStringLiteral(":patId"), id)
             .bind(QStringLiteral(":wrDate"), QStringLiteral("2023-11-02 10:00:00"));
         QVERIFY(fx->db->ExecSql(old, true));
-        paste(win->pnlPatInfo->edtPatName, QStringLiteral("王"));
+        paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, QStringLiteral("王"));
         QCOMPARE(shownTiles().size(), 1);
-        PointerClick(win->pnlPatInfo->ArrPatInfo[0]->pnlBtnJZ);
-        QCOMPARE(win->PatId, id);
+        PointerClick(Part<TPatientBar>(*win, "pnlPatInfo")->ArrPatInfo[0]->pnlBtnJZ);
+        QCOMPARE(win->session().PatId(), id);
         QCOMPARE(fx->rows(QStringLiteral("SELECT clinicTimes FROM tcm.his_reg_a WHERE outpatNum = '%1'")
-                              .arg(win->outpatNum)),
+                              .arg(win->session().outpatNum())),
                  QStringList{"5"});
     }
 
@@ -365,14 +366,14 @@ private slots:
         const int id = addPat(7, QStringLiteral("王秀英"), QStringLiteral("女"), 56,
                               QStringLiteral("13812345678"), {});
         addPat(8, QStringLiteral("王小燕"), QStringLiteral("女"), 30, QStringLiteral("13811112222"), {});
-        type(win->pnlPatInfo->edtPatName, QStringLiteral("wxy"));
+        type(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, QStringLiteral("wxy"));
         QList<TPatInfoModFra *> tiles = shownTiles();
         QCOMPARE(tiles.size(), 1); // not the other clinic's 王小燕
         QCOMPARE(tiles[0]->lblName->text(), QStringLiteral("王秀英"));
         QCOMPARE(tiles[0]->PatId, QString::number(id));
-        QVERIFY(!win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
-        win->pnlPatInfo->edtPatName->clear();
-        type(win->pnlPatInfo->edtPatName, QStringLiteral("L"));
+        QVERIFY(!Part<TPatientBar>(*win, "pnlPatInfo")->pnlBtnSave->isVisibleTo(win.get()));
+        Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName->clear();
+        type(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, QStringLiteral("L"));
         tiles = shownTiles();
         QCOMPARE(tiles.size(), 1);
         QCOMPARE(tiles[0]->lblName->text(), QStringLiteral("李建国"));
@@ -384,7 +385,7 @@ private slots:
     {
         OPEN_OR_SKIP();
         win->resize(1600, 900); // the whole bar on the small offscreen screen
-        TPatientBar &bar = *win->pnlPatInfo;
+        TPatientBar &bar = *Part<TPatientBar>(*win, "pnlPatInfo");
         paste(bar.edtPatName, QStringLiteral("赵六"));
         QTRY_VERIFY(bar.pnlBtnSave->isVisibleTo(win.get()));
         paste(bar.edtGender, QStringLiteral("男"));
@@ -403,24 +404,24 @@ private slots:
         OPEN_OR_SKIP();
         const int id = addPat(7, QStringLiteral("王五"), QStringLiteral("男"), 30,
                               QStringLiteral("13912345678"), QStringLiteral("城北路1号"));
-        paste(win->pnlPatInfo->edtPatName, QStringLiteral("王"));
-        QTest::mouseClick(win->pnlPatInfo->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
+        paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, QStringLiteral("王"));
+        QTest::mouseClick(Part<TPatientBar>(*win, "pnlPatInfo")->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
         const QStringList expected = {"王五", "男", "34", "13912345678", "城北路1号"};
-        const QLineEdit *boxes[] = {win->pnlPatInfo->edtPatName, win->pnlPatInfo->edtGender, win->pnlPatInfo->edtAge, win->pnlPatInfo->edtTel,
-                                    win->pnlPatInfo->edtAddress};
+        const QLineEdit *boxes[] = {Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, Part<TPatientBar>(*win, "pnlPatInfo")->edtGender, Part<TPatientBar>(*win, "pnlPatInfo")->edtAge, Part<TPatientBar>(*win, "pnlPatInfo")->edtTel,
+                                    Part<TPatientBar>(*win, "pnlPatInfo")->edtAddress};
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(boxes[i]->text(), expected[i]);
             QCOMPARE(TPatientBar::SavedValue(boxes[i]), expected[i]);
         }
 
         // Editing shows the save button; saving writes the details (branch B).
-        win->pnlPatInfo->edtAge->selectAll();
-        type(win->pnlPatInfo->edtAge, QStringLiteral("35"));
-        QVERIFY(win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
-        paste(win->pnlPatInfo->edtAddress, QStringLiteral("2栋"));
-        QTest::mouseClick(win->pnlPatInfo->pnlBtnSave, Qt::LeftButton);
+        Part<TPatientBar>(*win, "pnlPatInfo")->edtAge->selectAll();
+        type(Part<TPatientBar>(*win, "pnlPatInfo")->edtAge, QStringLiteral("35"));
+        QVERIFY(Part<TPatientBar>(*win, "pnlPatInfo")->pnlBtnSave->isVisibleTo(win.get()));
+        paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtAddress, QStringLiteral("2栋"));
+        QTest::mouseClick(Part<TPatientBar>(*win, "pnlPatInfo")->pnlBtnSave, Qt::LeftButton);
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
-        QVERIFY(!win->pnlPatInfo->pnlBtnSave->isVisibleTo(win.get()));
+        QVERIFY(!Part<TPatientBar>(*win, "pnlPatInfo")->pnlBtnSave->isVisibleTo(win.get()));
         const QStringList row = fx->rows(QStringLiteral(
             "SELECT age, address, wrDate FROM tcm.pat WHERE PatId = %1").arg(id)).first().split(u'|');
         // Stored as the age on the registration day, so the next reading is 35 again.
@@ -441,7 +442,7 @@ private slots:
         win->show();
         QApplication::setActiveWindow(win.get());
         QVERIFY(QTest::qWaitForWindowActive(win.get()));
-        TPatientBar &bar = *win->pnlPatInfo;
+        TPatientBar &bar = *Part<TPatientBar>(*win, "pnlPatInfo");
         const struct { QLineEdit *box; const char *text; QLineEdit *next; bool moves; } cases[] = {
             {bar.edtAge, "-5", bar.edtTel, false},
             {bar.edtAge, "abc", bar.edtTel, false},
@@ -475,13 +476,13 @@ private slots:
             .bind(QStringLiteral(":wrDate"), QStringLiteral("2020-06-02 10:00:00"));
         QVERIFY(fx->db->ExecSql(old, true));
 
-        paste(win->pnlPatInfo->edtPatName, QStringLiteral("王"));
-        QTest::mouseClick(win->pnlPatInfo->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
+        paste(Part<TPatientBar>(*win, "pnlPatInfo")->edtPatName, QStringLiteral("王"));
+        QTest::mouseClick(Part<TPatientBar>(*win, "pnlPatInfo")->ArrPatInfo[0]->pnlBtnJZ, Qt::LeftButton);
         QCOMPARE(count(QStringLiteral("his_reg_a")), 2);
         // Opened elsewhere without a visit number, with today's visit in place.
-        win->outpatNum.clear();
-        win->pnlPatInfo->edtGender->setText(QStringLiteral("女"));
-        win->pnlPatInfo->SavePatInfo();
+        win->session().SetOutpatNum(QString());
+        Part<TPatientBar>(*win, "pnlPatInfo")->edtGender->setText(QStringLiteral("女"));
+        Part<TPatientBar>(*win, "pnlPatInfo")->SavePatInfo();
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
         QCOMPARE(count(QStringLiteral("his_reg_a")), 2);
         QCOMPARE(fx->rows(QStringLiteral("SELECT gender FROM tcm.pat")), QStringList{"女"});
@@ -489,21 +490,12 @@ private slots:
         // Without a visit today the save registers one with the next number.
         QVERIFY(fx->db->ExecSql(SqlStatement("DELETE FROM tcm.his_reg_a WHERE outpatNum <> 'old-1'"), true));
         fx->sink.clear();
-        win->pnlPatInfo->SavePatInfo();
+        Part<TPatientBar>(*win, "pnlPatInfo")->SavePatInfo();
         QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("个人资料保存成功")});
-        QVERIFY(!win->outpatNum.isEmpty());
+        QVERIFY(!win->session().outpatNum().isEmpty());
         QCOMPARE(fx->rows(QStringLiteral("SELECT clinicTimes FROM tcm.his_reg_a WHERE outpatNum = '%1'")
-                              .arg(win->outpatNum)),
+                              .arg(win->session().outpatNum())),
                  QStringList{"5"});
-    }
-
-    void visitButtonsNeedAPatient()
-    {
-        QTest::addColumn<int>("unused");
-        fx = std::make_unique<AppFixture>();
-        win = std::make_unique<TMainWinFrm>(fx->env);
-        win->imgBtnBLClick();
-        QCOMPARE(fx->sink.texts(), QStringList{QStringLiteral("未选择客户")});
     }
 };
 

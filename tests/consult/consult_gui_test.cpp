@@ -31,6 +31,7 @@
 #include "data/text/clock.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/click_under_point.h"
+#include "tests/support/find_part.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -155,10 +156,10 @@ private slots:
         mw->resize(1600, 900);
         mw->show();
         mw->setEnabled(true);
-        QVERIFY2(QTest::qWaitFor([&] { return mw->DiseaseStuc.MaxId() > 0 && !mw->LstAliases.empty(); }, 10000),
+        QVERIFY2(QTest::qWaitFor([&] { return mw->session().DiseaseStuc.MaxId() > 0 && !mw->session().LstAliases.empty(); }, 10000),
             qPrintable(loads->lastError() + " | " + sink.texts().join(" | ") + " | "
-                + QString::number(mw->DiseaseStuc.MaxId()) + " " + QString::number(mw->LstAliases.size())
-                + " " + mw->pnlLoadData->lblReBaseData->text() + " " + mw->pnlLoadData->lblAI->text()));
+                + QString::number(mw->session().DiseaseStuc.MaxId()) + " " + QString::number(mw->session().LstAliases.size())
+                + " " + Part<TLoadPanel>(*mw, "pnlLoadData")->lblReBaseData->text() + " " + Part<TLoadPanel>(*mw, "pnlLoadData")->lblAI->text()));
         QVERIFY(parts && parts->ai && parts->syn);
     }
 
@@ -216,7 +217,7 @@ private slots:
 
     void pickNeedsAPatient()
     {
-        mw->ClearPatInfo();
+        Part<TPatientBar>(*mw, "pnlPatInfo")->ClearPatInfo();
         ai()->edtSearch->setFocus();
         ai()->edtSearch->setText(QStringLiteral("AQ"));
         ai()->LstSym->setCurrentRow(0);
@@ -246,7 +247,7 @@ private slots:
     void optionOfTheOtherSexAndMutualExclusion()
     {
         setPatient(QStringLiteral("男"));
-        mw->pnlTitClick(mw->pnlTit7);
+        mw->pnlTitClick(Part<TPanel>(*mw, "pnlTit7"));
         TSymOptionFrm *panel = parts->options[6];
         QVERIFY(panel);
         TSelSymFra *early = panel->findOption(QStringLiteral("月经先期"));
@@ -292,8 +293,8 @@ private slots:
         setPatient(QStringLiteral("男"));
         TSelSymFra *o = nullptr;
         if (source == u"option panel") {
-            mw->ActivatePrTab(mw->pnlPrBar->pnlPr5);
-            mw->pnlTitClick(mw->pnlTit5);
+            mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPr5);
+            mw->pnlTitClick(Part<TPanel>(*mw, "pnlTit5"));
             QVERIFY(parts->options[4]);
             QTRY_VERIFY((o = parts->options[4]->findOption(option)) && o->isVisible());
         } else if (source == u"hint row") {
@@ -363,7 +364,7 @@ private slots:
         mw->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(mw.get()));
         setPatient(QStringLiteral("男"));
-        TLitSearchBox *lit = mw->pnlSBox;
+        TLitSearchBox *lit = Part<TLitSearchBox>(*mw, "pnlSBox");
         ClickOn(lit->edtS);
         QTest::keyClicks(lit->edtS, QStringLiteral("GZ"));
         QVERIFY(lit->pnlS1->isVisible());
@@ -374,7 +375,7 @@ private slots:
         QTest::keyClick(lit->edtS, Qt::Key_T);
         QVERIFY(lit->pnlS1->isVisible());
         question.answer = true; // should clearing ask first
-        ClickOn(mw->imgBtnClear); // 清空
+        ClickOn(Part<TClickLabel>(*mw, "imgBtnClear")); // 清空
         QVERIFY(!lit->pnlS1->isVisible());
         // A search that finds nothing shows no empty list.
         ClickOn(lit->edtS);
@@ -415,7 +416,7 @@ private slots:
         QVERIFY(!unrestricted.isEmpty());
         QVERIFY(unrestricted.size() <= 4);
         auto cardinalHolds = [&](int id, const QString &code) {
-            for (const TDisease &d : mw->DiseaseStuc.DiseaseStuc()) {
+            for (const TDisease &d : mw->session().DiseaseStuc.DiseaseStuc()) {
                 if (d.Id == id)
                     return QString::fromStdString(d.CardinalSymptom).contains(code);
             }
@@ -447,7 +448,7 @@ private slots:
         for (int i = 1; i < 5 && fallback < 0; ++i) {
             const QString code = ai()->model().Chips(ChipRow::Sym).value(i).id.rightJustified(5, '0');
             bool anywhere = false;
-            for (const TDisease &d : mw->DiseaseStuc.DiseaseStuc())
+            for (const TDisease &d : mw->session().DiseaseStuc.DiseaseStuc())
                 anywhere = anywhere || QString::fromStdString(d.CardinalSymptom).contains(code);
             if (!anywhere && i < ai()->model().Chips(ChipRow::Sym).size())
                 fallback = i;
@@ -569,7 +570,7 @@ private slots:
             dir.path(), {QStringLiteral("苔黄腻"), QStringLiteral("../x")});
         QCOMPARE(run.written.size(), 1);
         QCOMPARE(run.failed.size(), 1);
-        mw->pnlTitClick(mw->pnlTit5);
+        mw->pnlTitClick(Part<TPanel>(*mw, "pnlTit5"));
         TSymOptionFrm *panel = parts->options[4];
         QVERIFY(panel);
         TSelSymFra *yellow = panel->findOption(QStringLiteral("苔黄腻"));
@@ -590,8 +591,8 @@ private slots:
     {
         const consult::OptionRows rows = consult::LoadTonguePictureOptions(*db, *cipher);
         QVERIFY(rows.ok);
-        mw->ActivatePrTab(mw->pnlPrBar->pnlPr5);
-        mw->pnlTitClick(mw->pnlTit5);
+        mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPr5);
+        mw->pnlTitClick(Part<TPanel>(*mw, "pnlTit5"));
         TSymOptionFrm *panel = parts->options[4];
         QVERIFY(panel);
         QTRY_VERIFY(panel->findOption(QStringLiteral("舌淡红")));

@@ -13,6 +13,7 @@
 #include "records/ui/reg_list_frm.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/pointer_click.h"
+#include "tests/support/find_part.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTextEdit>
 
 using namespace hs;
@@ -110,9 +112,10 @@ private:
 
     TRegListFrm *showList()
     {
-        win->nRegList->trigger();
+        Part<QAction>(*win, "nRegList")->trigger();
         TRegListFrm *list = records->regList();
-        QTest::qWait(30);
+        // The list reads the day's visits once its timer has run.
+        QTest::qWaitFor([list] { return !list->tmr1->isActive(); });
         return list;
     }
 
@@ -145,14 +148,14 @@ private slots:
 
         QCOMPARE(fx->sink.texts(), QStringList());
         QVERIFY(!reg->isVisible());
-        QVERIFY(win->PatId > older);
-        QVERIFY(!win->outpatNum.isEmpty());
-        QCOMPARE(win->PatName(), QStringLiteral("张三"));
+        QVERIFY(win->session().PatId() > older);
+        QVERIFY(!win->session().outpatNum().isEmpty());
+        QCOMPARE(win->session().patient().name, QStringLiteral("张三"));
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.first().at(0).toString(), win->outpatNum);
+        QCOMPARE(opened.first().at(0).toString(), win->session().outpatNum());
         QCOMPARE(opened.first().at(2).toBool(), true);
         QCOMPARE(fx->rows(QStringLiteral("SELECT patId, clinicTimes FROM tcm.his_reg_a")),
-            QStringList { QStringLiteral("%1|1").arg(win->PatId) });
+            QStringList { QStringLiteral("%1|1").arg(win->session().PatId()) });
     }
 
     // The list covers a range of days typed as digits into Chinese date boxes;
@@ -229,12 +232,12 @@ private slots:
             QDateTime(QDate(2024, 3, 5), QTime(9, 0)), otherUser, 2);
         const QStringList before
             = fx->rows(QStringLiteral("SELECT * FROM tcm.his_reg_a ORDER BY id"));
-        win->outpatNum = QStringLiteral("earlier");
+        win->session().SetOutpatNum(QStringLiteral("earlier"));
         TRegListFrm *list = showList();
         list->edtTel->setFocus();
         list->edtTel->insert(QStringLiteral("赵"));
         // Searching does not touch the visit the main window has open.
-        QCOMPARE(win->outpatNum, QStringLiteral("earlier"));
+        QCOMPARE(win->session().outpatNum(), QStringLiteral("earlier"));
         QCOMPARE(list->shownRows(), 2);
         QCOMPARE(list->ArrTPatMod[0]->row().OutpatNum, QStringLiteral("240305_00007090000"));
 
@@ -242,9 +245,9 @@ private slots:
         QVERIFY(lastMonth);
         QCOMPARE(lastMonth->lblZL->caption(), QStringLiteral("查看"));
         QTest::mouseClick(lastMonth->lblZL, Qt::LeftButton);
-        QCOMPARE(win->PatId, pat);
-        QVERIFY(win->outpatNum.isEmpty());
-        win->pnlPatInfo->SavePatInfo();
+        QCOMPARE(win->session().PatId(), pat);
+        QVERIFY(win->session().outpatNum().isEmpty());
+        Part<TPatientBar>(*win, "pnlPatInfo")->SavePatInfo();
         QCOMPARE(fx->rows(QStringLiteral("SELECT * FROM tcm.his_reg_a WHERE id <= 2 ORDER BY id")),
             before);
 
@@ -255,7 +258,7 @@ private slots:
         TPatModFra *theirs = listedRow(list, QStringLiteral("240305_00007090000"));
         QVERIFY(theirs);
         emit theirs->lblClinicTimes->clicked();
-        QVERIFY(win->outpatNum.isEmpty());
+        QVERIFY(win->session().outpatNum().isEmpty());
         QTRY_COMPARE(records->patMed()->shownCards(), 2);
     }
 
@@ -273,7 +276,7 @@ private slots:
                              QStringLiteral("13500002222"), QString() },
             QString());
         win->resize(1600, 900);
-        PointerClick(win->imgBtnBL);
+        PointerClick(Part<TClickLabel>(*win, "imgBtnBL"));
         TPatMedFrm *med = records->patMed();
         QTRY_COMPARE(med->shownCards(), 1);
         QVERIFY(med->edtMed->toPlainText().contains(QStringLiteral("姓名：孙八")));

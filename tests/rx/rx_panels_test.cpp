@@ -21,6 +21,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/rx/rx_fixture.h"
 #include "tests/support/click_under_point.h"
+#include "tests/support/find_part.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -126,9 +127,9 @@ private slots:
         mw->show();
         mw->setEnabled(true); // as after signing in
         QVERIFY(QTest::qWaitFor([&] { return fx->loads.calls[2] > 0; }));
-        mw->LstHerbPrice = rx::test::DemoCatalogue();
-        mw->pnlPatInfo->edtAge->setText(QStringLiteral("40"));
-        mw->pnlPatInfo->edtGender->setText(QStringLiteral("男"));
+        mw->session().LstHerbPrice = rx::test::DemoCatalogue();
+        Part<TPatientBar>(*mw, "pnlPatInfo")->edtAge->setText(QStringLiteral("40"));
+        Part<TPatientBar>(*mw, "pnlPatInfo")->edtGender->setText(QStringLiteral("男"));
         confirmations.clear();
         rx->ctx.confirm = [this](const QString &text) {
             confirmations.append(text);
@@ -199,7 +200,7 @@ private slots:
         QCOMPARE(rx->Pre_mfrm1->edtFee->text(), QStringLiteral("58"));
         QCOMPARE(rx->Pre_mfrm1->Fee().Fen(), 5800);
         // Formula 2 is shown, with formula 1's dose count while its own is 0.
-        QVERIFY(mw->pnlPrBar->pnlPr2->isVisibleTo(mw->pnlPrBar));
+        QVERIFY(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPr2->isVisibleTo(Part<TPrTabBar>(*mw, "pnlPrBar")));
         QCOMPARE(rx->Pre_mfrm2->GetSQL1(QStringLiteral("2")).left(26),
                  QStringLiteral("2|10,10,0.35|2,9,0.04|5,口服"));
         QCOMPARE(rx->Pre_mfrm2->Fee().Fen(), 1930);
@@ -208,7 +209,7 @@ private slots:
         QCOMPARE(rx->Ope_MFrm->Fee().Fen(), 1736);
         QCOMPARE(applied.count(), 1);
         QCOMPARE(applied.at(0).at(1).toString(), QStringLiteral("寒凝血瘀证"));
-        QCOMPARE(mw->ActivePrTab(), 1);
+        QCOMPARE(Part<TPrTabBar>(*mw, "pnlPrBar")->ActivePrTab(), 1);
         // Closing left nothing of this visit behind.
         QCOMPARE(p->SynId, QStringLiteral("0"));
         QVERIFY(p->PrimaryId.isEmpty());
@@ -243,7 +244,7 @@ private slots:
     {
         mw->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(mw.get()));
-        mw->ActivatePrTab(mw->pnlPrBar->pnlPR1);
+        mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPR1);
         TPre_mfrm *ed = rx->Pre_mfrm1;
         ed->SetHerbPre(QStringLiteral("1,麻黄,6,g|2,桂枝,9,g"), QStringLiteral("1"));
         THerbModFra *line = ed->arrHerb[0];
@@ -253,7 +254,7 @@ private slots:
         QVERIFY(line->edtDosage->hasFocus());
         line->edtDosage->selectAll();
         QTest::keyClicks(line->edtDosage, QStringLiteral("100"));
-        QCOMPARE(mw->pnlPrBar->pnlPR1->caption(), QStringLiteral("处方(2味/109g)"));
+        QCOMPARE(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPR1->caption(), QStringLiteral("处方(2味/109g)"));
         QTest::keyClicks(line->edtDosage, QStringLiteral("999"));
         QCOMPARE(line->edtDosage->text(), QStringLiteral("100999"));
         QCOMPARE(fx->sink.messages.size(), 0);
@@ -275,7 +276,7 @@ private slots:
     // A minus sign never reaches a dose, so the amount never drops by a line.
     void negativeDoseRefusedInTheEditor()
     {
-        mw->ActivatePrTab(mw->pnlPrBar->pnlPR1);
+        mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPR1);
         TPre_mfrm *ed = rx->Pre_mfrm1;
         ed->SetHerbPre(QStringLiteral("10,白芍,10,g|11,当归,10,g"), QStringLiteral("1"));
         ed->cbbDay->setCurrentText(QStringLiteral("3"));
@@ -297,7 +298,7 @@ private slots:
     // One wording in the editor and the formula panel; a restored remark shows whole.
     void usageWordsAgreeAndShowWhole()
     {
-        mw->ActivatePrTab(mw->pnlPrBar->pnlPR1);
+        mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPR1);
         TPre_mfrm *ed = rx->Pre_mfrm1;
         QCOMPARE(ed->cbbFQ->currentText(), rx->PreFrm->cbbFQ->currentText());
         QVERIFY(!ed->cbbFQ->currentText().contains(QStringLiteral("两次")));
@@ -310,7 +311,7 @@ private slots:
 
     void childOfThreeGetsScaledMarkedLines()
     {
-        mw->pnlPatInfo->edtAge->setText(QStringLiteral("3"));
+        Part<TPatientBar>(*mw, "pnlPatInfo")->edtAge->setText(QStringLiteral("3"));
         FormulaOpen o;
         o.synId = QStringLiteral("1");
         o.synName = QStringLiteral("风寒束表证");
@@ -341,8 +342,8 @@ private slots:
 
     void confirmationIsOrderedAndAsksAboutPregnancy()
     {
-        mw->pnlPatInfo->edtAge->setText(QStringLiteral("30"));
-        mw->pnlPatInfo->edtGender->setText(QStringLiteral("女"));
+        Part<TPatientBar>(*mw, "pnlPatInfo")->edtAge->setText(QStringLiteral("30"));
+        Part<TPatientBar>(*mw, "pnlPatInfo")->edtGender->setText(QStringLiteral("女"));
         rx->ctx.confirm = [this](const QString &text) { return AskSafety(mw.get(), text); };
         rx->Pre_mfrm1->SetHerbPre(QStringLiteral("13,桃仁,9,g|14,莪术,9,g|304,甘草,6,g|94,甘遂,1,g"),
                                   QStringLiteral("1"));
@@ -384,7 +385,7 @@ private slots:
 
     void patentGridTotalAndHeader()
     {
-        mw->ActivatePrTab(mw->pnlPrBar->pnlPr3);
+        mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPr3);
         TCFFrm *cf = rx->CFFrm;
         const char *keys[] = {"LWDH", "YQ"};
         for (int row = 0; row < 2; ++row) {
@@ -396,7 +397,7 @@ private slots:
             cf->sgFmu->item(row, TCFFrm::cQty)->setText(row == 0 ? QStringLiteral("2") : QStringLiteral("1"));
         }
         QCOMPARE(cf->lblPrice->text(), QStringLiteral("33"));
-        QCOMPARE(mw->pnlPrBar->pnlPr3->caption(), QStringLiteral("成方(2种)"));
+        QCOMPARE(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPr3->caption(), QStringLiteral("成方(2种)"));
         QCOMPARE(cf->sgFmu->item(1, TCFFrm::cNo)->text(), QStringLiteral("2"));
     }
 
@@ -415,7 +416,7 @@ private slots:
         pat.Gender = QStringLiteral("男");
         pat.Age = QStringLiteral("40");
         mw->ShowPatient(pat, QString());
-        mw->ActivatePrTab(mw->pnlPrBar->pnlPr4);
+        mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPr4);
         QTreeWidget *tree = rx->OpeTreeFrm->tvOpe;
         rx->OpeTreeFrm->SetTree(QStringLiteral("内科\n\t感冒\n\t\t感冒（风寒）"));
         QTreeWidgetItem *set = tree->topLevelItem(0)->child(0)->child(0);
@@ -437,7 +438,7 @@ private slots:
 
     void setPickerNeedsAPatient()
     {
-        mw->ActivatePrTab(mw->pnlPrBar->pnlPr4);
+        mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPr4);
         QVERIFY(rx->OpeTreeFrm->isVisible());
         rx->OpeTreeFrm->SetTree(QStringLiteral("骨伤科\n\t颈椎病\n\t\t颈椎病（风寒痹阻）"));
         QTreeWidgetItem *set = rx->OpeTreeFrm->tvOpe->topLevelItem(0)->child(0)->child(0);

@@ -33,6 +33,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/support/click_under_point.h"
 #include "tests/support/provisioned_install.h"
+#include "tests/support/find_part.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -168,8 +169,8 @@ private:
             return true;
         }
         if (way == u"option panel") {
-            mw->ActivatePrTab(mw->pnlPrBar->pnlPr5);
-            mw->pnlTitClick(mw->pnlTit5);
+            mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPr5);
+            mw->pnlTitClick(Part<TPanel>(*mw, "pnlTit5"));
             if (!QTest::qWaitFor([this] { return consult->options[4] != nullptr; }, 5000))
                 return false;
             TSelSymFra *o = shownOption(consult->options[4], QStringLiteral("舌淡红"));
@@ -213,7 +214,7 @@ private:
             return true;
         }
         if (way == u"treatment set") {
-            mw->ActivatePrTab(mw->pnlPrBar->pnlPr4);
+            mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPr4);
             QTreeWidget *tree = rx->OpeTreeFrm->tvOpe;
             if (!QTest::qWaitFor([tree] { return tree->topLevelItemCount() > 0; }, 5000))
                 return false;
@@ -268,8 +269,8 @@ private slots:
         login.edtPwd->setText(demo.password);
         login.pnlLoginClick();
         QTRY_VERIFY(mw->isVisible());
-        QVERIFY(QTest::qWaitFor([&] { return mw->DiseaseStuc.MaxId() > 0 && !mw->LstAliases.empty()
-                                             && !mw->LstHerbPrice.empty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return mw->session().DiseaseStuc.MaxId() > 0 && !mw->session().LstAliases.empty()
+                                             && !mw->session().LstHerbPrice.empty(); }, 20000));
         consult = FindConsultation(*mw);
         rx = Prescriptions(*mw);
         QVERIFY(consult && rx);
@@ -283,12 +284,12 @@ private slots:
         QVERIFY(q && q->next());
         const QString digits = QStringLiteral("%1").arg(q->value(0).toInt(), 4, 10, QLatin1Char('0'));
         q->finish();
-        TPatientBar &bar = *mw->pnlPatInfo;
+        TPatientBar &bar = *Part<TPatientBar>(*mw, "pnlPatInfo");
         QTest::keyClicks(bar.edtTel, digits);
         QTRY_VERIFY(bar.ArrPatInfo[0]->isVisibleTo(bar.pnlLst));
         bar.PatInfoModFraBtnJZClick(bar.ArrPatInfo[0]);
-        QVERIFY(mw->PatId > 0);
-        visitNum = mw->outpatNum;
+        QVERIFY(mw->session().PatId() > 0);
+        visitNum = mw->session().outpatNum();
         QVERIFY(!visitNum.isEmpty());
     }
 
@@ -324,7 +325,7 @@ private slots:
             QVERIFY2(!c.name.isEmpty(), qPrintable(describe(made)));
 
         sink.clear();
-        mw->imgBtnCompClick();
+        mw->session().RequestSave();
         QVERIFY2(sink.texts().contains(QStringLiteral("处方保存成功")), qPrintable(sink.texts().join(QLatin1Char('|'))));
         const QStringList saved = storedRow();
         QCOMPARE(saved.size(), 2);
@@ -343,7 +344,7 @@ private slots:
                          qPrintable(saved.first()));
         }
         sink.clear();
-        mw->imgBtnCompClick();
+        mw->session().RequestSave();
         QCOMPARE(storedRow(), saved);
     }
 };

@@ -29,9 +29,11 @@
 #include "tests/app/app_fixture.h"
 #include "tests/support/pointer_click.h"
 #include "tests/support/provisioned_install.h"
+#include "tests/support/find_part.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -157,8 +159,8 @@ private slots:
         mw->show();
         mw->setEnabled(true);
         QVERIFY(QTest::qWaitForWindowExposed(mw.get()));
-        QVERIFY(QTest::qWaitFor([&] { return !mw->LstAliases.empty() && !mw->LstHerbPrice.empty()
-                                             && mw->DiseaseStuc.MaxId() > 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !mw->session().LstAliases.empty() && !mw->session().LstHerbPrice.empty()
+                                             && mw->session().DiseaseStuc.MaxId() > 0; }, 20000));
         Prescriptions(*mw)->ctx.confirm = [](const QString &) { return true; };
         box.asked.clear();
         sink.clear();
@@ -186,9 +188,9 @@ private slots:
         box.arm(this, yes);
         const bool bin = how == QStringLiteral("bin");
         if (how == QStringLiteral("close button"))
-            PointerClick(mw->pnlClose);
+            PointerClick(Part<TPanel>(*mw, "pnlClose"));
         else if (bin)
-            PointerClick(mw->imgBtnClear);
+            PointerClick(Part<TClickLabel>(*mw, "imgBtnClear"));
         else
             mw->windowHandle()->close(); // as the window manager asks on Alt+F4
         QTRY_COMPARE(box.asked.size(), 1);
@@ -207,7 +209,7 @@ private slots:
     // Nothing unsaved: no question; a saved visit is not unsaved work.
     void savedWorkGoesWithoutAsking()
     {
-        PointerClick(mw->imgBtnClear);
+        PointerClick(Part<TClickLabel>(*mw, "imgBtnClear"));
         const QStringList pat = rows(QStringLiteral("SELECT PatId, name, gender FROM tcm.pat WHERE shopId = %1 "
                                                     "ORDER BY PatId LIMIT 1").arg(demo.shopId));
         const QStringList p = pat.value(0).split(u'|');
@@ -215,13 +217,45 @@ private slots:
         mw->ShowPatient({p[0].toInt(), p[1], p[2], QStringLiteral("40"), QString(), QString()}, QString());
         addUnsavedChip();
         QVERIFY(mw->HasUnsavedWork());
-        PointerClick(mw->imgBtnComp);
+        PointerClick(Part<TClickLabel>(*mw, "imgBtnComp"));
         QVERIFY2(sink.texts().contains(QStringLiteral("处方保存成功")), qPrintable(sink.texts().join(u'|')));
         QVERIFY(!mw->HasUnsavedWork());
         QSignalSpy ends(mw.get(), &TMainWinFrm::endRequested);
-        PointerClick(mw->pnlClose);
+        PointerClick(Part<TPanel>(*mw, "pnlClose"));
         QCOMPARE(ends.count(), 1);
         QVERIFY(box.asked.isEmpty());
+    }
+
+    // The patient's details typed over and not saved stop the visit's save
+    // until the bar's own save has written them.
+    void changedPatientStopsTheSave()
+    {
+        PointerClick(Part<TClickLabel>(*mw, "imgBtnClear"));
+        const QStringList pat = rows(QStringLiteral("SELECT PatId, name, gender FROM tcm.pat WHERE shopId = %1 "
+                                                    "ORDER BY PatId LIMIT 1").arg(demo.shopId));
+        const QStringList p = pat.value(0).split(u'|');
+        QCOMPARE(p.size(), 3);
+        mw->ShowPatient({p[0].toInt(), p[1], p[2], QStringLiteral("40"), QStringLiteral("13800001111"),
+                         QStringLiteral("城南路18号")},
+                        QString());
+        addUnsavedChip();
+        TPatientBar *bar = Part<TPatientBar>(*mw, "pnlPatInfo");
+        bar->edtAge->setFocus();
+        bar->edtAge->selectAll();
+        QTest::keyClicks(bar->edtAge, QStringLiteral("41"));
+        QVERIFY(mw->session().patientUnsaved());
+        QVERIFY(bar->pnlBtnSave->isVisibleTo(bar));
+        QCOMPARE(mw->session().patient().age, QStringLiteral("41"));
+        sink.clear();
+        PointerClick(Part<TClickLabel>(*mw, "imgBtnComp"));
+        QVERIFY2(sink.texts().contains(QStringLiteral("客户信息未保存")), qPrintable(sink.texts().join(u'|')));
+        sink.clear();
+        bar->SavePatInfo();
+        QVERIFY2(!mw->session().patientUnsaved(), qPrintable(sink.texts().join(u'|')));
+        QVERIFY(!bar->pnlBtnSave->isVisibleTo(bar));
+        sink.clear();
+        PointerClick(Part<TClickLabel>(*mw, "imgBtnComp"));
+        QVERIFY2(sink.texts().contains(QStringLiteral("处方保存成功")), qPrintable(sink.texts().join(u'|')));
     }
 
     // Saving an earlier day's visit opened to be read asks first; declined,
@@ -251,17 +285,17 @@ private slots:
         QVERIFY(!mw->HasUnsavedWork());
 
         box.arm(this, yes);
-        PointerClick(mw->imgBtnComp);
+        PointerClick(Part<TClickLabel>(*mw, "imgBtnComp"));
         QTRY_COMPARE(box.asked.size(), 1);
         QVERIFY2(box.asked.first().contains(QStringLiteral("原病历保持不变")), qPrintable(box.asked.first()));
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM tcm.his_reg_a")).value(0).toInt(), count + (yes ? 1 : 0));
         QCOMPARE(rows(QStringLiteral("SELECT * FROM tcm.his_reg_a WHERE outpatNum = '%1'").arg(e[0])).value(0), before);
-        QCOMPARE(mw->outpatNum.isEmpty(), !yes);
+        QCOMPARE(mw->session().outpatNum().isEmpty(), !yes);
         QCOMPARE(sink.texts().contains(QStringLiteral("处方保存成功")), yes);
         if (yes) {
             // The new visit is the current one: the next save updates it, unasked.
             box.asked.clear();
-            PointerClick(mw->imgBtnComp);
+            PointerClick(Part<TClickLabel>(*mw, "imgBtnComp"));
             QVERIFY(box.asked.isEmpty());
             QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM tcm.his_reg_a")).value(0).toInt(), count + 1);
         }

@@ -2,7 +2,8 @@
 // with the knowledge loaded: sign in, find the demo patient by four phone
 // digits, receive, add a treatment set from its tree, symptoms by pinyin and
 // a tongue option clicked on its text, apply the first candidate's formula,
-// save, clear, restore from the visit number and print to PDF. The program's smoke test, run on the embedded database and on the
+// save, clear, restore from the visit number and print to PDF, the save, clear
+// and print through their buttons, clicked where they are drawn. The program's smoke test, run on the embedded database and on the
 // central server with the demo clinic's own database login (which reaches
 // only its own rows and never a stored password), through the connection
 // pooler when the test server has one.
@@ -41,6 +42,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/support/click_under_point.h"
 #include "tests/support/provisioned_install.h"
+#include "tests/support/find_part.h"
 
 #include <QApplication>
 #include <QFile>
@@ -78,6 +80,29 @@ private:
     std::unique_ptr<LoaderKnowledgeLoads> loads;
     AppEnv env;
     DemoAccount demo;
+
+    // What the steps hand on.
+    std::unique_ptr<TMainWinFrm> mw;
+    std::unique_ptr<TLoginFrm> login;
+    ConsultationParts *consult = nullptr;
+    RxPanels *rx = nullptr;
+    QStringList demoVisits;
+    QStringList pat; // PatId, tel1
+    QString visitNum;
+    QStringList saved; // symIds, tcmDisease, prContent, fee
+
+    // An action button of the order bar, found as a user finds it: by its name.
+    QWidget *imgBtn(const char *name) const
+    {
+        return mw->findChild<TClickLabel *>(QString::fromLatin1(name));
+    }
+
+    QStringList storedVisit()
+    {
+        return row(QStringLiteral(
+            "SELECT symIds, tcmDisease, prContent, fee FROM tcm.his_reg_a WHERE outpatNum = '%1'")
+                       .arg(visitNum));
+    }
 
     QStringList row(const QString &sql)
     {
@@ -145,28 +170,37 @@ private slots:
         env.siteBase = KnowledgeSiteBase(settings.siteBase, dir.path());
     }
 
-    void wholeVisit()
+    // The steps of one visit, in order: each works on what the one before left.
+    void signIn()
     {
-        TMainWinFrm mw(env);
-        AttachWorkstation(mw);
-        mw.resize(1600, 900);
+        mw = std::make_unique<TMainWinFrm>(env);
+        AttachWorkstation(*mw);
+        mw->resize(1600, 900);
 
-        // Sign in with the demo account.
-        TLoginFrm login(env, &mw);
-        login.show();
-        QTRY_VERIFY(!login.tmr1->isActive());
-        login.edtName->setText(demo.userId);
-        login.edtPwd->setText(demo.password);
-        login.pnlLoginClick();
-        QTRY_VERIFY(mw.isVisible());
-        QCOMPARE(mw.ShopId, QString::number(demo.shopId));
-        QVERIFY2(QTest::qWaitFor([&] { return mw.DiseaseStuc.MaxId() > 0 && !mw.LstAliases.empty()
-                                              && !mw.LstHerbPrice.empty(); }, 20000),
+        login = std::make_unique<TLoginFrm>(env, mw.get());
+        login->show();
+        QTRY_VERIFY(!login->tmr1->isActive());
+        login->edtName->setText(demo.userId);
+        login->edtPwd->setText(demo.password);
+        login->pnlLoginClick();
+        QTRY_VERIFY(mw->isVisible());
+        QCOMPARE(mw->session().ShopId(), QString::number(demo.shopId));
+        const VisitSession &session = mw->session();
+        QVERIFY2(QTest::qWaitFor([&] { return session.DiseaseStuc.MaxId() > 0 && !session.LstAliases.empty()
+                                              && !session.LstHerbPrice.empty(); }, 20000),
                  qPrintable(sink.texts().join(QLatin1Char('|'))));
+        consult = FindConsultation(*mw);
+        rx = Prescriptions(*mw);
+        QVERIFY(consult);
+        QVERIFY(rx);
+    }
 
-        // The literature search opens the local page of the knowledge site; a
-        // page that is not there gives a message instead of nothing.
-        TLitSearchBox &lit = *mw.pnlSBox;
+    // The literature search opens the local page of the knowledge site; a
+    // page that is not there gives a message instead of nothing.
+    void literaturePage()
+    {
+        QVERIFY(rx);
+        TLitSearchBox &lit = *Part<TLitSearchBox>(*mw, "pnlSBox");
         lit.edtS->setText(QStringLiteral("桂枝汤"));
         QList<QListWidgetItem *> found = lit.lstS1->findItems(QStringLiteral("桂枝汤"), Qt::MatchStartsWith);
         QVERIFY(!found.isEmpty());
@@ -181,9 +215,12 @@ private slots:
         QVERIFY(sink.texts().join(QString()).contains(QStringLiteral("知识库页面不存在")));
         QVERIFY(QFile::rename(pagePath + QStringLiteral(".gone"), pagePath));
         lit.pnlSCloseClick();
+    }
 
-        // Every finished demo visit of this year opens again without a message.
-        QStringList demoVisits;
+    // Every finished demo visit of this year opens again without a message.
+    void demoVisitsOpen()
+    {
+        QVERIFY(rx);
         QSqlQuery *q = db->GetDB(SqlStatement(QStringLiteral(
                                      "SELECT outpatNum FROM tcm.his_reg_a WHERE shopId = %1 "
                                      "AND symIds <> '' ORDER BY outpatNum")
@@ -194,34 +231,40 @@ private slots:
         QVERIFY(demoVisits.size() >= 3);
         sink.clear();
         for (const QString &number : std::as_const(demoVisits)) {
-            QVERIFY2(Visit(mw)->OpenVisit(number, QStringLiteral("tcm.his_reg_a")), qPrintable(number));
+            QVERIFY2(Visit(*mw)->OpenVisit(number, QStringLiteral("tcm.his_reg_a")), qPrintable(number));
             QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join(QLatin1Char('|'))));
-            QVERIFY(FindConsultation(mw)->ai->GetSymIds().size() > 0);
+            QVERIFY(consult->ai->GetSymIds().size() > 0);
         }
-        mw.imgBtnClearClick();
+        // 清空, clicked: what was opened is stored, so it asks nothing.
+        question.asked.clear();
+        QCOMPARE(ClickOn(imgBtn("imgBtnClear")), imgBtn("imgBtnClear"));
+        QCOMPARE(question.asked, QStringList());
+        QVERIFY(consult->ai->GetSymIds().isEmpty());
+    }
 
-        // The demo patient by the last four digits of the phone, received for a new visit.
-        const QStringList pat = row(QStringLiteral("SELECT PatId, tel1 FROM tcm.pat WHERE shopId = %1 "
-                                                   "ORDER BY PatId LIMIT 1").arg(demo.shopId));
+    // The demo patient by the last four digits of the phone, received for a new visit.
+    void receivePatient()
+    {
+        QVERIFY(rx);
+        pat = row(QStringLiteral("SELECT PatId, tel1 FROM tcm.pat WHERE shopId = %1 "
+                                 "ORDER BY PatId LIMIT 1").arg(demo.shopId));
         QCOMPARE(pat.size(), 2);
         const QString digits = QStringLiteral("%1").arg(pat[1].toInt(), 4, 10, QLatin1Char('0'));
-        TPatientBar &bar = *mw.pnlPatInfo;
+        TPatientBar &bar = *Part<TPatientBar>(*mw, "pnlPatInfo");
         QTest::keyClicks(bar.edtTel, digits);
         QTRY_VERIFY(bar.ArrPatInfo[0]->isVisibleTo(bar.pnlLst));
         bar.PatInfoModFraBtnJZClick(bar.ArrPatInfo[0]);
-        QCOMPARE(mw.PatId, pat[0].toInt());
-        QVERIFY(!mw.outpatNum.isEmpty());
-        const QString visitNum = mw.outpatNum;
+        QCOMPARE(mw->session().PatId(), pat[0].toInt());
+        QVERIFY(!mw->session().outpatNum().isEmpty());
+        visitNum = mw->session().outpatNum();
+    }
 
-        ConsultationParts *consult = FindConsultation(mw);
-        QVERIFY(consult);
-        TAiMainFrm *ai = consult->ai;
-        RxPanels *rx = Prescriptions(mw);
-        QVERIFY(rx);
-
-        // A treatment set from the tree, double-clicked where it is drawn: it
-        // names the visit's disease in the symptom row.
-        mw.ActivatePrTab(mw.pnlPrBar->pnlPr4);
+    // A treatment set from the tree, double-clicked where it is drawn: it
+    // names the visit's disease in the symptom row.
+    void treatmentSet()
+    {
+        QVERIFY(!visitNum.isEmpty());
+        mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPr4);
         QTRY_VERIFY(rx->OpeTreeFrm->tvOpe->topLevelItemCount() > 0);
         QTreeWidget *tree = rx->OpeTreeFrm->tvOpe;
         const QList<QTreeWidgetItem *> sets =
@@ -232,10 +275,15 @@ private slots:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, setAt);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, setAt);
         QTRY_VERIFY(rx->Ope_MFrm->ItemCount() > 0);
-        QCOMPARE(ai->model().Chips(consult::ChipRow::Sym).size(), 1);
-        QCOMPARE(ai->model().Chips(consult::ChipRow::Sym).first().name, QStringLiteral("感冒（风寒）"));
+        const consult::SelSymModel &model = consult->ai->model();
+        QCOMPARE(model.Chips(consult::ChipRow::Sym).size(), 1);
+        QCOMPARE(model.Chips(consult::ChipRow::Sym).first().name, QStringLiteral("感冒（风寒）"));
+    }
 
-        // Symptoms by pinyin initials.
+    void symptomsByPinyin()
+    {
+        QVERIFY(!visitNum.isEmpty());
+        TAiMainFrm *ai = consult->ai;
         for (const auto &[typed, name] : {std::pair{"FR", "发热"}, {"WH", "恶寒"}, {"TT", "头痛"},
                                           {"WH", "无汗"}}) {
             ai->edtSearch->setFocus();
@@ -248,18 +296,26 @@ private slots:
             ai->LstSymDblClick();
         }
         QVERIFY(ai->GetSymIds().split(QLatin1Char(',')).size() >= 3);
+    }
 
-        // A tongue option of the 辅助问诊 panel, clicked on its text: one chip.
-        mw.ActivatePrTab(mw.pnlPrBar->pnlPr5);
-        mw.pnlTitClick(mw.pnlTit5);
+    // A tongue option of the 辅助问诊 panel, clicked on its text: one chip.
+    void tongueOption()
+    {
+        QVERIFY(!visitNum.isEmpty());
+        mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPr5);
+        mw->pnlTitClick(Part<TPanel>(*mw, "pnlTit5"));
         TSymOptionFrm *tongues = consult->options[4];
         QVERIFY(tongues);
         TSelSymFra *option = nullptr;
         QTRY_VERIFY((option = tongues->findOption(QStringLiteral("舌淡红"))) && option->isVisible());
         QCOMPARE(ClickOn(option->lblName), option->lblName);
-        QCOMPARE(ai->model().Chips(consult::ChipRow::Tongue).size(), 1);
+        QCOMPARE(consult->ai->model().Chips(consult::ChipRow::Tongue).size(), 1);
+    }
 
-        // The first candidate's first formula, applied.
+    // The first candidate's first formula, applied.
+    void applyFormula()
+    {
+        QVERIFY(!visitNum.isEmpty());
         TSynFrm *syn = consult->syn;
         QTRY_VERIFY(!syn->arrSyn[0]->isHidden());
         rx->ctx.confirm = [](const QString &) { return true; };
@@ -270,53 +326,72 @@ private slots:
         rx->PreFrm->pnlSaveClick();
         QTRY_VERIFY2(rx->Pre_mfrm1->HerbCount() > 0, qPrintable(sink.texts().join(QLatin1Char('|'))));
         QVERIFY(rx->Pre_mfrm1->Fee().E4() > 0);
+    }
 
-        // Save.
+    // 保存, clicked: the chips and both orders in the visit's row.
+    void saveByClick()
+    {
+        QVERIFY(!visitNum.isEmpty());
         sink.clear();
-        mw.imgBtnCompClick();
+        QCOMPARE(ClickOn(imgBtn("imgBtnComp")), imgBtn("imgBtnComp"));
         QVERIFY2(sink.texts().contains(QStringLiteral("处方保存成功")),
                  qPrintable(sink.texts().join(QLatin1Char('|'))));
-        QCOMPARE(mw.outpatNum, visitNum);
-        const QStringList saved = row(QStringLiteral(
-            "SELECT symIds, tcmDisease, prContent, fee FROM tcm.his_reg_a WHERE outpatNum = '%1'")
-                                          .arg(visitNum));
+        QCOMPARE(mw->session().outpatNum(), visitNum);
+        saved = storedVisit();
         QCOMPARE(saved.size(), 4);
         QVERIFY(saved[2].startsWith(QStringLiteral("1|")));
         QVERIFY(saved[2].contains(QStringLiteral("&4|")));
         QVERIFY(saved[3].toInt() > 0);
+        QVERIFY(!Visit(*mw)->HasUnsavedWork());
+    }
 
-        // Opening another visit drops the results of the consultation open now.
+    // Opening another visit drops the results of the consultation open now.
+    void openAnotherVisit()
+    {
+        QCOMPARE(saved.size(), 4);
+        TSynFrm *syn = consult->syn;
         QVERIFY(!syn->arrSyn[0]->isHidden());
-        QVERIFY(Visit(mw)->OpenVisit(demoVisits.first(), QStringLiteral("tcm.his_reg_a")));
+        QVERIFY(Visit(*mw)->OpenVisit(demoVisits.first(), QStringLiteral("tcm.his_reg_a")));
         QVERIFY(syn->arrSyn[0]->isHidden());
+    }
 
-        // Clear, then restore from the visit number: saving again stores the same record.
-        mw.imgBtnClearClick();
+    // 清空, clicked, then the visit restored from its number: the chips and
+    // orders come back, and saving again stores the same record.
+    void clearAndRestore()
+    {
+        QCOMPARE(saved.size(), 4);
+        TAiMainFrm *ai = consult->ai;
+        QCOMPARE(ClickOn(imgBtn("imgBtnClear")), imgBtn("imgBtnClear"));
         QCOMPARE(rx->Pre_mfrm1->HerbCount(), 0);
         QVERIFY(ai->GetSymIds().isEmpty());
-        QVERIFY(Visit(mw)->GetItems(visitNum));
+        QCOMPARE(mw->session().PatId(), 0);
+        QVERIFY(Visit(*mw)->GetItems(visitNum));
         QVERIFY(rx->Pre_mfrm1->HerbCount() > 0);
         QVERIFY(rx->Ope_MFrm->ItemCount() > 0);
         // The set's chip comes back with its name, the option's too.
         QCOMPARE(ai->model().Chips(consult::ChipRow::Sym).first().name, QStringLiteral("感冒（风寒）"));
         QCOMPARE(ai->model().Chips(consult::ChipRow::Tongue).first().name, QStringLiteral("舌淡红"));
-        mw.ShowPatient({pat[0].toInt(), QStringLiteral("患者"), QStringLiteral("男"),
-                        QStringLiteral("40"), QString(), QString()},
-                       visitNum);
+        mw->ShowPatient({pat[0].toInt(), QStringLiteral("患者"), QStringLiteral("男"),
+                         QStringLiteral("40"), QString(), QString()},
+                        visitNum);
         sink.clear();
-        mw.imgBtnCompClick();
+        QCOMPARE(ClickOn(imgBtn("imgBtnComp")), imgBtn("imgBtnComp"));
         QVERIFY2(sink.texts().contains(QStringLiteral("处方保存成功")),
                  qPrintable(sink.texts().join(QLatin1Char('|'))));
-        const QStringList again = row(QStringLiteral(
-            "SELECT symIds, tcmDisease, prContent, fee FROM tcm.his_reg_a WHERE outpatNum = '%1'")
-                                          .arg(visitNum));
-        QCOMPARE(again, saved);
+        QCOMPARE(storedVisit(), saved);
+    }
 
-        // Print the herbal prescription to PDF.
-        mw.ActivatePrTab(mw.pnlPrBar->pnlPR1);
-        Visit(mw)->Print(1);
-        auto *dialog = mw.findChild<TPrintRPFrm *>();
+    // 打印, clicked on the herbal page: the dialog's PDF holds the visit, the
+    // clinic and the herbs by their own characters.
+    void printByClick()
+    {
+        QCOMPARE(saved.size(), 4);
+        mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPR1);
+        QVERIFY(!mw->findChild<TPrintRPFrm *>());
+        QCOMPARE(ClickOn(imgBtn("imgBtnPRT")), imgBtn("imgBtnPRT"));
+        auto *dialog = mw->findChild<TPrintRPFrm *>();
         QVERIFY(dialog);
+        QCOMPARE(dialog->sheet().outpatNum, visitNum);
         PrintDialogEnv printEnv;
         printEnv.programDir = dir.path();
         printEnv.dbDir = env.dbDir();
@@ -330,12 +405,17 @@ private slots:
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
-        // Read exactly as a search in the PDF would: the herbs by their own characters.
         const QString content = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(content.contains(visitNum), qPrintable(content));
-        QVERIFY2(content.contains(mw.ShopName), qPrintable(content));
+        QVERIFY2(content.contains(mw->session().ShopName()), qPrintable(content));
         for (const rx::HerbItem &h : rx->Pre_mfrm1->model().Items())
             QVERIFY2(content.contains(h.name), qPrintable(h.name + QStringLiteral(" in ") + content));
+    }
+
+    void cleanupTestCase()
+    {
+        login.reset();
+        mw.reset();
     }
 };
 
