@@ -56,7 +56,8 @@ private:
     {
         auto login = std::make_unique<TLoginFrm>(fx->env, mainWin);
         login->show();
-        QTest::qWaitFor([&login] { return !login->tmr1->isActive(); });
+        // The check has run once its timer is idle; a check that never ends fails the test later.
+        (void)QTest::qWaitFor([&login] { return !login->tmr1->isActive(); });
         return login;
     }
 

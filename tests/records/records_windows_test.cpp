@@ -115,7 +115,7 @@ private:
         Part<QAction>(*win, "nRegList")->trigger();
         TRegListFrm *list = records->regList();
         // The list reads the day's visits once its timer has run.
-        QTest::qWaitFor([list] { return !list->tmr1->isActive(); });
+        (void)QTest::qWaitFor([list] { return !list->tmr1->isActive(); });
         return list;
     }
 
