@@ -178,11 +178,15 @@ private slots:
         QTest::newRow("pinyin") << "男" << "WWZT" << QStringList{"胃脘胀痛"} << QStringList{};
         QTest::newRow("characters") << "男" << "胃脘" << QStringList{"胃脘痛", "胃脘胀痛"} << QStringList{};
         QTest::newRow("lower-case pinyin") << "女" << "aq" << QStringList{"嗳气"} << QStringList{};
-        QTest::newRow("male sees no female-only") << "男" << "YJ" << QStringList{}
-                                                 << QStringList{"月经先期", "月经后期"};
-        QTest::newRow("female sees them") << "女" << "YJ" << QStringList{"月经先期", "月经后期"}
-                                          << QStringList{};
-        QTest::newRow("no sex: no filter") << "" << "YJ" << QStringList{"月经先期"} << QStringList{};
+        // Keys that name the terms: a short key such as "YJ" fills the list's 51
+        // places with shorter names first, as the search walks the names by length.
+        QTest::newRow("male sees no female-only") << "男" << "YJXQ" << QStringList{}
+                                                 << QStringList{"月经先期"};
+        QTest::newRow("male sees no female-only, 2") << "男" << "YJHQ" << QStringList{}
+                                                    << QStringList{"月经后期"};
+        QTest::newRow("female sees them") << "女" << "YJXQ" << QStringList{"月经先期"} << QStringList{};
+        QTest::newRow("female sees them, 2") << "女" << "YJHQ" << QStringList{"月经后期"} << QStringList{};
+        QTest::newRow("no sex: no filter") << "" << "YJXQ" << QStringList{"月经先期"} << QStringList{};
     }
 
     void search()

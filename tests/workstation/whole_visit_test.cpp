@@ -72,7 +72,9 @@ private:
     InstallSettings settings;
     std::unique_ptr<PgTestDatabase> pg;
     RecordingSink sink;
-    FixedClock clock{QDateTime::currentDateTime()};
+    // A fixed day: the demo clinic, the visit numbers and the "visited today"
+    // checks all follow this clock, never the machine's.
+    FixedClock clock{QDateTime(QDate(2026, 3, 5), QTime(10, 30))};
     RecordingLauncher launcher;
     ScriptedQuestionBox question;
     std::unique_ptr<TDMServer> db;
