@@ -4,6 +4,7 @@
 #include "admin/core/rights.h"
 #include "admin/ui/admin_widgets.h"
 #include "app/core/app_env.h"
+#include "app/ui/chrome.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/tpanel.h"
 
@@ -45,7 +46,7 @@ TAddGoodsFrm::TAddGoodsFrm(TMainWinFrm &mainWin, QWidget *parent)
 void TAddGoodsFrm::showEvent(QShowEvent *event)
 {
     TBaseFrm::showEvent(event);
-    m_mainWin.SetPnlRgn(this);
+    SetPnlRgn(this);
 }
 
 void TAddGoodsFrm::pnlSaveClick()

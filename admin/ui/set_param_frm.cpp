@@ -7,6 +7,7 @@
 #include "app/core/question_box.h"
 #include "app/ui/chrome.h"
 #include "app/ui/colors.h"
+#include "app/ui/grids.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/tpanel.h"
 #include "data/db/message_sink.h"
@@ -241,10 +242,10 @@ void TSetParamFrm::showEvent(QShowEvent *event)
 void TSetParamFrm::FormShow()
 {
     const SetIni ini(m_mainWin.env().dbDir());
-    m_mainWin.SetSgCol(ini.colWidths(QStringLiteral("SetParamHerbLst")), sgHerbLst);
-    m_mainWin.SetSgCol(ini.colWidths(QStringLiteral("SetParamUser")), sgUser);
-    m_mainWin.SetSgCol(ini.colWidths(QStringLiteral("SetParamPer")), sgPer);
-    m_mainWin.SetPnlRgn(this);
+    SetSgCol(ini.colWidths(QStringLiteral("SetParamHerbLst")), sgHerbLst);
+    SetSgCol(ini.colWidths(QStringLiteral("SetParamUser")), sgUser);
+    SetSgCol(ini.colWidths(QStringLiteral("SetParamPer")), sgPer);
+    SetPnlRgn(this);
     lblBackup->setText(backupStatusText(m_mainWin.env().dbDir()));
     lblBackup->setToolTip(lblBackup->text());
 }
@@ -306,7 +307,7 @@ void TSetParamFrm::pgChange(int index)
 
 void TSetParamFrm::GetHerb()
 {
-    m_mainWin.ClearSg(sgHerbLst, 1);
+    ClearSg(sgHerbLst, 1);
     if (!hs::GetHerb(*m_mainWin.env().db, m_mainWin.session().ShopId(), &m_herbs)) {
         pnlHerbRefresh->show();
         pnlHerbRefresh->raise();
@@ -320,7 +321,7 @@ void TSetParamFrm::edtHerNameChange()
 {
     if (!edtHerName->hasFocus() || ChkChr(edtHerName->text()))
         return;
-    m_mainWin.ClearSg(sgHerbLst, 1);
+    ClearSg(sgHerbLst, 1);
     if (!SearchHerb(*m_mainWin.env().db, m_mainWin.session().ShopId(), edtHerName->text(), &m_herbs)) {
         pnlHerbRefresh->show();
         return;
@@ -331,7 +332,7 @@ void TSetParamFrm::edtHerNameChange()
 void TSetParamFrm::ShowHerbs()
 {
     m_filling = true;
-    m_mainWin.ClearSg(sgHerbLst, int(m_herbs.size()) + 1);
+    ClearSg(sgHerbLst, int(m_herbs.size()) + 1);
     for (int r = 0; r < m_herbs.size(); ++r) {
         HerbRow &h = m_herbs[r];
         h.cells[HerbColNo] = h.loaded[HerbColNo] = QString::number(r + 1);
@@ -403,7 +404,7 @@ void TSetParamFrm::pnlAddGoodsClick()
         // The new item is listed at once, whatever its class, to be checked.
         connect(m_addGoods, &TAddGoodsFrm::goodsAdded, this, [this](const QString &name) {
             edtHerName->setText(name);
-            m_mainWin.ClearSg(sgHerbLst, 1);
+            ClearSg(sgHerbLst, 1);
             if (SearchHerb(*m_mainWin.env().db, m_mainWin.session().ShopId(), name, &m_herbs))
                 ShowHerbs();
         });
@@ -425,7 +426,7 @@ void TSetParamFrm::GetOpe()
     }
     pnlOpeRefresh->hide();
     m_filling = true;
-    m_mainWin.ClearSg(sgOpe, int(m_opes.size()));
+    ClearSg(sgOpe, int(m_opes.size()));
     for (int r = 0; r < m_opes.size(); ++r) {
         SetCell(sgOpe, r, 0, QString::number(r + 1), false);
         SetCell(sgOpe, r, 1, m_opes[r].name, false);
@@ -470,7 +471,7 @@ void TSetParamFrm::GetUser(const QString &shopid)
         return;
     m_staff = rows;
     // Emptied first: a row left over from an earlier fill must never be picked.
-    m_mainWin.ClearSg(sgUser, qMax(kStaffRows, int(m_staff.size())));
+    ClearSg(sgUser, qMax(kStaffRows, int(m_staff.size())));
     for (int r = 0; r < m_staff.size(); ++r) {
         const StaffRow &s = m_staff[r];
         SetCell(sgUser, r, 0, s.name, false);

@@ -3,6 +3,7 @@
 #include "admin/core/password_change.h"
 #include "admin/ui/admin_widgets.h"
 #include "app/core/app_env.h"
+#include "app/ui/chrome.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/tpanel.h"
 
@@ -35,7 +36,7 @@ TUptPwdFrm::TUptPwdFrm(TMainWinFrm &mainWin)
 void TUptPwdFrm::showEvent(QShowEvent *event)
 {
     TBaseFrm::showEvent(event);
-    m_mainWin.SetPnlRgn(this);
+    SetPnlRgn(this);
 }
 
 void TUptPwdFrm::hideEvent(QHideEvent *event)

@@ -8,6 +8,7 @@
 #include "app/ui/chrome.h"
 #include "app/ui/colors.h"
 #include "app/ui/dock_host.h"
+#include "app/ui/grids.h"
 #include "app/ui/icons.h"
 #include "app/ui/msg_box_frm.h"
 #include "app/ui/lit_search_box.h"
@@ -313,55 +314,6 @@ TDockHost *TMainWinFrm::DockHost(const char *name) const
 QAction *TMainWinFrm::MenuAction(const char *name) const
 {
     return findChild<QAction *>(QString::fromLatin1(name));
-}
-
-void TMainWinFrm::SetPnlRgn(QWidget *w)
-{
-    hs::SetPnlRgn(w);
-}
-
-void TMainWinFrm::SetEdtRgn(QWidget *w)
-{
-    hs::SetEdtRgn(w);
-}
-
-void TMainWinFrm::SetPnlBtnBgColor(TPanel *pnl, int tag)
-{
-    hs::SetPnlBtnBgColor(pnl, tag);
-}
-
-QString TMainWinFrm::GetSgCol(QTableWidget *sg) const
-{
-    QList<int> widths;
-    for (int c = 0; c < sg->columnCount(); ++c)
-        widths.append(sg->columnWidth(c));
-    return JoinSgCol(widths);
-}
-
-void TMainWinFrm::SetSgCol(const QString &text, QTableWidget *sg)
-{
-    const QList<int> widths = ParseSgCol(text, sg->columnCount());
-    for (int c = 0; c < widths.size(); ++c)
-        sg->setColumnWidth(c, widths[c]);
-}
-
-void TMainWinFrm::ClearSg(QTableWidget *sg, int rowCount)
-{
-    sg->clearContents();
-    sg->setRowCount(qMax(0, rowCount));
-}
-
-void TMainWinFrm::SetPBM(TPanel *pnl, const QString &title, int tag)
-{
-    if (tag != 0) {
-        pnl->hide();
-        return;
-    }
-    if (!title.isEmpty())
-        pnl->setCaption(title);
-    pnl->show();
-    pnl->raise();
-    pnl->repaint();
 }
 
 void TMainWinFrm::N1Click()

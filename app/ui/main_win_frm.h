@@ -78,14 +78,8 @@ public:
     // patientChanged.
     void ShowPatient(const PatTileData &pat, const QString &visitNum);
 
-    // Messages and look shared with every window.
+    // The program's message box, for every docked window.
     void ShowMessage(const QString &text);
-    void SetPnlRgn(QWidget *w);
-    void SetSgCol(const QString &text, QTableWidget *sg);
-    // Empties every data row and sets the number of data rows (the header
-    // of the grid stands for its fixed header row).
-    void ClearSg(QTableWidget *sg, int rowCount);
-    void SetPBM(TPanel *pnl, const QString &title, int tag);
     // A grid whose column widths are kept as COLW/key when the window closes.
     void RegisterColWGrid(const QString &key, QTableWidget *sg);
 
@@ -198,11 +192,8 @@ private:
     QTimer *tmr1 = nullptr;
 
 
-    void SetEdtRgn(QWidget *w);
-    void SetPnlBtnBgColor(TPanel *pnl, int tag);
     void SetBgColor();
     void SetTitBgColor(TPanel *pnl);
-    QString GetSgCol(QTableWidget *sg) const;
     void SetPnlPrBar(int tag);
     int ActivePrTab() const; // 1..5
     void ClearPatInfo();

@@ -1,12 +1,13 @@
 #include "records/ui/reg_add_frm.h"
 
-#include "patients/pat_checks.h"
 #include "app/ui/chrome.h"
 #include "app/ui/colors.h"
+#include "app/ui/grids.h"
 #include "app/ui/icons.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/tpanel.h"
 #include "data/text/clinic_utils.h"
+#include "patients/pat_checks.h"
 #include "records/ui/records_env.h"
 
 #include <QCheckBox>
@@ -311,9 +312,9 @@ void TRegAddFrm::SavePatInfo()
 {
     PatInput in { edtPatName->text(), GenderOfBoxes(chkMale->isChecked(), chkFemale->isChecked()),
         edtAge->text(), edtTel->text(), edtAddress->text() };
-    m_mw.SetPBM(pnlPBM, QStringLiteral("正在保存..."), 1);
+    SetPBM(pnlPBM, QStringLiteral("正在保存..."), 1);
     const RegResult r = RegisterNewPat(RecordsContextOf(m_mw), in);
-    m_mw.SetPBM(pnlPBM, QString(), 0);
+    SetPBM(pnlPBM, QString(), 0);
     if (edtAge->text().isEmpty())
         edtAge->setText(in.age);
     Finish(r);

@@ -6,6 +6,7 @@
 #include "app/ui/dock_host.h"
 #include "app/ui/chrome.h"
 #include "app/ui/dark_sheet.h"
+#include "app/ui/grids.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/patient_bar.h"
 #include "app/ui/pr_tab_bar.h"
@@ -134,7 +135,7 @@ RxPanels::RxPanels(TMainWinFrm &mw)
     CFFrm->setObjectName(QStringLiteral("CFFrm"));
     CFFrm->Init();
     // The patent grid keeps the widths the user gave its columns last time.
-    mw.SetSgCol(SetIni(env.dbDir()).colWidths(QStringLiteral("fmuCol")), CFFrm->sgFmu);
+    SetSgCol(SetIni(env.dbDir()).colWidths(QStringLiteral("fmuCol")), CFFrm->sgFmu);
     mw.RegisterColWGrid(QStringLiteral("fmuCol"), CFFrm->sgFmu);
     Ope_MFrm = new TOpe_MFrm(ctx);
     Ope_MFrm->setObjectName(QStringLiteral("Ope_MFrm"));

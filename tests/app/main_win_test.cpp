@@ -1,6 +1,7 @@
 // The main window driven through its real widgets: loads, literature search,
 // tab bar, column widths.
 #include "app/ui/dock_host.h"
+#include "app/ui/grids.h"
 #include "app/ui/lit_search_box.h"
 #include "app/ui/load_panel.h"
 #include "app/ui/main_win_frm.h"
@@ -353,10 +354,10 @@ private slots:
         // Windows never opened store nothing.
         QCOMPARE(ini.colWidths(QStringLiteral("SetParamHerbLst")), QString());
 
-        win->SetSgCol(QStringLiteral("x,400,-1,90"), &grid);
+        SetSgCol(QStringLiteral("x,400,-1,90"), &grid);
         QCOMPARE((QList<int>{grid.columnWidth(0), grid.columnWidth(1), grid.columnWidth(2)}),
                  (QList<int>{0, 100, 100}));
-        win->ClearSg(&grid, 1);
+        ClearSg(&grid, 1);
         QCOMPARE(grid.rowCount(), 1);
     }
 };
