@@ -48,9 +48,10 @@ int RunAdminScreenshots(const AppEnv &env, TMainWinFrm &mw, const QStringList &a
     mw.MenuAction("N11")->trigger();
     TSetParamFrm *set = SetParamFrm(mw);
     settle(400);
-    if (set->sgHerbLst->rowCount() > 1) {
-        set->sgHerbLst->item(0, HerbColPrice)->setText(QStringLiteral("0.08"));
-        set->sgHerbLst->setCurrentCell(1, HerbColName); // the edited cell shows its marker
+    QTableWidget *herbs = set->findChild<QTableWidget *>(QStringLiteral("sgHerbLst"));
+    if (herbs && herbs->rowCount() > 1) {
+        herbs->item(0, HerbColPrice)->setText(QStringLiteral("0.08"));
+        herbs->setCurrentCell(1, HerbColName); // the edited cell shows its marker
     }
     settle();
     ok &= save(set, dir, QStringLiteral("settings_herb.png"));
@@ -64,7 +65,8 @@ int RunAdminScreenshots(const AppEnv &env, TMainWinFrm &mw, const QStringList &a
         ok &= save(add, dir, QStringLiteral("add_goods.png"));
         add->hide();
     }
-    set->pg->setCurrentWidget(set->tsOpePriceSet);
+    if (auto *pages = set->findChild<QTabWidget *>(QStringLiteral("pg")))
+        pages->setCurrentWidget(set->findChild<QWidget *>(QStringLiteral("tsOpePriceSet")));
     settle(300);
     ok &= save(set, dir, QStringLiteral("settings_ope.png"));
     set->hide();

@@ -27,6 +27,9 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <iterator>
+#include <utility>
+
 namespace hs {
 
 namespace {
@@ -109,6 +112,20 @@ TSetParamFrm::TSetParamFrm(TMainWinFrm &mainWin)
     tmr1->setInterval(10);
     connect(tmr1, &QTimer::timeout, this, &TSetParamFrm::tmr1Timer);
     m_mainWin.RegisterColWGrid(QStringLiteral("SetParamHerbLst"), sgHerbLst);
+
+    // Each control answers to its own name (the window's tests find it so).
+    const std::pair<QObject *, const char *> named[] = {
+        { edtHerName, "edtHerName" }, { pnlAddGoods, "pnlAddGoods" }, { pnlHerbSave, "pnlHerbSave" },
+        { pnlHerbRefresh, "pnlHerbRefresh" }, { sgHerbLst, "sgHerbLst" }, { sgOpe, "sgOpe" },
+        { pnlOpeSave, "pnlOpeSave" }, { pnlOpeRefresh, "pnlOpeRefresh" }, { sgUser, "sgUser" },
+        { edtTel1, "edtTel1" }, { edtPwd1, "edtPwd1" }, { edtName1, "edtName1" },
+        { cbbGender1, "cbbGender1" }, { edtFee, "edtFee" }, { cbbRole, "cbbRole" }, { sgPer, "sgPer" },
+        { pnl1, "pnl1" }, { pnl21, "pnl21" }, { tmr1, "tmr1" },
+    };
+    for (const auto &[control, name] : named)
+        control->setObjectName(QLatin1String(name));
+    for (size_t i = 0; i < std::size(chkPower); ++i)
+        chkPower[i]->setObjectName(QStringLiteral("chkPower%1").arg(i));
 }
 
 void TSetParamFrm::buildHerbPage()

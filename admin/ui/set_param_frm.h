@@ -38,37 +38,6 @@ public:
     bool OpenPriceMode();
     bool OpenStaffMode();
 
-    QTabWidget *pg = nullptr;
-    QWidget *tsHerbPriceSet = nullptr;
-    QWidget *tsOpePriceSet = nullptr;
-    QWidget *tsPower = nullptr;
-
-    QLineEdit *edtHerName = nullptr;
-    TPanel *pnlAddGoods = nullptr;
-    TPanel *pnlHerbSave = nullptr;
-    TPanel *pnlHerbRefresh = nullptr;
-    QTableWidget *sgHerbLst = nullptr;
-
-    QTableWidget *sgOpe = nullptr;
-    TPanel *pnlOpeSave = nullptr;
-    TPanel *pnlOpeRefresh = nullptr;
-
-    QTableWidget *sgUser = nullptr;
-    QLineEdit *edtTel1 = nullptr;
-    QLineEdit *edtPwd1 = nullptr;
-    QLineEdit *edtName1 = nullptr;
-    QComboBox *cbbGender1 = nullptr;
-    QCheckBox *chkPower[8] = {};
-    QLineEdit *edtFee = nullptr;
-    QComboBox *cbbRole = nullptr;
-    QTableWidget *sgPer = nullptr;
-    TPanel *pnl1 = nullptr;
-    TPanel *pnl21 = nullptr;
-
-    QTimer *tmr1 = nullptr;
-    // When the last good backup was made and where (embedded installations).
-    QLabel *lblBackup = nullptr;
-
     void GetHerb();
     void GetOpe();
     void GetUser(const QString &shopid);
@@ -99,6 +68,38 @@ private:
     void sgHerbLstChanged(int row, int col);
     void sgOpeChanged(int row, int col);
     bool HasRight(const QString &caption);
+
+    // The controls, by the names the window gives them (tests find them so).
+    QTabWidget *pg = nullptr;
+    QWidget *tsHerbPriceSet = nullptr;
+    QWidget *tsOpePriceSet = nullptr;
+    QWidget *tsPower = nullptr;
+
+    QLineEdit *edtHerName = nullptr;
+    TPanel *pnlAddGoods = nullptr;
+    TPanel *pnlHerbSave = nullptr;
+    TPanel *pnlHerbRefresh = nullptr;
+    QTableWidget *sgHerbLst = nullptr;
+
+    QTableWidget *sgOpe = nullptr;
+    TPanel *pnlOpeSave = nullptr;
+    TPanel *pnlOpeRefresh = nullptr;
+
+    QTableWidget *sgUser = nullptr;
+    QLineEdit *edtTel1 = nullptr;
+    QLineEdit *edtPwd1 = nullptr;
+    QLineEdit *edtName1 = nullptr;
+    QComboBox *cbbGender1 = nullptr;
+    QCheckBox *chkPower[8] = {};
+    QLineEdit *edtFee = nullptr;
+    QComboBox *cbbRole = nullptr;
+    QTableWidget *sgPer = nullptr;
+    TPanel *pnl1 = nullptr;
+    TPanel *pnl21 = nullptr;
+
+    QTimer *tmr1 = nullptr;
+    // When the last good backup was made and where (embedded installations).
+    QLabel *lblBackup = nullptr;
 
     TMainWinFrm &m_mainWin;
     TAddGoodsFrm *m_addGoods = nullptr;

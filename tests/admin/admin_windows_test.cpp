@@ -37,6 +37,20 @@ void click(QWidget *w)
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
 }
 
+// The staff page's eight right boxes, in their order.
+QCheckBox *power(const TSetParamFrm &set, int i)
+{
+    return set.findChild<QCheckBox *>(QStringLiteral("chkPower%1").arg(i));
+}
+
+QList<QCheckBox *> powers(const TSetParamFrm &set)
+{
+    QList<QCheckBox *> boxes;
+    for (int i = 0; i < 8; ++i)
+        boxes.append(power(set, i));
+    return boxes;
+}
+
 } // namespace
 
 class AdminWindowsTest : public QObject
@@ -112,9 +126,9 @@ private slots:
         Part<QAction>(*mw, "N11")->trigger();
         TSetParamFrm *set = SetParamFrm(*mw);
         QVERIFY(set->isVisible());
-        QTRY_COMPARE(CellText(set->sgHerbLst, 0, HerbColName), QStringLiteral("桂枝"));
+        QTRY_COMPARE(CellText(Part<QTableWidget>(*set, "sgHerbLst"), 0, HerbColName), QStringLiteral("桂枝"));
         QCOMPARE(set->windowTitle(), QStringLiteral("收费项目价格维护"));
-        QVERIFY(!set->pg->isTabVisible(set->pg->indexOf(set->tsPower)));
+        QVERIFY(!Part<QTabWidget>(*set, "pg")->isTabVisible(Part<QTabWidget>(*set, "pg")->indexOf(Part<QWidget>(*set, "tsPower"))));
         QVERIFY(fx->sink.texts().isEmpty());
     }
 
@@ -123,8 +137,8 @@ private slots:
         signIn(owner);
         Part<QAction>(*mw, "N11")->trigger();
         TSetParamFrm *set = SetParamFrm(*mw);
-        QTRY_COMPARE(CellText(set->sgHerbLst, 0, HerbColName), QStringLiteral("桂枝"));
-        set->sgHerbLst->setCurrentCell(0, HerbColName);
+        QTRY_COMPARE(CellText(Part<QTableWidget>(*set, "sgHerbLst"), 0, HerbColName), QStringLiteral("桂枝"));
+        Part<QTableWidget>(*set, "sgHerbLst")->setCurrentCell(0, HerbColName);
         fx->question.answer = false;
         set->DeleteHerbClick();
         QCOMPARE(fx->question.asked.size(), 1);
@@ -147,52 +161,52 @@ private slots:
         set->GetUser(QString::number(shop));
         set->GetUser(QString::number(shop));
         QStringList names;
-        for (int r = 0; r < set->sgUser->rowCount(); ++r) {
-            if (set->sgUser->item(r, 0))
-                names.append(set->sgUser->item(r, 0)->text());
+        for (int r = 0; r < Part<QTableWidget>(*set, "sgUser")->rowCount(); ++r) {
+            if (Part<QTableWidget>(*set, "sgUser")->item(r, 0))
+                names.append(Part<QTableWidget>(*set, "sgUser")->item(r, 0)->text());
         }
         QCOMPARE(names, (QStringList{QStringLiteral("李医生"), QStringLiteral("王药师")}));
 
         set->sgUserClick(1);
         QVERIFY(set->editedUserId() > 0);
-        QVERIFY(set->edtPwd1->text().isEmpty());
-        QVERIFY(set->edtTel1->isReadOnly());
-        QVERIFY(set->chkPower[0]->isChecked());
-        QVERIFY(!set->chkPower[4]->isChecked());
+        QVERIFY(Part<QLineEdit>(*set, "edtPwd1")->text().isEmpty());
+        QVERIFY(Part<QLineEdit>(*set, "edtTel1")->isReadOnly());
+        QVERIFY(power(*set, 0)->isChecked());
+        QVERIFY(!power(*set, 4)->isChecked());
         // The owner holds every right.
         set->sgUserClick(0);
-        for (QCheckBox *c : set->chkPower)
+        for (QCheckBox *c : powers(*set))
             QVERIFY(c->isChecked());
-        click(set->pnl21);
+        click(Part<TPanel>(*set, "pnl21"));
         QCOMPARE(set->editedUserId(), 0);
-        for (QCheckBox *c : set->chkPower)
+        for (QCheckBox *c : powers(*set))
             QVERIFY(!c->isChecked());
 
         // A new account: password set, field cleared, stored as a hash.
-        set->edtName1->setText(QStringLiteral("赵医生"));
-        set->edtTel1->setText(QStringLiteral("13900000005"));
-        set->edtPwd1->setText(QStringLiteral("Danshen-9"));
-        set->chkPower[4]->setChecked(true);
-        click(set->pnl1);
+        Part<QLineEdit>(*set, "edtName1")->setText(QStringLiteral("赵医生"));
+        Part<QLineEdit>(*set, "edtTel1")->setText(QStringLiteral("13900000005"));
+        Part<QLineEdit>(*set, "edtPwd1")->setText(QStringLiteral("Danshen-9"));
+        power(*set, 4)->setChecked(true);
+        click(Part<TPanel>(*set, "pnl1"));
         QCOMPARE(fx->sink.texts().last(), QStringLiteral("保存成功"));
-        QVERIFY(set->edtPwd1->text().isEmpty());
+        QVERIFY(Part<QLineEdit>(*set, "edtPwd1")->text().isEmpty());
         const QString stored = fx->rows(QStringLiteral("SELECT pwd FROM tcm.[user] WHERE userid = '13900000005'")).value(0);
         QVERIFY(IsPasswordHash(stored));
         QCOMPARE(fx->rows(QStringLiteral("SELECT power FROM tcm.[user] WHERE userid = '13900000005'")).value(0),
                  QString(kNoRights).replace(QStringLiteral("诊疗/理疗:1"), QStringLiteral("诊疗/理疗:0"))
                      .replace(QStringLiteral("价格维护:0"), QStringLiteral("价格维护:1")));
-        for (int r = 0; r < set->sgUser->rowCount(); ++r) {
-            for (int c = 0; c < set->sgUser->columnCount(); ++c) {
-                if (set->sgUser->item(r, c))
-                    QVERIFY(!set->sgUser->item(r, c)->text().contains(QStringLiteral("Danshen")));
+        for (int r = 0; r < Part<QTableWidget>(*set, "sgUser")->rowCount(); ++r) {
+            for (int c = 0; c < Part<QTableWidget>(*set, "sgUser")->columnCount(); ++c) {
+                if (Part<QTableWidget>(*set, "sgUser")->item(r, c))
+                    QVERIFY(!Part<QTableWidget>(*set, "sgUser")->item(r, c)->text().contains(QStringLiteral("Danshen")));
             }
         }
         // The same mobile number again, as a new account.
-        click(set->pnl21);
-        set->edtName1->setText(QStringLiteral("钱医生"));
-        set->edtTel1->setText(QStringLiteral("13900000005"));
-        set->edtPwd1->setText(QStringLiteral("Danshen-9"));
-        click(set->pnl1);
+        click(Part<TPanel>(*set, "pnl21"));
+        Part<QLineEdit>(*set, "edtName1")->setText(QStringLiteral("钱医生"));
+        Part<QLineEdit>(*set, "edtTel1")->setText(QStringLiteral("13900000005"));
+        Part<QLineEdit>(*set, "edtPwd1")->setText(QStringLiteral("Danshen-9"));
+        click(Part<TPanel>(*set, "pnl1"));
         QCOMPARE(fx->sink.texts().last(), QStringLiteral("手机号码重复"));
     }
 
@@ -258,7 +272,7 @@ private slots:
         Part<QAction>(*mw, "N11")->trigger();
         TSetParamFrm *set = SetParamFrm(*mw);
         QVERIFY(QTest::qWaitForWindowExposed(set));
-        PointerClick(set->pnlAddGoods);
+        PointerClick(Part<TPanel>(*set, "pnlAddGoods"));
         auto *add = set->findChild<TAddGoodsFrm *>();
         QVERIFY(add && add->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(add));
@@ -270,8 +284,8 @@ private slots:
         QCOMPARE(fx->sink.texts().last(), QStringLiteral("保存成功"));
         QVERIFY(has("感冒灵颗粒"));
         // The price page lists it to be corrected.
-        QCOMPARE(CellText(set->sgHerbLst, 0, HerbColName), QStringLiteral("感冒灵颗粒"));
-        QCOMPARE(CellText(set->sgHerbLst, 0, HerbColPrice), QStringLiteral("12.50"));
+        QCOMPARE(CellText(Part<QTableWidget>(*set, "sgHerbLst"), 0, HerbColName), QStringLiteral("感冒灵颗粒"));
+        QCOMPARE(CellText(Part<QTableWidget>(*set, "sgHerbLst"), 0, HerbColPrice), QStringLiteral("12.50"));
         fx->env.loads = &fx->loads;
     }
 
