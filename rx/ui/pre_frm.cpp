@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <utility>
+
 namespace hs {
 
 using namespace rx;
@@ -221,6 +223,27 @@ TPreFrm::TPreFrm(RxContext &ctx, TPre_mfrm &editor1, TPre_mfrm &editor2, TOpe_MF
     tmr1->setSingleShot(true);
     tmr1->setInterval(5);
     connect(tmr1, &QTimer::timeout, this, &TPreFrm::tmr1Timer);
+
+    // Each control answers to its own name.
+    const std::pair<QObject *, const char *> named[] = {
+        { pnlTitle, "pnlTitle" }, { pnlClose, "pnlClose" }, { imgClose, "imgClose" },
+        { pnlRelPreLst, "pnlRelPreLst" }, { cbbDay, "cbbDay" }, { cbbUseway, "cbbUseway" },
+        { cbbFQ, "cbbFQ" }, { cbbRemark, "cbbRemark" }, { cbbDecoctionRoom, "cbbDecoctionRoom" },
+        { cbbDay1, "cbbDay1" }, { cbbUseway1, "cbbUseway1" }, { cbbFQ1, "cbbFQ1" },
+        { cbbRemark1, "cbbRemark1" }, { cbbDecoctionRoom1, "cbbDecoctionRoom1" },
+        { pnlAddjust, "pnlAddjust" }, { edtAcuUseway, "edtAcuUseway" }, { pnlBar, "pnlBar" },
+        { pnlSave, "pnlSave" }, { pnlHF, "pnlHF" }, { tmr1, "tmr1" },
+    };
+    for (const auto &[control, name] : named)
+        control->setObjectName(QLatin1String(name));
+    const auto nameAll = [](auto &controls, const char *prefix) {
+        for (size_t i = 0; i < controls.size(); ++i)
+            controls[i]->setObjectName(QLatin1String(prefix) + QString::number(i));
+    };
+    nameAll(ArrHer, "ArrHer");
+    nameAll(ArrHer_2, "ArrHer_2_");
+    nameAll(ArrHerbAdjust, "ArrHerbAdjust");
+    nameAll(ArrAcu, "ArrAcu");
 }
 
 bool TPreFrm::acuShown() const

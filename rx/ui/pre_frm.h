@@ -69,6 +69,43 @@ public:
     std::function<void()> frontEditor1;
     std::function<QString()> combineCaption;
 
+    const rx::FormulaModel &model() const { return m_model; }
+    // The syndrome and main symptom of the opening ("0" and empty for a
+    // formula opened on its own).
+    const QString &openedSynId() const { return SynId; }
+    const QString &openedPrimaryId() const { return PrimaryId; }
+    bool acuShown() const;
+    bool tab2Shown() const;
+
+    void tmr1Timer();
+    void lblPreClick(int index);
+    void AdjustClick(int row);
+    void pnlSaveClick();
+    void pnlHFClick();
+    void imgCloseClick();
+
+signals:
+    // Apply adds the syndrome to the consultation's diagnosis items
+    // (class "10", id synId, the name cut before its first "(").
+    void syndromeApplied(const QString &synId, const QString &synName);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Init();
+    void GetPreBySynId();
+    void GetPreHerb();
+    void ListAdjust(bool onlyMatched);
+    void GetAcu();
+    void Refresh();
+    QList<rx::Finding> Findings(bool withEditor1) const;
+    void ShowDropped(const QStringList &dropped);
+    QString HerbsOf(const QString &preId) const;
+    void SetTabVisible(QWidget *tab, bool visible);
+
+    // The controls, by the names the window gives them (tests find them so;
+    // the tiles and adjustment rows as ArrHer0…, ArrHerbAdjust0…).
     // Fields of the opening.
     QString SynId = QStringLiteral("0");
     QString synName;
@@ -111,37 +148,6 @@ public:
     TPanel *pnlSave = nullptr;
     TPanel *pnlHF = nullptr;
     QTimer *tmr1 = nullptr;
-
-    const rx::FormulaModel &model() const { return m_model; }
-    bool acuShown() const;
-    bool tab2Shown() const;
-
-    void tmr1Timer();
-    void lblPreClick(int index);
-    void AdjustClick(int row);
-    void pnlSaveClick();
-    void pnlHFClick();
-    void imgCloseClick();
-
-signals:
-    // Apply adds the syndrome to the consultation's diagnosis items
-    // (class "10", id synId, the name cut before its first "(").
-    void syndromeApplied(const QString &synId, const QString &synName);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void Init();
-    void GetPreBySynId();
-    void GetPreHerb();
-    void ListAdjust(bool onlyMatched);
-    void GetAcu();
-    void Refresh();
-    QList<rx::Finding> Findings(bool withEditor1) const;
-    void ShowDropped(const QStringList &dropped);
-    QString HerbsOf(const QString &preId) const;
-    void SetTabVisible(QWidget *tab, bool visible);
 
     rx::RxContext &m_ctx;
     TPre_mfrm &m_editor1;

@@ -56,7 +56,8 @@ bool RxScreenshots(TMainWinFrm &mw, const QDir &dir)
 
     rx->PreFrm->OpenSyndrome(QStringLiteral("1"), QStringLiteral("乳食内积证"), QStringLiteral("203"));
     settle(400);
-    if (rx->PreFrm->ArrHerbAdjust[0]->isVisible())
+    const auto *firstAdjustment = rx->PreFrm->findChild<QWidget *>(QStringLiteral("ArrHerbAdjust0"));
+    if (firstAdjustment && firstAdjustment->isVisible())
         rx->PreFrm->AdjustClick(0);
     settle(200);
     ok &= save(rx->PreFrm, dir, QStringLiteral("rx_formula.png"));

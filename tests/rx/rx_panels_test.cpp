@@ -180,20 +180,20 @@ private slots:
         o.primaryId = QStringLiteral("203");
         rx->PreFrm->OpenFormula(o);
         TPreFrm *p = rx->PreFrm;
-        QTRY_VERIFY(p->ArrHer[1]->isVisible());
+        QTRY_VERIFY(Part<TPreHerFra>(*p, "ArrHer1")->isVisible());
         // Only the adjustment the visit's symptoms justify is listed.
-        QVERIFY(p->ArrHerbAdjust[0]->isVisible());
-        QVERIFY(!p->ArrHerbAdjust[1]->isVisible());
-        QCOMPARE(p->pgPR->tabText(0), QStringLiteral("温经汤(2味/12克)"));
+        QVERIFY(Part<TPreAdjustFra>(*p, "ArrHerbAdjust0")->isVisible());
+        QVERIFY(!Part<TPreAdjustFra>(*p, "ArrHerbAdjust1")->isVisible());
+        QCOMPARE(Part<QTabWidget>(*p, "pgPR")->tabText(0), QStringLiteral("温经汤(2味/12克)"));
         QVERIFY(p->acuShown());
 
-        QTest::mouseClick(p->ArrHerbAdjust[0]->pnlAdd, Qt::LeftButton);
-        QCOMPARE(p->pgPR->tabText(0), QStringLiteral("温经汤(3味/22克)"));
-        QTest::mouseClick(p->ArrHerbAdjust[0]->pnlAdd, Qt::LeftButton);
-        QCOMPARE(p->pgPR->tabText(0), QStringLiteral("温经汤(2味/12克)"));
-        QTest::mouseClick(p->ArrHerbAdjust[0]->pnlAdd, Qt::LeftButton);
-        p->cbbDay->setCurrentText(QStringLiteral("5"));
-        QTest::mouseClick(p->pnlSave, Qt::LeftButton);
+        QTest::mouseClick(Part<TPreAdjustFra>(*p, "ArrHerbAdjust0")->pnlAdd, Qt::LeftButton);
+        QCOMPARE(Part<QTabWidget>(*p, "pgPR")->tabText(0), QStringLiteral("温经汤(3味/22克)"));
+        QTest::mouseClick(Part<TPreAdjustFra>(*p, "ArrHerbAdjust0")->pnlAdd, Qt::LeftButton);
+        QCOMPARE(Part<QTabWidget>(*p, "pgPR")->tabText(0), QStringLiteral("温经汤(2味/12克)"));
+        QTest::mouseClick(Part<TPreAdjustFra>(*p, "ArrHerbAdjust0")->pnlAdd, Qt::LeftButton);
+        Part<QComboBox>(*p, "cbbDay")->setCurrentText(QStringLiteral("5"));
+        QTest::mouseClick(Part<TPanel>(*p, "pnlSave"), Qt::LeftButton);
 
         QVERIFY(!p->isVisible());
         // 0.15 x 6 + 1.20 x 6 + 0.35 x 10 = 11.6 a dose, 5 doses.
@@ -211,8 +211,8 @@ private slots:
         QCOMPARE(applied.at(0).at(1).toString(), QStringLiteral("寒凝血瘀证"));
         QCOMPARE(Part<TPrTabBar>(*mw, "pnlPrBar")->ActivePrTab(), 1);
         // Closing left nothing of this visit behind.
-        QCOMPARE(p->SynId, QStringLiteral("0"));
-        QVERIFY(p->PrimaryId.isEmpty());
+        QCOMPARE(p->openedSynId(), QStringLiteral("0"));
+        QVERIFY(p->openedPrimaryId().isEmpty());
         QVERIFY(p->model().points.isEmpty());
         QVERIFY(confirmations.isEmpty()); // nothing to confirm in these herbs
     }
@@ -300,7 +300,7 @@ private slots:
     {
         mw->ActivatePrTab(Part<TPrTabBar>(*mw, "pnlPrBar")->pnlPR1);
         TPre_mfrm *ed = rx->Pre_mfrm1;
-        QCOMPARE(ed->cbbFQ->currentText(), rx->PreFrm->cbbFQ->currentText());
+        QCOMPARE(ed->cbbFQ->currentText(), Part<QComboBox>(*rx->PreFrm, "cbbFQ")->currentText());
         QVERIFY(!ed->cbbFQ->currentText().contains(QStringLiteral("两次")));
         ed->SetHerbRcd(QStringLiteral("1|1,6,0.06|3,口服,每日1剂，水煎400ml，分2次服,饭后温服,不代煎"));
         QCOMPARE(ed->cbbRemark->currentText(), QStringLiteral("饭后温服"));
@@ -320,14 +320,14 @@ private slots:
         o.gHerbIds = QStringLiteral("1,麻黄,9,g|2,桂枝,6,g|256,苦杏仁,6,g|305,炙甘草,3,g");
         TPreFrm *p = rx->PreFrm;
         p->OpenFormula(o);
-        QTRY_VERIFY(p->ArrHer[3]->isVisible());
-        const QStringList tiles{p->ArrHer[0]->edtDosage->text(), p->ArrHer[1]->edtDosage->text(),
-                                p->ArrHer[2]->edtDosage->text(), p->ArrHer[3]->edtDosage->text()};
+        QTRY_VERIFY(Part<TPreHerFra>(*p, "ArrHer3")->isVisible());
+        const QStringList tiles{Part<TPreHerFra>(*p, "ArrHer0")->edtDosage->text(), Part<TPreHerFra>(*p, "ArrHer1")->edtDosage->text(),
+                                Part<TPreHerFra>(*p, "ArrHer2")->edtDosage->text(), Part<TPreHerFra>(*p, "ArrHer3")->edtDosage->text()};
         QCOMPARE(tiles, (QStringList{QStringLiteral("4.5"), QStringLiteral("3"), QStringLiteral("3"),
                                      QStringLiteral("1.5")}));
-        QVERIFY(p->ArrHer[0]->lblScaled->isVisibleTo(p->ArrHer[0]));
-        QVERIFY(p->ArrHer[0]->toolTip().contains(QStringLiteral("成人量9g，3岁（学龄前期）用成人量的1/2")));
-        clickAt(p->pnlSave);
+        QVERIFY(Part<TPreHerFra>(*p, "ArrHer0")->lblScaled->isVisibleTo(Part<TPreHerFra>(*p, "ArrHer0")));
+        QVERIFY(Part<TPreHerFra>(*p, "ArrHer0")->toolTip().contains(QStringLiteral("成人量9g，3岁（学龄前期）用成人量的1/2")));
+        clickAt(Part<TPanel>(*p, "pnlSave"));
         QTRY_VERIFY(!p->isVisible());
         // Only 苦杏仁's toxicity is asked; the scaled doses are no finding.
         QCOMPARE(confirmations.size(), 1);

@@ -323,7 +323,7 @@ private slots:
         rx->ctx.confirm = [](const QString &) { return true; };
         emit syn->arrSyn[0]->lblPre[0]->clicked();
         QTRY_VERIFY(rx->PreFrm->isVisible());
-        QTRY_VERIFY(rx->PreFrm->ArrHer[0]->isVisible());
+        QTRY_VERIFY(Part<QWidget>(*rx->PreFrm, "ArrHer0")->isVisible());
         sink.clear();
         rx->PreFrm->pnlSaveClick();
         QTRY_VERIFY2(rx->Pre_mfrm1->HerbCount() > 0, qPrintable(sink.texts().join(QLatin1Char('|'))));
