@@ -29,6 +29,29 @@ public:
     static constexpr int kWidth = 868;
     static constexpr int kHeight = 618;
 
+    void pnlLoginClick();
+    void edtNameClick();
+    void edtPwdClick();
+    void tmr1Timer();
+    // The daily version check; true when an update was accepted.
+    bool GetVersion();
+
+    // True once an accepted update asked the program to end.
+    bool updateAccepted() const { return m_updateAccepted; }
+
+signals:
+    // The program should end (the window was closed or an update accepted).
+    void endRequested();
+    // "中医馆注册" was clicked: the clinic sign-up window should open.
+    void signUpRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The controls, by the names the window gives them (tests find them so).
     TPanel *pnlLeft = nullptr;
     QLabel *imgLogo = nullptr;
     QLabel *lblProduct = nullptr;
@@ -52,28 +75,6 @@ public:
     TPanel *pnlReg = nullptr;
     QTimer *tmr1 = nullptr;
 
-    void pnlLoginClick();
-    void edtNameClick();
-    void edtPwdClick();
-    void tmr1Timer();
-    // The daily version check; true when an update was accepted.
-    bool GetVersion();
-
-    // True once an accepted update asked the program to end.
-    bool updateAccepted() const { return m_updateAccepted; }
-
-signals:
-    // The program should end (the window was closed or an update accepted).
-    void endRequested();
-    // "中医馆注册" was clicked: the clinic sign-up window should open.
-    void signUpRequested();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void buildLeft();
     void buildRight();
     void FormShow();

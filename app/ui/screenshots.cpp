@@ -96,9 +96,9 @@ int RunScreenshots(const AppEnv &env, TMainWinFrm &mainWin, const QStringList &a
     settle();
     ok &= save(&login, dir, QStringLiteral("login.png"));
     login.edtNameClick();
-    login.edtName->setText(user);
+    login.findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(user);
     login.edtPwdClick();
-    login.edtPwd->setText(password);
+    login.findChild<QLineEdit *>(QStringLiteral("edtPwd"))->setText(password);
     settle(50);
     ok &= save(&login, dir, QStringLiteral("login_filled.png"));
 

@@ -10,6 +10,7 @@
 #include "data/db/set_ini.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/click_under_point.h"
+#include "tests/support/find_part.h"
 #include "tests/support/provisioned_install.h"
 
 #include <QCheckBox>
@@ -58,9 +59,9 @@ void signIn(const QString &programDir, const QString &user, const QString &passw
     TLoginFrm login(env, &mainWin);
     login.show();
     QVERIFY(QTest::qWaitForWindowExposed(&login));
-    typeInto(login.edtName, user);
-    typeInto(login.edtPwd, password);
-    QTest::keyClick(login.edtPwd, Qt::Key_Return);
+    typeInto(Part<QLineEdit>(login, "edtName"), user);
+    typeInto(Part<QLineEdit>(login, "edtPwd"), password);
+    QTest::keyClick(Part<QLineEdit>(login, "edtPwd"), Qt::Key_Return);
     QTRY_VERIFY2(mainWin.isVisible(), qPrintable(sink.texts().join(u'/')));
     QCOMPARE(mainWin.session().ShopName(), shopName);
     // The version check found the running version: no update offered.

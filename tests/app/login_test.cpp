@@ -57,7 +57,7 @@ private:
         auto login = std::make_unique<TLoginFrm>(fx->env, mainWin);
         login->show();
         // The check has run once its timer is idle; a check that never ends fails the test later.
-        (void)QTest::qWaitFor([&login] { return !login->tmr1->isActive(); });
+        (void)QTest::qWaitFor([&login] { return !Part<QTimer>(*login, "tmr1")->isActive(); });
         return login;
     }
 
@@ -77,22 +77,22 @@ private slots:
     {
         TMainWinFrm mainWin(fx->env);
         auto login = showLogin(&mainWin);
-        QCOMPARE(login->edtName->text(), QStringLiteral("手机号码"));
-        QCOMPARE(login->edtPwd->echoMode(), QLineEdit::Password);
-        QCOMPARE(maskOf(login->edtPwd), QLatin1Char('*'));
+        QCOMPARE(Part<QLineEdit>(*login, "edtName")->text(), QStringLiteral("手机号码"));
+        QCOMPARE(Part<QLineEdit>(*login, "edtPwd")->echoMode(), QLineEdit::Password);
+        QCOMPARE(maskOf(Part<QLineEdit>(*login, "edtPwd")), QLatin1Char('*'));
 
-        click(login->edtName);
-        QCOMPARE(login->edtName->text(), QString());
-        QCOMPARE(login->edtPwd->text(), QStringLiteral("密码"));
-        QCOMPARE(login->edtPwd->echoMode(), QLineEdit::Normal);
-        QVERIFY(login->imgUser2->isVisibleTo(login.get()));
+        click(Part<QLineEdit>(*login, "edtName"));
+        QCOMPARE(Part<QLineEdit>(*login, "edtName")->text(), QString());
+        QCOMPARE(Part<QLineEdit>(*login, "edtPwd")->text(), QStringLiteral("密码"));
+        QCOMPARE(Part<QLineEdit>(*login, "edtPwd")->echoMode(), QLineEdit::Normal);
+        QVERIFY(Part<QLabel>(*login, "imgUser2")->isVisibleTo(login.get()));
 
-        click(login->edtPwd);
-        QCOMPARE(login->edtPwd->text(), QString());
-        QCOMPARE(login->edtPwd->echoMode(), QLineEdit::Password);
-        QCOMPARE(maskOf(login->edtPwd), QLatin1Char('#'));
-        QVERIFY(login->imgPwd2->isVisibleTo(login.get()));
-        QVERIFY(!login->imgUser2->isVisibleTo(login.get()));
+        click(Part<QLineEdit>(*login, "edtPwd"));
+        QCOMPARE(Part<QLineEdit>(*login, "edtPwd")->text(), QString());
+        QCOMPARE(Part<QLineEdit>(*login, "edtPwd")->echoMode(), QLineEdit::Password);
+        QCOMPARE(maskOf(Part<QLineEdit>(*login, "edtPwd")), QLatin1Char('#'));
+        QVERIFY(Part<QLabel>(*login, "imgPwd2")->isVisibleTo(login.get()));
+        QVERIFY(!Part<QLabel>(*login, "imgUser2")->isVisibleTo(login.get()));
     }
 
     void checksInOrder_data()
@@ -118,31 +118,31 @@ private slots:
         TMainWinFrm mainWin(fx->env);
         auto login = showLogin(&mainWin);
         if (user != QLatin1String("-")) {
-            click(login->edtName);
-            QTest::keyClicks(login->edtName, user);
+            click(Part<QLineEdit>(*login, "edtName"));
+            QTest::keyClicks(Part<QLineEdit>(*login, "edtName"), user);
         }
         if (pwd != QLatin1String("-")) {
-            click(login->edtPwd);
-            QTest::keyClicks(login->edtPwd, pwd);
+            click(Part<QLineEdit>(*login, "edtPwd"));
+            QTest::keyClicks(Part<QLineEdit>(*login, "edtPwd"), pwd);
         } else {
-            click(login->edtName);
+            click(Part<QLineEdit>(*login, "edtName"));
         }
-        click(login->pnlLogin);
+        click(Part<TPanel>(*login, "pnlLogin"));
         QCOMPARE(fx->sink.texts(), QStringList{message});
         QVERIFY(login->isVisible());
         QVERIFY(!mainWin.isVisible());
-        QVERIFY(!login->lblPro->isVisibleTo(login.get()));
+        QVERIFY(!Part<QLabel>(*login, "lblPro")->isVisibleTo(login.get()));
     }
 
     void successHandsOverToTheMainWindow()
     {
         TMainWinFrm mainWin(fx->env);
         auto login = showLogin(&mainWin);
-        click(login->edtName);
-        QTest::keyClicks(login->edtName, kUser);
-        click(login->edtPwd);
-        QTest::keyClicks(login->edtPwd, kPwd);
-        QTest::keyClick(login->edtPwd, Qt::Key_Return);
+        click(Part<QLineEdit>(*login, "edtName"));
+        QTest::keyClicks(Part<QLineEdit>(*login, "edtName"), kUser);
+        click(Part<QLineEdit>(*login, "edtPwd"));
+        QTest::keyClicks(Part<QLineEdit>(*login, "edtPwd"), kPwd);
+        QTest::keyClick(Part<QLineEdit>(*login, "edtPwd"), Qt::Key_Return);
 
         QVERIFY(fx->sink.texts().isEmpty());
         QVERIFY(mainWin.isVisible());
@@ -162,13 +162,13 @@ private slots:
     {
         TMainWinFrm mainWin(fx->env);
         auto login = showLogin(&mainWin);
-        click(login->edtName);
-        QTest::keyClicks(login->edtName, kUser);
-        login->edtPwd->clear();
-        QTest::keyClick(login->edtName, Qt::Key_Return);
+        click(Part<QLineEdit>(*login, "edtName"));
+        QTest::keyClicks(Part<QLineEdit>(*login, "edtName"), kUser);
+        Part<QLineEdit>(*login, "edtPwd")->clear();
+        QTest::keyClick(Part<QLineEdit>(*login, "edtName"), Qt::Key_Return);
         QVERIFY(fx->sink.texts().isEmpty());
-        login->edtPwd->setText(kPwd);
-        QTest::keyClick(login->edtName, Qt::Key_Return);
+        Part<QLineEdit>(*login, "edtPwd")->setText(kPwd);
+        QTest::keyClick(Part<QLineEdit>(*login, "edtName"), Qt::Key_Return);
         QVERIFY(mainWin.isVisible());
     }
 
@@ -177,12 +177,12 @@ private slots:
         {
             TMainWinFrm mainWin(fx->env);
             auto login = showLogin(&mainWin);
-            click(login->edtName);
-            QTest::keyClicks(login->edtName, kUser);
-            click(login->edtPwd);
-            QTest::keyClicks(login->edtPwd, kPwd);
-            login->chkMember->setChecked(true);
-            click(login->pnlLogin);
+            click(Part<QLineEdit>(*login, "edtName"));
+            QTest::keyClicks(Part<QLineEdit>(*login, "edtName"), kUser);
+            click(Part<QLineEdit>(*login, "edtPwd"));
+            QTest::keyClicks(Part<QLineEdit>(*login, "edtPwd"), kPwd);
+            Part<QCheckBox>(*login, "chkMember")->setChecked(true);
+            click(Part<TPanel>(*login, "pnlLogin"));
             QVERIFY(mainWin.isVisible());
         }
         const QString stored = ini().loginPwd();
@@ -192,14 +192,14 @@ private slots:
 
         TMainWinFrm mainWin(fx->env);
         auto login = showLogin(&mainWin);
-        QCOMPARE(login->edtName->text(), kUser);
-        QCOMPARE(login->edtPwd->text(), kPwd);
-        QVERIFY(login->chkMember->isChecked());
+        QCOMPARE(Part<QLineEdit>(*login, "edtName")->text(), kUser);
+        QCOMPARE(Part<QLineEdit>(*login, "edtPwd")->text(), kPwd);
+        QVERIFY(Part<QCheckBox>(*login, "chkMember")->isChecked());
 
         // Logging in without the tick keeps what was remembered.
-        login->chkMember->setChecked(false);
+        Part<QCheckBox>(*login, "chkMember")->setChecked(false);
         QVERIFY(ini().write(QStringLiteral("LOGIN"), QStringLiteral("USER"), QStringLiteral("139")));
-        click(login->pnlLogin);
+        click(Part<TPanel>(*login, "pnlLogin"));
         QVERIFY(mainWin.isVisible());
         QCOMPARE(ini().loginUser(), QStringLiteral("139"));
         QCOMPARE(ini().loginPwd(), stored);
@@ -224,9 +224,9 @@ private slots:
         auto login = showLogin(&mainWin);
         QCOMPARE(fx->sink.texts(), QStringList{error});
         QCOMPARE(fx->sink.messages.first().kind, MessageSink::Kind::Standard);
-        QCOMPARE(login->edtName->text(), QStringLiteral("手机号码"));
-        QCOMPARE(login->edtPwd->text(), QString());
-        QVERIFY(!login->chkMember->isChecked());
+        QCOMPARE(Part<QLineEdit>(*login, "edtName")->text(), QStringLiteral("手机号码"));
+        QCOMPARE(Part<QLineEdit>(*login, "edtPwd")->text(), QString());
+        QVERIFY(!Part<QCheckBox>(*login, "chkMember")->isChecked());
     }
 
     void versionCheck_data()
@@ -280,7 +280,7 @@ private slots:
         TLoginFrm login(fx->env, &mainWin);
         QSignalSpy ended(&login, &TLoginFrm::endRequested);
         login.show();
-        QTRY_VERIFY(!login.tmr1->isActive());
+        QTRY_VERIFY(!Part<QTimer>(login, "tmr1")->isActive());
 
         const bool prompted = !asked.isEmpty();
         QCOMPARE(fx->question.asked, prompted ? QStringList{asked} : QStringList{});
@@ -293,7 +293,7 @@ private slots:
         QCOMPARE(ended.count(), handedOver ? 1 : 0);
         QCOMPARE(ini().version(), versionAfter);
         QCOMPARE(ini().upted(), uptedAfter);
-        QVERIFY(!login.pnlChk->isVisibleTo(&login));
+        QVERIFY(!Part<TPanel>(login, "pnlChk")->isVisibleTo(&login));
     }
 
     // An accepted update whose updater cannot be started says so, keeps the
@@ -313,7 +313,7 @@ private slots:
         TLoginFrm login(fx->env, &mainWin);
         QSignalSpy ended(&login, &TLoginFrm::endRequested);
         login.show();
-        QTRY_VERIFY(!login.tmr1->isActive());
+        QTRY_VERIFY(!Part<QTimer>(login, "tmr1")->isActive());
 
         QCOMPARE(fx->launcher.programs.size(), 1);
         QCOMPARE(fx->sink.texts(), QStringList{UpdaterStartFailedText()});

@@ -264,9 +264,9 @@ private slots:
         mw->resize(1600, 900);
         TLoginFrm login(env, mw.get());
         login.show();
-        QTRY_VERIFY(!login.tmr1->isActive());
-        login.edtName->setText(demo.userId);
-        login.edtPwd->setText(demo.password);
+        QTRY_VERIFY(!Part<QTimer>(login, "tmr1")->isActive());
+        Part<QLineEdit>(login, "edtName")->setText(demo.userId);
+        Part<QLineEdit>(login, "edtPwd")->setText(demo.password);
         login.pnlLoginClick();
         QTRY_VERIFY(mw->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return mw->session().DiseaseStuc.MaxId() > 0 && !mw->session().LstAliases.empty()

@@ -181,9 +181,9 @@ private slots:
 
         login = std::make_unique<TLoginFrm>(env, mw.get());
         login->show();
-        QTRY_VERIFY(!login->tmr1->isActive());
-        login->edtName->setText(demo.userId);
-        login->edtPwd->setText(demo.password);
+        QTRY_VERIFY(!Part<QTimer>(*login, "tmr1")->isActive());
+        Part<QLineEdit>(*login, "edtName")->setText(demo.userId);
+        Part<QLineEdit>(*login, "edtPwd")->setText(demo.password);
         login->pnlLoginClick();
         QTRY_VERIFY(mw->isVisible());
         QCOMPARE(mw->session().ShopId(), QString::number(demo.shopId));
