@@ -1,22 +1,15 @@
 #include "app/core/app_env.h"
 #include "app/core/auto_backup.h"
 #include "app/core/instance_lock.h"
-#include "app/core/knowledge_page.h"
-#include "app/core/loader_knowledge_loads.h"
 #include "app/ui/backup_line.h"
-#include "app/ui/desktop_launcher.h"
-#include "app/ui/dialog_question_box.h"
 #include "app/ui/first_start_frm.h"
 #include "app/ui/program_question_box.h"
+#include "app/ui/program_services.h"
 #include "app/ui/login_frm.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/msg_box_sink.h"
 #include "app/workstation/sign_up_link.h"
 #include "app/workstation/workstation.h"
-#include "data/db/dmserver.h"
-#include "data/db/install_settings.h"
-#include "data/text/cipher.h"
-#include "data/text/clock.h"
 #include "data/db/install_folder.h"
 #include "data/log/log_categories.h"
 #include "data/log/log_file.h"
@@ -107,32 +100,12 @@ int main(int argc, char *argv[])
     if (QString why; !hs::RestrictInstallationFolder(dbDir, &why))
         qCWarning(lcApp) << "cannot make db/ owner-only:" << why;
 
-    QString settingsError;
-    const hs::InstallSettings settings = hs::InstallSettings::load(programDir, &settingsError);
-    hs::TDMServer db(settings, &sink);
-    if (!settingsError.isEmpty())
-        sink.showMessage(settingsError, hs::MessageSink::Kind::Standard);
-    const hs::Cipher cipher(settings.keyText);
-    const hs::SystemClock clock;
-    hs::DesktopLauncher launcher;
-    hs::DialogQuestionBox question;
     hs::ProgramQuestionBox confirm;
-    hs::LoaderKnowledgeLoads loads(db, cipher);
-
-    hs::AppEnv env;
-    env.db = &db;
-    env.cipher = &cipher;
-    env.sink = &sink;
-    env.clock = &clock;
-    env.launcher = &launcher;
-    env.question = &question;
-    env.confirm = &confirm;
-    env.loads = &loads;
-    env.programDir = programDir;
-    env.siteBase = hs::KnowledgeSiteBase(settings.siteBase, programDir);
+    const hs::ProgramServices services(programDir, sink, confirm);
+    const hs::AppEnv &env = services.env();
 
     // The day's backup of an embedded installation (on its own thread).
-    hs::AutoBackup autoBackup(settings, clock);
+    hs::AutoBackup autoBackup(services.settings(), services.clock());
     hs::TMainWinFrm mainWin(env);
     // The first close of the day backs up before the program ends.
     QObject::connect(&mainWin, &hs::TMainWinFrm::endRequested, &app, [&autoBackup] {

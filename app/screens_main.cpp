@@ -7,19 +7,12 @@
 #include "admin/ui/admin_screenshots.h"
 #include "app/core/app_env.h"
 #include "app/core/auto_backup.h"
-#include "app/core/knowledge_page.h"
-#include "app/core/loader_knowledge_loads.h"
 #include "app/ui/backup_line.h"
-#include "app/ui/desktop_launcher.h"
-#include "app/ui/dialog_question_box.h"
 #include "app/ui/main_win_frm.h"
 #include "app/ui/print_sink.h"
+#include "app/ui/program_services.h"
 #include "app/ui/screenshots.h"
 #include "app/workstation/workstation.h"
-#include "data/db/dmserver.h"
-#include "data/db/install_settings.h"
-#include "data/text/cipher.h"
-#include "data/text/clock.h"
 #include "records/ui/records_screens.h"
 
 #include <QApplication>
@@ -163,31 +156,11 @@ int main(int argc, char *argv[])
 
     hs::PrintSink sink;
     const QString programDir = work.path();
-    QString settingsError;
-    const hs::InstallSettings settings = hs::InstallSettings::load(programDir, &settingsError);
-    hs::TDMServer db(settings, &sink);
-    if (!settingsError.isEmpty())
-        sink.showMessage(settingsError, hs::MessageSink::Kind::Standard);
-    const hs::Cipher cipher(settings.keyText);
-    const hs::SystemClock clock;
-    hs::DesktopLauncher launcher;
-    hs::DialogQuestionBox question;
     AnsweringYes confirm;
-    hs::LoaderKnowledgeLoads loads(db, cipher);
+    const hs::ProgramServices services(programDir, sink, confirm);
+    const hs::AppEnv &env = services.env();
 
-    hs::AppEnv env;
-    env.db = &db;
-    env.cipher = &cipher;
-    env.sink = &sink;
-    env.clock = &clock;
-    env.launcher = &launcher;
-    env.question = &question;
-    env.confirm = &confirm;
-    env.loads = &loads;
-    env.programDir = programDir;
-    env.siteBase = hs::KnowledgeSiteBase(settings.siteBase, programDir);
-
-    hs::AutoBackup autoBackup(settings, clock);
+    hs::AutoBackup autoBackup(services.settings(), services.clock());
     hs::TMainWinFrm mainWin(env);
     hs::AttachBackupLine(mainWin, autoBackup);
     hs::AttachWorkstation(mainWin);
